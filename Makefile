@@ -1,0 +1,48 @@
+# The two commands a person needs: `make run` and `make test`. Each installs what is missing first.
+BUILD_DIR := build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test build deps deps-test configure screenshot bench asan fuzz package format clean
+
+run: deps build
+	./$(BUILD_DIR)/Sample
+
+test: deps-test build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+configure:
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
+
+deps:
+	@tools/install-deps run
+
+deps-test:
+	@tools/install-deps test
+
+screenshot: deps-test build
+	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png
+
+bench: deps-test build
+	./$(BUILD_DIR)/bench/sample_bench
+	bench/startup $(BUILD_DIR)/Sample
+
+asan: deps-test
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps-test
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+package: deps-test build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+format:
+	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan build-fuzz

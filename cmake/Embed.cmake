@@ -1,0 +1,22 @@
+# sample_embed(TARGET NAMESPACE ns FILES name=path ...)
+# Compiles files into a static library as byte arrays, looked up by name at run time.
+function(sample_embed target)
+    cmake_parse_arguments(ARG "" "NAMESPACE" "FILES" ${ARGN})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+    set(deps)
+    set(args)
+    foreach(entry IN LISTS ARG_FILES)
+        string(REPLACE "=" ";" parts "${entry}")
+        list(GET parts 0 name)
+        list(GET parts 1 path)
+        get_filename_component(path "${path}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND deps ${path})
+        list(APPEND args "${name}=${path}")
+    endforeach()
+    add_custom_command(OUTPUT ${out}
+        COMMAND embed ${out} ${ARG_NAMESPACE} ${args}
+        DEPENDS embed ${deps}
+        COMMENT "Embedding ${target}")
+    add_library(${target} STATIC ${out})
+    target_link_libraries(${target} PUBLIC forms_embedded)
+endfunction()
