@@ -1,0 +1,37 @@
+// What the runtime needs from a place to show windows: a real display or the headless one.
+#pragma once
+
+#include <string>
+
+#include "forms/control.h"
+
+namespace forms {
+
+struct Report {
+    std::string title;    // e.g. "Sample"
+    std::string message;  // what went wrong, and in which handler
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Twips in one pixel of the display; 15 at 96 dots per inch.
+    virtual double twips_per_pixel() const = 0;
+    // A window and its controls now exist in the runtime, still hidden.
+    virtual void window_created(Window& window) = 0;
+    virtual void show(Window& window) = 0;
+    // Program code changed a stored value; the backend updates what the user sees.
+    virtual void property_changed(Control& control, Prop prop) = 0;
+    // A timer's Enabled or Interval changed: (re)schedule or stop its ticks.
+    virtual void timer_changed(Control& timer) = 0;
+    virtual void beep() = 0;
+    // An error that ends the program, told to the user; returns once the user has seen it.
+    virtual void report(const Report& report) = 0;
+    // Runs the event loop until end() is called or the last window closes.
+    virtual int run_event_loop() = 0;
+    // Ends the event loop with this exit status; destroys the windows.
+    virtual void end(int status) = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,150 @@
+// The forms runtime: starts a program from its project description, owns its windows, delivers
+// events to the bound handlers and turns failed calls into run-time errors.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <embedded/embedded.h>
+
+#include "forms/backend.h"
+#include "forms/definition.h"
+#include "forms/errors.h"
+#include "forms/form.h"
+
+namespace forms {
+
+// A handler of the program, bound to an event by its name: `cmdBall_Click`, `Form_Load`.
+struct Binding {
+    std::string name;
+    std::function<void(Form&)> handler;
+};
+
+template <class F>
+Binding bind(std::string name, void (F::*member)()) {
+    return {std::move(name), [member](Form& form) { (static_cast<F&>(form).*member)(); }};
+}
+
+// One form of the program: its definition, how to make its object, and its handlers.
+struct FormClass {
+    std::string name;                // as in code: frmSample
+    std::string definition_source;   // names the definition in messages
+    std::string_view definition;     // its text
+    std::function<std::unique_ptr<Form>()> create;
+    std::vector<Binding> bindings;
+};
+
+// The settled choices of a program and everything the runtime starts it from.
+struct ProjectDescription {
+    std::string title;           // the program's name, on error reports
+    std::string startup_form;    // the form loaded at start; there is no start routine
+    std::vector<FormClass> forms;
+    std::span<const embedded::File> pictures;  // assets that definitions name
+};
+
+enum class Access { Read, Write };
+
+// Makes chosen property calls fail, so that tests reach every failure path.
+struct Fault {
+    std::string control;
+    Prop prop{};
+    Access access = Access::Read;
+    int skip = 0;  // calls that still succeed before the first failure
+};
+
+// What program code did, in order; tests watch it.
+struct TraceEntry {
+    enum class What { HandlerStarted, HandlerEnded, Read, Write, Beep };
+    What what{};
+    std::string name;  // handler, or control for reads and writes
+    Prop prop{};
+    std::optional<Value> value;
+};
+
+enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
+
+enum class Phase { NotStarted, Created, Loading, Running, Ended };
+
+class Runtime {
+public:
+    Runtime(ProjectDescription description, Backend& backend);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Start-up up to the shown window: reads the definitions, binds the handlers, creates the
+    // start-up window, runs its load and shows it. False when the program ended on the way.
+    bool start();
+    // start(), then the event loop; the program's exit status.
+    int run();
+
+    Phase phase() const { return phase_; }
+    std::optional<int> exit_status() const { return exit_status_; }
+    const std::optional<Report>& final_report() const { return report_; }
+    Backend& backend() const { return backend_; }
+    double twips_per_pixel() const { return backend_.twips_per_pixel(); }
+
+    // The window that start-up created, once it exists.
+    Window* startup_window() const;
+    // The program-wide instance of a form, created when there is none.
+    Form& default_instance(std::string_view form_name);
+    // The picture bytes of an asset name; empty when the project has no such asset.
+    std::span<const std::uint8_t> picture(std::string_view asset) const;
+
+    // User actions and ticks, from the backend. Each runs the bound handler, if any.
+    void user_click(Control& control);
+    void user_scroll(Control& scroll_bar, ScrollAction action);
+    void user_drag(Control& scroll_bar, Integer value);  // the thumb moved to value
+    void user_release(Control& scroll_bar);              // the thumb was let go
+    void user_type(Control& text_box, std::string text);
+    void timer_tick(Control& timer);
+    // The user closed the window: no handler runs, the program ends with status 0.
+    void user_close(Window& window);
+
+    // Program code's property calls (through Control::get and set).
+    Value get(Control& control, Prop prop);
+    void set(Control& control, Prop prop, Value value);
+    void beep();
+
+    // Tests.
+    void inject(Fault fault) { faults_.push_back(std::move(fault)); }
+    void fail_creation(std::string form_name) { failing_creation_ = std::move(form_name); }
+    void set_trace(std::function<void(const TraceEntry&)> trace) { trace_ = std::move(trace); }
+
+private:
+    struct BoundForm;
+    BoundForm& bound(std::string_view form_name);
+    std::unique_ptr<Window> create_window(BoundForm& form);
+    Form& create_instance(BoundForm& form);
+    void raise(Control& control, Event event);
+    void fail(const RuntimeError& error);
+    void finish(int status, std::optional<Report> report);
+    bool take_fault(const Control& control, Prop prop, Access access);
+    void after_write(Control& control, Prop prop);
+    void recompute_scale(Control& control);
+    void emit(TraceEntry entry);
+
+    ProjectDescription description_;
+    Backend& backend_;
+    std::vector<std::unique_ptr<BoundForm>> forms_;
+    std::vector<std::unique_ptr<Window>> windows_;
+    std::vector<std::unique_ptr<Form>> instances_;
+    Window* startup_window_ = nullptr;
+    Phase phase_ = Phase::NotStarted;
+    std::optional<int> exit_status_;
+    std::optional<Report> report_;
+    std::vector<std::string> running_;  // handlers now running, innermost last
+    std::string failed_handler_;
+    std::vector<Fault> faults_;
+    std::optional<std::string> failing_creation_;
+    std::function<void(const TraceEntry&)> trace_;
+    std::optional<Integer> drag_start_;
+};
+
+}  // namespace forms

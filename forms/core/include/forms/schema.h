@@ -1,0 +1,93 @@
+// The control kinds, their properties and events: what a form definition may say and what
+// program code may touch.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "forms/values.h"
+
+namespace forms {
+
+enum class Kind {
+    Form,
+    Frame,
+    OptionButton,
+    CommandButton,
+    Timer,
+    PictureBox,
+    Shape,
+    HScrollBar,
+    Label,
+    CheckBox,
+    TextBox,
+    Image,
+};
+
+enum class Prop {
+    Caption,
+    Left,
+    Top,
+    Width,
+    Height,
+    ClientLeft,
+    ClientTop,
+    ClientWidth,
+    ClientHeight,
+    TabIndex,
+    Font,
+    BackColor,
+    ForeColor,
+    FillColor,
+    FillStyle,
+    BorderColor,
+    BorderStyle,
+    BackStyle,
+    Visible,
+    Enabled,
+    Value,
+    Interval,
+    ScaleMode,
+    ScaleWidth,
+    ScaleHeight,
+    Shape,
+    Min,
+    Max,
+    SmallChange,
+    LargeChange,
+    Alignment,
+    Text,
+    MultiLine,
+    ScrollBars,
+    Picture,
+    Stretch,
+};
+
+enum class Event { Load, Click, Timer, Change, Scroll };
+
+std::string_view kind_name(Kind kind);
+std::optional<Kind> kind_from_name(std::string_view name);
+std::string_view prop_name(Prop prop);
+std::optional<Prop> prop_from_name(std::string_view name);
+std::string_view event_name(Event event);
+std::optional<Event> event_from_name(std::string_view name);
+
+// What one property of one kind is: its type, the range a definition may give it, its default.
+struct PropertySpec {
+    Prop prop;
+    Type type;
+    Value default_value;
+    double min = 0;  // numeric range accepted from a form definition
+    double max = 0;
+    bool in_definition = true;  // false: computed by the runtime, never stored in a definition
+};
+
+std::span<const PropertySpec> properties_of(Kind kind);
+const PropertySpec* find_property(Kind kind, Prop prop);
+std::span<const Event> events_of(Kind kind);
+bool raises(Kind kind, Event event);
+bool can_contain(Kind kind);     // the window, frames and picture boxes hold controls
+bool can_take_focus(Kind kind);  // with the Tab key
+
+}  // namespace forms
