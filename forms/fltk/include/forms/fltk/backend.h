@@ -1,0 +1,49 @@
+// The forms runtime's backend on FLTK 1.3: real X11 windows, with Cairo for the shapes.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "forms/backend.h"
+
+namespace forms::fltk {
+
+// Draws a picture's bytes stretched to width x height pixels onto a cleared, transparent
+// context whose origin is the picture's top-left corner. False when it cannot draw it.
+using PictureRenderer =
+    std::function<bool(cairo_t* cr, std::span<const std::uint8_t> picture, int width, int height)>;
+
+class FltkBackend final : public Backend {
+public:
+    // Opens the display; throws std::runtime_error when there is none. The windows carry the
+    // program's name as their X window class.
+    explicit FltkBackend(std::string window_class);
+    ~FltkBackend() override;
+    FltkBackend(const FltkBackend&) = delete;
+    FltkBackend& operator=(const FltkBackend&) = delete;
+
+    // Image controls draw nothing until a renderer for their pictures is set.
+    void set_picture_renderer(PictureRenderer renderer);
+
+    double twips_per_pixel() const override;
+    void window_created(Window& window) override;
+    void show(Window& window) override;
+    void property_changed(Control& control, Prop prop) override;
+    void timer_changed(Control& timer) override;
+    void beep() override;
+    void report(const Report& report) override;
+    int run_event_loop() override;
+    void end(int status) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace forms::fltk

@@ -1,0 +1,278 @@
+#include "forms/fltk/backend.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts.h"
+#include "forms/runtime.h"
+#include "units.h"
+#include "views.h"
+
+namespace forms::fltk {
+
+namespace {
+
+double screen_twips_per_pixel() {
+    float horizontal = 0, vertical = 0;
+    Fl::screen_dpi(horizontal, vertical);
+    return twips_per_pixel_for_dpi((horizontal + vertical) / 2);
+}
+
+}  // namespace
+
+struct FltkBackend::Impl {
+    explicit Impl(std::string window_class_name)
+        : twips_per_pixel(screen_twips_per_pixel()),
+          fonts(twips_per_pixel),
+          window_class(std::move(window_class_name)) {
+        context.twips_per_pixel = twips_per_pixel;
+        context.fonts = &fonts;
+        context.renderer = &renderer;
+        context.deliver = [this](const std::function<void()>& action) { deliver(action); };
+        instance = this;
+        Fl::event_dispatch(dispatch);
+    }
+
+    ~Impl() {
+        stop_timers();
+        Fl::event_dispatch(nullptr);
+        instance = nullptr;
+    }
+
+    struct TimerSlot {
+        Impl* impl = nullptr;
+        Control* timer = nullptr;
+        double seconds = 0;
+        bool scheduled = false;
+    };
+
+    // User actions and ticks reach the runtime only while the program runs; an exception that
+    // escapes the runtime is a fault of ours and must not unwind through FLTK.
+    void deliver(const std::function<void()>& action) {
+        if (input_closed) return;
+        try {
+            action();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+            std::exit(70);
+        }
+    }
+
+    void add_view(Control& control, View& view) {
+        views[&control] = &view;
+        controls_by_widget[&view.widget()] = &control;
+    }
+
+    View* view_of(const Control& control) const {
+        const auto found = views.find(&control);
+        return found == views.end() ? nullptr : found->second;
+    }
+
+    FormView* form_of(const Fl_Window* window) const {
+        for (const auto& form : forms) {
+            if (form.get() == window) return form.get();
+        }
+        return nullptr;
+    }
+
+    FormView* form_of(const Window& window) const {
+        View* view = view_of(window.root());
+        return view != nullptr ? static_cast<FormView*>(&view->widget()) : nullptr;
+    }
+
+    Control* control_of(const Fl_Widget* widget) const {
+        for (; widget != nullptr; widget = widget->parent()) {
+            const auto found = controls_by_widget.find(widget);
+            if (found != controls_by_widget.end()) return found->second;
+        }
+        return nullptr;
+    }
+
+    // The controls that Tab visits, in TabIndex order: those that can hold the focus and are
+    // visible and enabled now.
+    std::vector<Control*> tab_order(const Window& window) const {
+        std::vector<Control*> order;
+        for (const auto& control : window.controls()) {
+            if (!can_take_focus(control->kind()) || !control->has(Prop::TabIndex)) continue;
+            const View* view = view_of(*control);
+            if (view == nullptr) continue;
+            auto& widget = const_cast<View*>(view)->widget();
+            if (widget.visible_r() && widget.active_r()) order.push_back(control.get());
+        }
+        std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+            return number(*a, Prop::TabIndex) < number(*b, Prop::TabIndex);
+        });
+        return order;
+    }
+
+    // FLTK moves the focus in each group's child order; the runtime's order is TabIndex across
+    // the whole window.
+    void move_focus(FormView& form, bool backwards) {
+        const std::vector<Control*> order = tab_order(form.control().window());
+        if (order.empty()) return;
+        const auto n = static_cast<long>(order.size());
+        const Control* current = control_of(Fl::focus());
+        const auto at = std::find(order.begin(), order.end(), current);
+        long index = at == order.end() ? (backwards ? n : -1) : at - order.begin();
+        for (long tries = 0; tries < n; ++tries) {
+            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
+            if (view_of(*order[index])->widget().take_focus()) return;
+        }
+    }
+
+    void focus_first(FormView& form) {
+        for (Control* control : tab_order(form.control().window())) {
+            if (view_of(*control)->widget().take_focus()) return;
+        }
+    }
+
+    static int dispatch(int event, Fl_Window* window) {
+        const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
+        if (event == FL_KEYBOARD && tab && instance != nullptr &&
+            !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+            if (FormView* form = instance->form_of(window)) {
+                instance->move_focus(*form, (Fl::event_state() & FL_SHIFT) != 0);
+                return 1;
+            }
+        }
+        return Fl::handle_(event, window);
+    }
+
+    void schedule(Control& timer) {
+        auto& slot = timers[&timer];
+        if (!slot) slot = std::make_unique<TimerSlot>(TimerSlot{this, &timer});
+        const bool enabled = timer.has(Prop::Enabled) && timer.boolean(Prop::Enabled);
+        const double interval = timer.has(Prop::Interval) ? number(timer, Prop::Interval) : 0;
+        const bool wanted = enabled && interval > 0 && !input_closed;
+        const double seconds = interval / 1000.0;
+        // Enabling a running timer again keeps its rhythm; a new interval starts it afresh.
+        if (wanted && slot->scheduled && slot->seconds == seconds) return;
+        Fl::remove_timeout(tick, slot.get());
+        slot->scheduled = wanted;
+        slot->seconds = seconds;
+        if (wanted) Fl::add_timeout(seconds, tick, slot.get());
+    }
+
+    static void tick(void* data) {
+        auto* slot = static_cast<TimerSlot*>(data);
+        // Rescheduled from the time it fell due, not from now, so the ticks do not drift.
+        Fl::repeat_timeout(slot->seconds, tick, data);
+        slot->impl->deliver([slot] { slot->timer->window().runtime().timer_tick(*slot->timer); });
+    }
+
+    void stop_timers() {
+        for (auto& [timer, slot] : timers) {
+            Fl::remove_timeout(tick, slot.get());
+            slot->scheduled = false;
+        }
+    }
+
+    static inline Impl* instance = nullptr;
+
+    double twips_per_pixel;
+    FontTable fonts;
+    PictureRenderer renderer;
+    ViewContext context;
+    std::string window_class;
+    std::vector<std::unique_ptr<FormView>> forms;
+    std::unordered_map<const Control*, View*> views;
+    std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
+    std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
+    bool input_closed = false;  // the program is ending: no more actions or ticks
+    bool ended = false;
+    int status = 0;
+};
+
+FltkBackend::FltkBackend(std::string window_class) {
+    Fl::scheme("gtk+");
+    fl_open_display();
+    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
+    impl_ = std::make_unique<Impl>(std::move(window_class));
+}
+
+FltkBackend::~FltkBackend() = default;
+
+void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
+    impl_->renderer = std::move(renderer);
+}
+
+double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
+
+void FltkBackend::window_created(Window& window) {
+    Fl_Group::current(nullptr);
+    auto form =
+        std::make_unique<FormView>(window.root(), impl_->context, impl_->window_class.c_str());
+    impl_->add_view(window.root(), *form);
+    std::vector<View*> built;
+    for (const auto& control : window.controls()) {
+        if (control.get() == &window.root()) continue;
+        if (control->kind() == Kind::Timer) {
+            impl_->timers[control.get()] =
+                std::make_unique<Impl::TimerSlot>(Impl::TimerSlot{impl_.get(), control.get()});
+            continue;
+        }
+        View* view = make_view(*control, impl_->context);
+        if (view == nullptr) continue;
+        View* container = control->container() != nullptr ? impl_->view_of(*control->container())
+                                                           : nullptr;
+        Fl_Group* parent = container != nullptr ? container->widget().as_group() : nullptr;
+        (parent != nullptr ? parent : form.get())->add(view->widget());
+        impl_->add_view(*control, *view);
+        built.push_back(view);
+    }
+    form->update_all();
+    for (View* view : built) view->update_all();
+    impl_->forms.push_back(std::move(form));
+    for (auto& [timer, slot] : impl_->timers) impl_->schedule(*slot->timer);
+}
+
+void FltkBackend::show(Window& window) {
+    FormView* form = impl_->form_of(window);
+    if (form == nullptr) return;
+    // The window's icons go here, with Fl_Window::icons(), once the program's icon is read:
+    // the window manager takes them from the window before it is mapped.
+    impl_->focus_first(*form);
+    form->show();
+}
+
+void FltkBackend::property_changed(Control& control, Prop prop) {
+    if (View* view = impl_->view_of(control)) view->update(prop);
+}
+
+void FltkBackend::timer_changed(Control& timer) { impl_->schedule(timer); }
+
+void FltkBackend::beep() { fl_beep(FL_BEEP_DEFAULT); }
+
+void FltkBackend::report(const Report& report) {
+    // Nothing more may happen in the program while the user reads why it ends.
+    impl_->input_closed = true;
+    impl_->stop_timers();
+    fl_message_title(report.title.c_str());
+    fl_alert("%s", report.message.c_str());
+}
+
+int FltkBackend::run_event_loop() {
+    while (!impl_->ended && Fl::first_window() != nullptr) Fl::wait();
+    return impl_->status;
+}
+
+void FltkBackend::end(int status) {
+    impl_->input_closed = true;
+    impl_->ended = true;
+    impl_->status = status;
+    impl_->stop_timers();
+    for (const auto& form : impl_->forms) form->hide();
+}
+
+}  // namespace forms::fltk

@@ -1,0 +1,24 @@
+#include "forms/fltk/start.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "forms/fltk/backend.h"
+
+namespace forms::fltk {
+
+void start(ProjectDescription description) {
+    int status = 1;
+    try {
+        FltkBackend backend(description.title);
+        Runtime runtime(std::move(description), backend);
+        status = runtime.run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    std::exit(status);
+}
+
+}  // namespace forms::fltk

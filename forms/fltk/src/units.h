@@ -1,0 +1,37 @@
+// Conversions between the runtime's units (twips, 0x00BBGGRR colours, points) and FLTK's.
+#pragma once
+
+#include <FL/Enumerations.H>
+
+#include <cmath>
+
+#include "forms/values.h"
+
+namespace forms::fltk {
+
+inline constexpr double kTwipsPerInch = 1440.0;
+
+// The X server reports its DPI from the screen's size in millimetres, which rarely divides
+// evenly (96 DPI comes back as 95.97); displays are set up in whole dots per inch.
+inline double twips_per_pixel_for_dpi(double dpi) {
+    const double whole = std::round(dpi);
+    if (!(whole >= 24 && whole <= 1200)) return kTwipsPerInch / 96.0;
+    return kTwipsPerInch / whole;
+}
+
+inline int to_pixels(double twips, double twips_per_pixel) {
+    return static_cast<int>(std::lround(twips / twips_per_pixel));
+}
+
+// Font sizes are points; FLTK's are pixels.
+inline int points_to_pixels(double points, double twips_per_pixel) {
+    const double dpi = kTwipsPerInch / twips_per_pixel;
+    const long pixels = std::lround(points * dpi / 72.0);
+    return pixels < 1 ? 1 : static_cast<int>(pixels);
+}
+
+inline Fl_Color to_fl_color(Colour colour) {
+    return fl_rgb_color(colour.red(), colour.green(), colour.blue());
+}
+
+}  // namespace forms::fltk

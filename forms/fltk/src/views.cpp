@@ -1,0 +1,1057 @@
+#include "views.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "units.h"
+
+namespace forms::fltk {
+
+double number(const Control& control, Prop prop) {
+    return std::visit(
+        [](const auto& value) -> double {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Integer> || std::is_same_v<T, Long> ||
+                          std::is_same_v<T, Single>) {
+                return static_cast<double>(value);
+            } else if constexpr (std::is_same_v<T, Boolean>) {
+                return value.raw;
+            } else {
+                return 0;
+            }
+        },
+        control.value(prop));
+}
+
+int border_of(const Control& picture_box) {
+    return picture_box.has(Prop::BorderStyle) && number(picture_box, Prop::BorderStyle) == 0 ? 0
+                                                                                              : 2;
+}
+
+namespace {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the controls of a container are measured from, in window coordinates.
+Point content_origin(const Control& container, double twips_per_pixel) {
+    if (container.kind() == Kind::Form) return {};
+    const Rect outer = bounds_of(container, twips_per_pixel);
+    if (container.kind() == Kind::PictureBox) {
+        const int border = border_of(container);
+        return {outer.x + border, outer.y + border};
+    }
+    return {outer.x, outer.y};
+}
+
+double stored(const Control& control, Prop prop) {
+    return control.has(prop) ? number(control, prop) : 0;
+}
+
+Integer stored_integer(const Control& control, Prop prop) {
+    return static_cast<Integer>(stored(control, prop));
+}
+
+}  // namespace
+
+Rect bounds_of(const Control& control, double twips_per_pixel) {
+    const Point origin = control.container() != nullptr
+                             ? content_origin(*control.container(), twips_per_pixel)
+                             : Point{};
+    return {origin.x + to_pixels(stored(control, Prop::Left), twips_per_pixel),
+            origin.y + to_pixels(stored(control, Prop::Top), twips_per_pixel),
+            std::max(0, to_pixels(stored(control, Prop::Width), twips_per_pixel)),
+            std::max(0, to_pixels(stored(control, Prop::Height), twips_per_pixel))};
+}
+
+// --- Sunken client edge ------------------------------------------------------------------
+
+namespace {
+
+// The classic client edge: a grey and white outer ring, a dark and light inner one.
+void draw_sunken(int x, int y, int w, int h, Fl_Color colour) {
+    fl_rectf(x + 2, y + 2, w - 4, h - 4, Fl::box_color(colour));
+    auto ring = [&](int inset, Fl_Color top_left, Fl_Color bottom_right) {
+        const int l = x + inset, t = y + inset, r = x + w - 1 - inset, b = y + h - 1 - inset;
+        fl_color(top_left);
+        fl_xyline(l, t, r - 1);
+        fl_yxline(l, t, b - 1);
+        fl_color(bottom_right);
+        fl_xyline(l, b, r);
+        fl_yxline(r, t, b);
+    };
+    ring(0, fl_rgb_color(128, 128, 128), fl_rgb_color(255, 255, 255));
+    ring(1, fl_rgb_color(64, 64, 64), fl_rgb_color(212, 208, 200));
+}
+
+}  // namespace
+
+Fl_Boxtype sunken_box() {
+    static const Fl_Boxtype box = [] {
+        Fl::set_boxtype(FL_FREE_BOXTYPE, draw_sunken, 2, 2, 4, 4);
+        return FL_FREE_BOXTYPE;
+    }();
+    return box;
+}
+
+// --- View ---------------------------------------------------------------------------------
+
+void View::update(Prop prop) {
+    Fl_Widget& w = widget();
+    switch (prop) {
+        case Prop::Caption:
+            w.copy_label(control_.string(prop).c_str());
+            repaint_area();
+            break;
+        case Prop::Left:
+        case Prop::Top:
+        case Prop::Width:
+        case Prop::Height:
+            place();
+            break;
+        case Prop::Visible:
+            if (control_.boolean(prop)) {
+                w.show();
+                repaint_area();
+            } else {
+                w.hide();
+            }
+            break;
+        case Prop::Enabled:
+            if (control_.boolean(prop)) {
+                w.activate();
+            } else {
+                w.deactivate();
+            }
+            break;
+        case Prop::Font: {
+            const FlFont f = font();
+            w.labelfont(f.face);
+            w.labelsize(f.size);
+            repaint_area();
+            break;
+        }
+        case Prop::BackColor:
+            w.color(set_colour(prop).value_or(FL_BACKGROUND_COLOR));
+            repaint_area();
+            break;
+        case Prop::ForeColor:
+            w.labelcolor(set_colour(prop).value_or(FL_FOREGROUND_COLOR));
+            repaint_area();
+            break;
+        default:
+            break;
+    }
+}
+
+void View::update_all() {
+    for (const PropertySpec& spec : properties_of(control_.kind())) {
+        if (control_.has(spec.prop)) update(spec.prop);
+    }
+}
+
+void View::place() {
+    Fl_Widget& w = widget();
+    const Rect to = bounds_of(control_, context_.twips_per_pixel);
+    const Rect from{w.x(), w.y(), w.w(), w.h()};
+    if (to == from) return;
+    w.resize(to.x, to.y, to.w, to.h);
+    if (Fl_Group* parent = w.parent(); parent != nullptr && w.visible()) {
+        parent->damage(area_damage_, from.x, from.y, from.w, from.h);
+        parent->damage(area_damage_, to.x, to.y, to.w, to.h);
+    }
+}
+
+void View::repaint_area() const {
+    Fl_Widget& w = const_cast<View*>(this)->widget();
+    if (Fl_Group* parent = w.parent(); parent != nullptr) {
+        parent->damage(area_damage_, w.x(), w.y(), w.w(), w.h());
+    } else {
+        w.redraw();
+    }
+}
+
+std::optional<Fl_Color> View::set_colour(Prop prop) const {
+    if (!control_.has(prop)) return std::nullopt;
+    const Value& value = control_.value(prop);
+    const auto* colour = std::get_if<Colour>(&value);
+    if (colour == nullptr) return std::nullopt;
+    if (const PropertySpec* spec = find_property(control_.kind(), prop);
+        spec != nullptr && spec->default_value == value) {
+        return std::nullopt;
+    }
+    return to_fl_color(*colour);
+}
+
+FlFont View::font() const {
+    if (control_.has(Prop::Font)) return context_.fonts->get(control_.font());
+    static const Font fallback{.face = "MS Sans Serif", .size = 82500};
+    return context_.fonts->get(fallback);
+}
+
+// --- The window ---------------------------------------------------------------------------
+
+FormView::FormView(Control& form, const ViewContext& context, const char* window_class)
+    : Fl_Double_Window(0, 0, 1, 1), View(form, context) {
+    end();
+    resizable(nullptr);
+    box(FL_FLAT_BOX);
+    color(FL_BACKGROUND_COLOR);
+    xclass(window_class);
+    callback(close_requested);
+}
+
+void FormView::update(Prop prop) {
+    const double tpp = context_.twips_per_pixel;
+    switch (prop) {
+        case Prop::Caption:
+            copy_label(control_.string(prop).c_str());
+            break;
+        case Prop::ClientLeft:
+        case Prop::ClientTop:
+            position(to_pixels(stored(control_, Prop::ClientLeft), tpp),
+                     to_pixels(stored(control_, Prop::ClientTop), tpp));
+            break;
+        case Prop::ClientWidth:
+        case Prop::ClientHeight: {
+            const int width = std::max(1, to_pixels(stored(control_, Prop::ClientWidth), tpp));
+            const int height = std::max(1, to_pixels(stored(control_, Prop::ClientHeight), tpp));
+            size(width, height);
+            size_range(width, height, width, height);
+            break;
+        }
+        case Prop::BackColor:
+            color(set_colour(prop).value_or(FL_BACKGROUND_COLOR));
+            redraw();
+            break;
+        default:
+            break;
+    }
+}
+
+void FormView::close_requested(Fl_Widget* widget, void*) {
+    // FLTK closes a window on Escape by default; only the window manager's request does here.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    auto* self = static_cast<FormView*>(widget);
+    self->deliver([self] { self->runtime().user_close(self->control_.window()); });
+}
+
+namespace {
+
+// --- Containers and passive controls ------------------------------------------------------
+
+// A click that no child takes is the container's or the passive control's own.
+template <class Base>
+class Clickable : public Base, public View {
+public:
+    Clickable(Control& control, const ViewContext& context, const Rect& r)
+        : Base(r.x, r.y, r.w, r.h), View(control, context) {}
+    Fl_Widget& widget() override { return *this; }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_PUSH:
+                if (Base::handle(event)) return 1;
+                pressed_ = true;
+                return 1;
+            case FL_DRAG:
+                if (pressed_) return 1;
+                break;
+            case FL_RELEASE:
+                if (pressed_) {
+                    pressed_ = false;
+                    if (Fl::event_inside(this)) {
+                        deliver([this] { runtime().user_click(control_); });
+                    }
+                    return 1;
+                }
+                break;
+            default:
+                break;
+        }
+        return Base::handle(event);
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+// A frame: an opaque box with an engraved border whose caption interrupts its top line.
+class FrameView : public Clickable<Fl_Group> {
+public:
+    FrameView(Control& control, const ViewContext& context, const Rect& r)
+        : Clickable(control, context, r) {
+        end();
+        resizable(nullptr);
+        box(FL_FLAT_BOX);
+        color(FL_BACKGROUND_COLOR);
+    }
+
+    void draw() override {
+        if (damage() & ~FL_DAMAGE_CHILD) draw_frame();
+        draw_children();
+    }
+
+private:
+    void draw_frame() {
+        fl_rectf(x(), y(), w(), h(), color());
+        fl_font(labelfont(), labelsize());
+        const int text_height = fl_height();
+        const int line_y = y() + text_height / 2;
+        draw_box(FL_ENGRAVED_FRAME, x(), line_y, w(), h() - (line_y - y()), color());
+        if (label() == nullptr || *label() == '\0') return;
+        const int text_x = x() + 8;
+        const int text_width = static_cast<int>(std::ceil(fl_width(label())));
+        fl_rectf(text_x - 2, y(), text_width + 4, text_height, color());
+        fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        fl_draw(label(), text_x, y() + text_height - fl_descent());
+    }
+};
+
+// A picture box: a sunken client edge around a drawing area filled with its BackColor. Its
+// controls are clipped to the drawing area.
+class PictureBoxView : public Clickable<Fl_Group> {
+public:
+    PictureBoxView(Control& control, const ViewContext& context, const Rect& r)
+        : Clickable(control, context, r) {
+        end();
+        resizable(nullptr);
+        color(FL_BACKGROUND_COLOR);
+        box(border_of(control) > 0 ? sunken_box() : FL_FLAT_BOX);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::BorderStyle) {
+            box(border_of(control_) > 0 ? sunken_box() : FL_FLAT_BOX);
+            redraw();
+            return;
+        }
+        View::update(prop);
+    }
+
+    void draw() override {
+        const int border = border_of(control_);
+        const int ix = x() + border, iy = y() + border;
+        const int iw = w() - 2 * border, ih = h() - 2 * border;
+        if (damage() & FL_DAMAGE_ALL) {
+            draw_box();
+        } else if (damage() & FL_DAMAGE_USER1) {
+            // A control inside moved: FLTK clips this to the places it left and took.
+            fl_rectf(ix, iy, iw, ih, color());
+        }
+        fl_push_clip(ix, iy, iw, ih);
+        draw_children();
+        fl_pop_clip();
+    }
+};
+
+// A label: its caption in a box of its BackColor, optionally with a thin border.
+class LabelView : public Clickable<Fl_Box> {
+public:
+    LabelView(Control& control, const ViewContext& context, const Rect& r)
+        : Clickable(control, context, r) {
+        box(FL_FLAT_BOX);
+        color(FL_BACKGROUND_COLOR);
+        align(alignment());
+    }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::BorderStyle:
+            case Prop::BackStyle: {
+                const bool border = stored(control_, Prop::BorderStyle) != 0;
+                const bool opaque =
+                    !control_.has(Prop::BackStyle) || stored(control_, Prop::BackStyle) != 0;
+                box(opaque ? (border ? FL_BORDER_BOX : FL_FLAT_BOX)
+                           : (border ? FL_BORDER_FRAME : FL_NO_BOX));
+                repaint_area();
+                break;
+            }
+            case Prop::Alignment:
+                align(alignment());
+                repaint_area();
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+private:
+    // Captions start at the top and wrap, as labels do; Alignment 0 left, 1 right, 2 centred.
+    Fl_Align alignment() const {
+        Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
+        switch (stored_integer(control_, Prop::Alignment)) {
+            case 0:
+                align |= FL_ALIGN_LEFT;
+                break;
+            case 1:
+                align |= FL_ALIGN_RIGHT;
+                break;
+            default:
+                break;
+        }
+        return align;
+    }
+};
+
+// An image: its picture stretched to its size. The picture is rendered once per size into a
+// cached surface and painted from there, so that a repaint does not play the picture again.
+class ImageView : public Clickable<Fl_Box> {
+public:
+    ImageView(Control& control, const ViewContext& context, const Rect& r)
+        : Clickable(control, context, r) {
+        box(FL_NO_BOX);
+    }
+    ~ImageView() override { drop_cache(); }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Picture || prop == Prop::Stretch) {
+            drop_cache();
+            repaint_area();
+            return;
+        }
+        View::update(prop);
+    }
+
+    void draw() override {
+        cairo_surface_t* picture = rendered();
+        if (picture == nullptr) return;
+        int cx = 0, cy = 0, cw = 0, ch = 0;
+        fl_clip_box(x(), y(), w(), h(), cx, cy, cw, ch);
+        if (cw <= 0 || ch <= 0) return;
+        cairo_t* cr = Fl::cairo_make_current(window());
+        cairo_save(cr);
+        cairo_rectangle(cr, cx, cy, cw, ch);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, picture, x(), y());
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_flush(cairo_get_target(cr));
+    }
+
+private:
+    cairo_surface_t* rendered() {
+        if (cache_ != nullptr && cache_w_ == w() && cache_h_ == h()) return cache_;
+        drop_cache();
+        if (context_.renderer == nullptr || !*context_.renderer || w() <= 0 || h() <= 0) {
+            return nullptr;
+        }
+        if (!control_.has(Prop::Picture)) return nullptr;
+        const auto* picture = std::get_if<Picture>(&control_.value(Prop::Picture));
+        if (picture == nullptr || picture->asset.empty()) return nullptr;
+        const auto bytes = runtime().picture(picture->asset);
+        if (bytes.empty()) return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w(), h());
+        cairo_t* cr = cairo_create(surface);
+        const bool drawn = (*context_.renderer)(cr, bytes, w(), h());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        if (!drawn) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cache_ = surface;
+        cache_w_ = w();
+        cache_h_ = h();
+        return cache_;
+    }
+
+    void drop_cache() {
+        if (cache_ != nullptr) cairo_surface_destroy(cache_);
+        cache_ = nullptr;
+    }
+
+    cairo_surface_t* cache_ = nullptr;
+    int cache_w_ = 0;
+    int cache_h_ = 0;
+};
+
+// --- Shapes -------------------------------------------------------------------------------
+
+void set_source(cairo_t* cr, Fl_Color colour) {
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(colour, r, g, b);
+    cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0);
+}
+
+// A shape drawn anti-aliased with Cairo: its interior in BackColor when opaque, a fill pattern
+// in FillColor clipped to it, and its outline in BorderColor, all inside its rectangle.
+class ShapeView : public Fl_Widget, public View {
+public:
+    ShapeView(Control& control, const ViewContext& context, const Rect& r)
+        : Fl_Widget(r.x, r.y, r.w, r.h), View(control, context) {
+        box(FL_NO_BOX);
+        // Its container repaints only its own background where the shape was and is.
+        area_damage_ = FL_DAMAGE_USER1;
+    }
+    Fl_Widget& widget() override { return *this; }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::Shape:
+            case Prop::BackStyle:
+            case Prop::BackColor:
+            case Prop::FillStyle:
+            case Prop::FillColor:
+            case Prop::BorderStyle:
+            case Prop::BorderColor:
+                repaint_area();
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+    void draw() override {
+        int cx = 0, cy = 0, cw = 0, ch = 0;
+        fl_clip_box(x(), y(), w(), h(), cx, cy, cw, ch);
+        if (cw <= 0 || ch <= 0) return;
+        cairo_t* cr = Fl::cairo_make_current(window());
+        cairo_save(cr);
+        cairo_rectangle(cr, cx, cy, cw, ch);
+        cairo_clip(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_line_width(cr, 1.0);
+
+        outline(cr);
+        if (!control_.has(Prop::BackStyle) || stored(control_, Prop::BackStyle) != 0) {
+            set_source(cr, colour(Prop::BackColor, FL_BACKGROUND2_COLOR));
+            cairo_fill_preserve(cr);
+        }
+        const int fill_style =
+            control_.has(Prop::FillStyle) ? stored_integer(control_, Prop::FillStyle) : 1;
+        if (fill_style != 1) {
+            cairo_save(cr);
+            cairo_clip_preserve(cr);
+            set_source(cr, colour(Prop::FillColor, FL_BLACK));
+            fill(cr, fill_style);
+            cairo_restore(cr);
+        }
+        if (!control_.has(Prop::BorderStyle) || stored(control_, Prop::BorderStyle) != 0) {
+            set_source(cr, colour(Prop::BorderColor, FL_BLACK));
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+        cairo_restore(cr);
+        cairo_surface_flush(cairo_get_target(cr));
+    }
+
+private:
+    Fl_Color colour(Prop prop, Fl_Color fallback) const {
+        return set_colour(prop).value_or(fallback);
+    }
+
+    // Shape 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square;
+    // the outline's pixel lies just inside the rectangle.
+    void outline(cairo_t* cr) const {
+        const int shape = stored_integer(control_, Prop::Shape);
+        double left = x(), top = y(), width = w(), height = h();
+        if (shape == 1 || shape == 3 || shape == 5) {
+            const double side = std::min(width, height);
+            left += (width - side) / 2;
+            top += (height - side) / 2;
+            width = height = side;
+        }
+        left += 0.5;
+        top += 0.5;
+        width = std::max(0.0, width - 1);
+        height = std::max(0.0, height - 1);
+        cairo_new_path(cr);
+        switch (shape) {
+            case 2:
+            case 3:
+                cairo_save(cr);
+                cairo_translate(cr, left + width / 2, top + height / 2);
+                cairo_scale(cr, std::max(width, 1e-6) / 2, std::max(height, 1e-6) / 2);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                cairo_restore(cr);
+                break;
+            case 4:
+            case 5: {
+                const double r = std::min(width, height) / 6;
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, left + width - r, top + r, r, -M_PI / 2, 0);
+                cairo_arc(cr, left + width - r, top + height - r, r, 0, M_PI / 2);
+                cairo_arc(cr, left + r, top + height - r, r, M_PI / 2, M_PI);
+                cairo_arc(cr, left + r, top + r, r, M_PI, 3 * M_PI / 2);
+                cairo_close_path(cr);
+                break;
+            }
+            default:
+                cairo_rectangle(cr, left, top, width, height);
+                break;
+        }
+    }
+
+    // FillStyle 0 solid, 2 horizontal, 3 vertical, 4 upward diagonal, 5 downward diagonal,
+    // 6 cross, 7 diagonal cross: lines eight pixels apart, as hatch brushes have them.
+    void fill(cairo_t* cr, int style) const {
+        if (style == 0) {
+            cairo_paint(cr);
+            return;
+        }
+        constexpr int kPitch = 8;
+        const double l = x(), t = y(), r = x() + w(), b = y() + h();
+        cairo_new_path(cr);
+        if (style == 2 || style == 6) {
+            for (double yy = t + 0.5; yy < b; yy += kPitch) {
+                cairo_move_to(cr, l, yy);
+                cairo_line_to(cr, r, yy);
+            }
+        }
+        if (style == 3 || style == 6) {
+            for (double xx = l + 0.5; xx < r; xx += kPitch) {
+                cairo_move_to(cr, xx, t);
+                cairo_line_to(cr, xx, b);
+            }
+        }
+        const double span = w() + h();
+        if (style == 4 || style == 7) {  // rising to the right
+            for (double d = 0; d < span; d += kPitch) {
+                cairo_move_to(cr, l + d - h(), b);
+                cairo_line_to(cr, l + d, t);
+            }
+        }
+        if (style == 5 || style == 7) {  // falling to the right
+            for (double d = 0; d < span; d += kPitch) {
+                cairo_move_to(cr, l + d - h(), t);
+                cairo_line_to(cr, l + d, b);
+            }
+        }
+        cairo_stroke(cr);
+    }
+};
+
+// --- Buttons ------------------------------------------------------------------------------
+
+// FLTK's buttons as they are; a press goes to the runtime, which decides what it changes.
+template <class Base>
+class ButtonView : public Base, public View {
+public:
+    ButtonView(Control& control, const ViewContext& context, const Rect& r)
+        : Base(r.x, r.y, r.w, r.h), View(control, context) {
+        Base::callback(pressed);
+        Base::when(FL_WHEN_RELEASE);
+    }
+    Fl_Widget& widget() override { return *this; }
+
+protected:
+    // The value that the runtime stores, shown on the button.
+    virtual void show_value() {}
+    // Toggle buttons change their own value as they are clicked; the runtime owns it.
+    static void pressed(Fl_Widget* widget, void*) {
+        auto* self = static_cast<ButtonView*>(widget);
+        self->show_value();
+        self->deliver([self] { self->runtime().user_click(self->control_); });
+    }
+};
+
+class CommandButtonView : public ButtonView<Fl_Button> {
+public:
+    using ButtonView::ButtonView;
+};
+
+class OptionButtonView : public ButtonView<Fl_Round_Button> {
+public:
+    OptionButtonView(Control& control, const ViewContext& context, const Rect& r)
+        : ButtonView(control, context, r) {
+        box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
+        color(FL_BACKGROUND_COLOR);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Value) {
+            show_value();
+            return;
+        }
+        View::update(prop);
+    }
+
+protected:
+    void show_value() override { value(control_.boolean(Prop::Value) ? 1 : 0); }
+};
+
+// Value 0 clear, 1 checked, 2 grayed: a grey check.
+class CheckBoxView : public ButtonView<Fl_Check_Button> {
+public:
+    CheckBoxView(Control& control, const ViewContext& context, const Rect& r)
+        : ButtonView(control, context, r) {
+        box(FL_FLAT_BOX);
+        color(FL_BACKGROUND_COLOR);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Value) {
+            show_value();
+            return;
+        }
+        View::update(prop);
+    }
+
+protected:
+    void show_value() override {
+        const Integer v = stored_integer(control_, Prop::Value);
+        selection_color(v == 2 ? fl_inactive(FL_FOREGROUND_COLOR) : FL_FOREGROUND_COLOR);
+        value(v != 0 ? 1 : 0);
+        redraw();
+    }
+};
+
+// --- Scroll bar ---------------------------------------------------------------------------
+
+// FLTK's scroll bar draws itself; the arrows, the track and the thumb are handled here so that
+// each press becomes the runtime's line or page step and the thumb's drag its drag.
+class ScrollBarView : public Fl_Scrollbar, public View {
+public:
+    ScrollBarView(Control& control, const ViewContext& context, const Rect& r)
+        : Fl_Scrollbar(r.x, r.y, r.w, r.h), View(control, context) {
+        type(FL_HORIZONTAL);
+        step(1);
+    }
+    ~ScrollBarView() override { Fl::remove_timeout(repeat, this); }
+    Fl_Widget& widget() override { return *this; }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::Min:
+            case Prop::Max:
+            case Prop::Value:
+            case Prop::SmallChange:
+            case Prop::LargeChange:
+                show_value();
+                break;
+            case Prop::Width:
+            case Prop::Height:
+                View::update(prop);
+                show_value();
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_PUSH:
+                return push();
+            case FL_DRAG:
+                mouse_x_ = Fl::event_x();
+                mouse_inside_ = Fl::event_inside(this);
+                if (part_ == Part::Thumb) drag();
+                return part_ != Part::None;
+            case FL_RELEASE:
+                return release();
+            case FL_KEYBOARD:
+                return key();
+            case FL_FOCUS:
+            case FL_UNFOCUS:
+                if (!Fl::visible_focus()) return 0;
+                redraw();
+                return 1;
+            default:
+                return 0;
+        }
+    }
+
+    void draw() override {
+        Fl_Scrollbar::draw();
+        if (part_ == Part::LineLeft || part_ == Part::LineRight) draw_pressed_arrow();
+    }
+
+private:
+    enum class Part { None, LineLeft, LineRight, PageLeft, PageRight, Thumb };
+
+    // Where FLTK draws the parts: the arrows are squares at both ends when there is room.
+    struct Layout {
+        int x, y, w, h;
+        bool arrows;
+        int track_x, track_w;
+        int thumb_x, thumb_w;
+    };
+
+    Layout layout() const {
+        Layout l{};
+        l.x = x() + Fl::box_dx(box());
+        l.y = y() + Fl::box_dy(box());
+        l.w = w() - Fl::box_dw(box());
+        l.h = h() - Fl::box_dh(box());
+        l.arrows = l.w >= 3 * l.h;
+        l.track_x = l.arrows ? l.x + l.h : l.x;
+        l.track_w = l.arrows ? l.w - 2 * l.h : l.w;
+        l.thumb_w = std::max(static_cast<int>(slider_size() * l.track_w + .5), l.h / 2 + 1);
+        const double range = maximum() - minimum();
+        const double fraction =
+            range == 0 ? 0.5 : std::clamp((value() - minimum()) / range, 0.0, 1.0);
+        l.thumb_x = l.track_x + static_cast<int>(fraction * (l.track_w - l.thumb_w) + .5);
+        return l;
+    }
+
+    Part hit(int mx) const {
+        const Layout l = layout();
+        if (mx < l.track_x) return Part::LineLeft;
+        if (mx >= l.track_x + l.track_w) return Part::LineRight;
+        if (mx < l.thumb_x) return Part::PageLeft;
+        if (mx >= l.thumb_x + l.thumb_w) return Part::PageRight;
+        return Part::Thumb;
+    }
+
+    void show_value() {
+        const double min = stored(control_, Prop::Min), max = stored(control_, Prop::Max);
+        bounds(min, max);
+        // A square thumb, as wide as the bar is high.
+        const Layout l = layout();
+        slider_size(l.track_w > 0 ? std::min(1.0, static_cast<double>(l.h) / l.track_w) : 1.0);
+        Fl_Valuator::value(stored(control_, Prop::Value));
+        redraw();
+    }
+
+    int push() {
+        if (Fl::visible_focus()) take_focus();
+        mouse_x_ = Fl::event_x();
+        mouse_inside_ = true;
+        part_ = hit(mouse_x_);
+        if (part_ == Part::Thumb) {
+            grab_dx_ = mouse_x_ - layout().thumb_x;
+            return 1;
+        }
+        step_once();
+        redraw();
+        Fl::add_timeout(kFirstRepeat, repeat, this);
+        return 1;
+    }
+
+    int release() {
+        const Part part = part_;
+        part_ = Part::None;
+        Fl::remove_timeout(repeat, this);
+        redraw();
+        if (part == Part::Thumb) deliver([this] { runtime().user_release(control_); });
+        return part != Part::None;
+    }
+
+    void drag() {
+        const Layout l = layout();
+        const int travel = l.track_w - l.thumb_w;
+        const double fraction =
+            travel > 0 ? std::clamp(static_cast<double>(mouse_x_ - grab_dx_ - l.track_x) / travel,
+                                    0.0, 1.0)
+                       : 0.0;
+        const double value = minimum() + std::round(fraction * (maximum() - minimum()));
+        const auto integer = static_cast<Integer>(std::clamp(value, -32768.0, 32767.0));
+        deliver([this, integer] { runtime().user_drag(control_, integer); });
+    }
+
+    // One step of the pressed part; a held track press stops once the thumb reaches the mouse.
+    void step_once() {
+        switch (part_) {
+            case Part::LineLeft:
+                scroll(ScrollAction::LineLeft);
+                break;
+            case Part::LineRight:
+                scroll(ScrollAction::LineRight);
+                break;
+            case Part::PageLeft:
+                if (hit(mouse_x_) == Part::PageLeft) scroll(ScrollAction::PageLeft);
+                break;
+            case Part::PageRight:
+                if (hit(mouse_x_) == Part::PageRight) scroll(ScrollAction::PageRight);
+                break;
+            default:
+                break;
+        }
+    }
+
+    static void repeat(void* data) {
+        auto* self = static_cast<ScrollBarView*>(data);
+        Fl::repeat_timeout(kNextRepeat, repeat, data);
+        if (self->mouse_inside_) self->step_once();
+    }
+
+    int key() {
+        if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) return 0;
+        switch (Fl::event_key()) {
+            case FL_Left:
+            case FL_Up:
+                scroll(ScrollAction::LineLeft);
+                return 1;
+            case FL_Right:
+            case FL_Down:
+                scroll(ScrollAction::LineRight);
+                return 1;
+            case FL_Page_Up:
+                scroll(ScrollAction::PageLeft);
+                return 1;
+            case FL_Page_Down:
+                scroll(ScrollAction::PageRight);
+                return 1;
+            default:
+                return 0;
+        }
+    }
+
+    void scroll(ScrollAction action) {
+        deliver([this, action] { runtime().user_scroll(control_, action); });
+    }
+
+    void draw_pressed_arrow() {
+        const Layout l = layout();
+        if (!l.arrows) return;
+        const bool left = part_ == Part::LineLeft;
+        const int bx = left ? l.x : l.x + l.w - l.h;
+        draw_box(fl_down(slider() ? slider() : FL_UP_BOX), bx, l.y, l.h, l.h, selection_color());
+        fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        const int half = std::max(1, (l.h - 4) / 3);
+        const int cx = bx + l.h / 2 + 1, cy = l.y + l.h / 2 + 1;  // pressed: one pixel down
+        if (left) {
+            fl_polygon(cx - half, cy, cx + half / 2 + 1, cy - half, cx + half / 2 + 1, cy + half);
+        } else {
+            fl_polygon(cx + half, cy, cx - half / 2 - 1, cy - half, cx - half / 2 - 1, cy + half);
+        }
+    }
+
+    static constexpr double kFirstRepeat = 0.5;
+    static constexpr double kNextRepeat = 0.05;
+
+    Part part_ = Part::None;
+    int mouse_x_ = 0;
+    bool mouse_inside_ = false;
+    int grab_dx_ = 0;
+};
+
+// --- Text box -----------------------------------------------------------------------------
+
+// Constructed before the editor and destroyed after it: the editor refers to its buffer.
+struct OwnedBuffer {
+    Fl_Text_Buffer buffer;
+};
+
+class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
+public:
+    TextBoxView(Control& control, const ViewContext& context, const Rect& r)
+        : Fl_Text_Editor(r.x, r.y, r.w, r.h), View(control, context) {
+        Fl_Text_Editor::buffer(&OwnedBuffer::buffer);
+        OwnedBuffer::buffer.add_modify_callback(modified, this);
+        box(sunken_box());
+        color(FL_BACKGROUND2_COLOR);
+        scrollbar_align(FL_ALIGN_RIGHT);
+    }
+    ~TextBoxView() override { OwnedBuffer::buffer.remove_modify_callback(modified, this); }
+    Fl_Widget& widget() override { return *this; }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::Text: {
+                const std::string& text = control_.string(prop);
+                char* shown = OwnedBuffer::buffer.text();
+                const bool same = text == shown;
+                std::free(shown);
+                if (same) return;
+                setting_ = true;
+                OwnedBuffer::buffer.text(text.c_str());
+                setting_ = false;
+                break;
+            }
+            case Prop::Font: {
+                const FlFont f = font();
+                textfont(f.face);
+                textsize(f.size);
+                redraw();
+                break;
+            }
+            case Prop::MultiLine:
+            case Prop::ScrollBars:
+                layout_text();
+                break;
+            case Prop::BackColor:
+                color(set_colour(prop).value_or(FL_BACKGROUND2_COLOR));
+                redraw();
+                break;
+            case Prop::ForeColor:
+                textcolor(set_colour(prop).value_or(FL_FOREGROUND_COLOR));
+                redraw();
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+private:
+    // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
+    // horizontal bar to reach their ends.
+    void layout_text() {
+        const int bars = stored_integer(control_, Prop::ScrollBars);
+        const bool multi_line = control_.has(Prop::MultiLine) && control_.boolean(Prop::MultiLine);
+        const bool horizontal = bars == 1 || bars == 3;
+        wrap_mode(multi_line && !horizontal ? WRAP_AT_BOUNDS : WRAP_NONE, 0);
+        Fl_Align align = 0;
+        if (bars == 2 || bars == 3) align |= FL_ALIGN_RIGHT;
+        if (horizontal) align |= FL_ALIGN_BOTTOM;
+        scrollbar_align(align);
+        scrollbar_width(align == 0 ? 0 : Fl::scrollbar_size());
+        redraw();
+    }
+
+    static void modified(int, int, int, int, const char*, void* data) {
+        auto* self = static_cast<TextBoxView*>(data);
+        if (self->setting_) return;
+        char* text = self->OwnedBuffer::buffer.text();
+        std::string typed(text);
+        std::free(text);
+        self->deliver(
+            [self, &typed] { self->runtime().user_type(self->control_, std::move(typed)); });
+    }
+
+    bool setting_ = false;
+};
+
+}  // namespace
+
+View* make_view(Control& control, const ViewContext& context) {
+    const Rect r = bounds_of(control, context.twips_per_pixel);
+    switch (control.kind()) {
+        case Kind::Frame:
+            return new FrameView(control, context, r);
+        case Kind::OptionButton:
+            return new OptionButtonView(control, context, r);
+        case Kind::CommandButton:
+            return new CommandButtonView(control, context, r);
+        case Kind::PictureBox:
+            return new PictureBoxView(control, context, r);
+        case Kind::Shape:
+            return new ShapeView(control, context, r);
+        case Kind::HScrollBar:
+            return new ScrollBarView(control, context, r);
+        case Kind::Label:
+            return new LabelView(control, context, r);
+        case Kind::CheckBox:
+            return new CheckBoxView(control, context, r);
+        case Kind::TextBox:
+            return new TextBoxView(control, context, r);
+        case Kind::Image:
+            return new ImageView(control, context, r);
+        case Kind::Form:
+        case Kind::Timer:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace forms::fltk

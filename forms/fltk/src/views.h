@@ -1,0 +1,92 @@
+// One FLTK widget per control: each view builds its widget from the control's stored values,
+// shows a changed value when told, and hands the user's actions to the runtime.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Widget.H>
+
+#include <functional>
+#include <optional>
+
+#include "fonts.h"
+#include "forms/control.h"
+#include "forms/fltk/backend.h"
+#include "forms/runtime.h"
+
+namespace forms::fltk {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// What all views share.
+struct ViewContext {
+    double twips_per_pixel = 15;
+    FontTable* fonts = nullptr;
+    const PictureRenderer* renderer = nullptr;
+    // Runs a user action or a tick on the runtime, unless the program is ending.
+    std::function<void(const std::function<void()>&)> deliver;
+};
+
+// A stored number of any numeric type, as double.
+double number(const Control& control, Prop prop);
+// The control's outer rectangle in window coordinates.
+Rect bounds_of(const Control& control, double twips_per_pixel);
+// The picture box's border in pixels on each side: its drawing area lies inside it.
+int border_of(const Control& picture_box);
+
+class View {
+public:
+    View(Control& control, const ViewContext& context) : control_(control), context_(context) {}
+    virtual ~View() = default;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    virtual Fl_Widget& widget() = 0;
+    // Shows the stored value of one property.
+    virtual void update(Prop prop);
+    // Shows every stored value: once, when the widget is built.
+    void update_all();
+
+    Control& control() const { return control_; }
+
+protected:
+    Runtime& runtime() const { return control_.window().runtime(); }
+    void deliver(const std::function<void()>& action) const { context_.deliver(action); }
+    // Moves the widget to its stored place; repaints what it uncovered and where it went.
+    void place();
+    // Repaints the widget's area from its container's background up: for widgets that do not
+    // paint all of their own rectangle.
+    void repaint_area() const;
+    // Colours the definition left at the kind's default show the toolkit's own.
+    std::optional<Fl_Color> set_colour(Prop prop) const;
+    FlFont font() const;
+
+    Control& control_;
+    const ViewContext& context_;
+    // How the container is told to repaint this control's area.
+    uchar area_damage_ = FL_DAMAGE_ALL;
+};
+
+// The window itself: its surface takes the form's BackColor.
+class FormView : public Fl_Double_Window, public View {
+public:
+    FormView(Control& form, const ViewContext& context, const char* window_class);
+    Fl_Widget& widget() override { return *this; }
+    void update(Prop prop) override;
+
+private:
+    static void close_requested(Fl_Widget* widget, void*);
+};
+
+// A view for each kind of control that shows on the window; none for a timer.
+View* make_view(Control& control, const ViewContext& context);
+
+// The box type of sunken client edges, two pixels on each side; registered once.
+Fl_Boxtype sunken_box();
+
+}  // namespace forms::fltk
