@@ -223,8 +223,23 @@ void Runtime::recompute_scale(Control& control) {
                   static_cast<Single>(std::max(0.0, control.single(Prop::Height) - border)));
 }
 
-void Runtime::raise(Control& control, Event event) {
+void Runtime::raise(Control& control, Event event, bool nested) {
     if (phase_ == Phase::Ended) return;
+    // Handlers run one at a time: an event that arrives while one runs waits for it, unless the
+    // running handler's own write raised it.
+    if (!running_.empty() && !nested) {
+        pending_.emplace_back(&control, event);
+        return;
+    }
+    run_handler(control, event);
+    while (running_.empty() && !pending_.empty() && phase_ != Phase::Ended) {
+        const auto [next, next_event] = pending_.front();
+        pending_.erase(pending_.begin());
+        run_handler(*next, next_event);
+    }
+}
+
+void Runtime::run_handler(Control& control, Event event) {
     Window& window = control.window();
     BoundForm& form = bound(window.form_name());
     const std::string key = &control == &window.root() ? std::string() : control.name();
@@ -345,7 +360,7 @@ void Runtime::set(Control& control, Prop prop, Value value) {
     // Selecting an option button by code raises its Click before the write returns.
     if (control.kind() == Kind::OptionButton && prop == Prop::Value &&
         std::get<Boolean>(value) == True && std::get<Boolean>(previous) == False) {
-        raise(control, Event::Click);
+        raise(control, Event::Click, true);
     }
     clear_floating_status();
 }

@@ -122,7 +122,8 @@ class Runtime {
     BoundForm& bound(std::string_view form_name);
     std::unique_ptr<Window> create_window(BoundForm& form);
     Form& create_instance(BoundForm& form);
-    void raise(Control& control, Event event);
+    void raise(Control& control, Event event, bool nested = false);
+    void run_handler(Control& control, Event event);
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
@@ -145,6 +146,7 @@ class Runtime {
     std::optional<std::string> failing_creation_;
     std::function<void(const TraceEntry&)> trace_;
     std::optional<Integer> drag_start_;
+    std::vector<std::pair<Control*, Event>> pending_;  // events that came while a handler ran
 };
 
 }  // namespace forms
