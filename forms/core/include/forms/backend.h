@@ -13,7 +13,7 @@ struct Report {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Twips in one pixel of the display; 15 at 96 dots per inch.

@@ -16,7 +16,7 @@ class Window;
 class Form;
 
 class Control {
-public:
+  public:
     Control(Window& window, Kind kind, std::string name, Control* container, int index);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -51,7 +51,7 @@ public:
 
     void add_child(Control& child) { children_.push_back(&child); }
 
-private:
+  private:
     Window& window_;
     Kind kind_;
     std::string name_;
@@ -63,7 +63,7 @@ private:
 
 // One window made from a form definition, with its controls; owned by the runtime.
 class Window {
-public:
+  public:
     Window(Runtime& runtime, std::string form_name);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -79,7 +79,7 @@ public:
     Control& add(Kind kind, std::string name, Control* container);
     void attach(Form& form) { form_ = &form; }
 
-private:
+  private:
     Runtime& runtime_;
     std::string form_name_;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -18,24 +18,24 @@ const char* error_code_name(ErrorCode code);
 // Raised by handlers' property calls and conversions; trapped only by the runtime, which reports
 // it and ends the program.
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     RuntimeError(ErrorCode code, const std::string& message)
         : std::runtime_error(message), code_(code) {}
     ErrorCode code() const { return code_; }
 
-private:
+  private:
     ErrorCode code_;
 };
 
 // A form definition that cannot be read, with the place where reading stopped.
 class DefinitionError : public std::runtime_error {
-public:
+  public:
     DefinitionError(std::string source, int line, int column, const std::string& what);
     const std::string& source() const { return source_; }
     int line() const { return line_; }
     int column() const { return column_; }
 
-private:
+  private:
     std::string source_;
     int line_;
     int column_;
@@ -43,7 +43,7 @@ private:
 
 // A project description that cannot start: a handler name that binds to nothing, and the like.
 class StartupError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

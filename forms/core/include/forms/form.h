@@ -3,13 +3,14 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "forms/control.h"
 
 namespace forms {
 
 class Form {
-public:
+  public:
     Form() = default;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -18,8 +19,10 @@ public:
     Window& window() const { return *window_; }
     // The window's own properties (BackColor, Caption, ...).
     Control& self() const { return window_->root(); }
+    Value get(Prop prop) const { return self().get(prop); }
+    void set(Prop prop, Value value) const { self().set(prop, std::move(value)); }
 
-protected:
+  protected:
     // A control of this form by name; an unknown name is a failed control call.
     Control& control(std::string_view name) const;
     // The system beep.
@@ -30,7 +33,7 @@ protected:
         return static_cast<F&>(default_form(form_name));
     }
 
-private:
+  private:
     friend class Runtime;
     Form& default_form(std::string_view form_name) const;
     Window* window_ = nullptr;

@@ -2,6 +2,8 @@
 // events to the bound handlers and turns failed calls into run-time errors.
 #pragma once
 
+#include <embedded/embedded.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <embedded/embedded.h>
 
 #include "forms/backend.h"
 #include "forms/definition.h"
@@ -33,17 +33,17 @@ Binding bind(std::string name, void (F::*member)()) {
 
 // One form of the program: its definition, how to make its object, and its handlers.
 struct FormClass {
-    std::string name;                // as in code: frmSample
-    std::string definition_source;   // names the definition in messages
-    std::string_view definition;     // its text
+    std::string name;               // as in code: frmSample
+    std::string definition_source;  // names the definition in messages
+    std::string_view definition;    // its text
     std::function<std::unique_ptr<Form>()> create;
     std::vector<Binding> bindings;
 };
 
 // The settled choices of a program and everything the runtime starts it from.
 struct ProjectDescription {
-    std::string title;           // the program's name, on error reports
-    std::string startup_form;    // the form loaded at start; there is no start routine
+    std::string title;         // the program's name, on error reports
+    std::string startup_form;  // the form loaded at start; there is no start routine
     std::vector<FormClass> forms;
     std::span<const embedded::File> pictures;  // assets that definitions name
 };
@@ -72,7 +72,7 @@ enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
 enum class Phase { NotStarted, Created, Loading, Running, Ended };
 
 class Runtime {
-public:
+  public:
     Runtime(ProjectDescription description, Backend& backend);
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -117,12 +117,13 @@ public:
     void fail_creation(std::string form_name) { failing_creation_ = std::move(form_name); }
     void set_trace(std::function<void(const TraceEntry&)> trace) { trace_ = std::move(trace); }
 
-private:
+  private:
     struct BoundForm;
     BoundForm& bound(std::string_view form_name);
     std::unique_ptr<Window> create_window(BoundForm& form);
     Form& create_instance(BoundForm& form);
-    void raise(Control& control, Event event);
+    void raise(Control& control, Event event, bool nested = false);
+    void run_handler(Control& control, Event event);
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
@@ -145,6 +146,7 @@ private:
     std::optional<std::string> failing_creation_;
     std::function<void(const TraceEntry&)> trace_;
     std::optional<Integer> drag_start_;
+    std::vector<std::pair<Control*, Event>> pending_;  // events that came while a handler ran
 };
 
 }  // namespace forms

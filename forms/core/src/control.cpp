@@ -1,0 +1,81 @@
+#include "forms/control.h"
+
+#include <stdexcept>
+
+#include "forms/errors.h"
+#include "forms/form.h"
+#include "forms/runtime.h"
+
+namespace forms {
+
+Control::Control(Window& window, Kind kind, std::string name, Control* container, int index)
+    : window_(window), kind_(kind), name_(std::move(name)), container_(container), index_(index) {
+    for (const auto& spec : properties_of(kind)) values_.emplace(spec.prop, spec.default_value);
+}
+
+Value Control::get(Prop prop) { return window_.runtime().get(*this, prop); }
+void Control::set(Prop prop, Value value) { window_.runtime().set(*this, prop, std::move(value)); }
+
+namespace {
+template <class T>
+T typed(Control& control, Prop prop, const Value& value) {
+    if (const T* v = std::get_if<T>(&value)) return *v;
+    throw RuntimeError(ErrorCode::ControlCallFailed,
+                       control.name() + "." + std::string(prop_name(prop)) + " is not a " +
+                           type_name(type_of(Value{T{}})));
+}
+}  // namespace
+
+Single Control::get_single(Prop prop) { return typed<Single>(*this, prop, get(prop)); }
+Integer Control::get_integer(Prop prop) { return typed<Integer>(*this, prop, get(prop)); }
+Boolean Control::get_boolean(Prop prop) { return typed<Boolean>(*this, prop, get(prop)); }
+
+const Value& Control::value(Prop prop) const {
+    const auto found = values_.find(prop);
+    if (found == values_.end()) {
+        throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
+                               std::string(prop_name(prop)));
+    }
+    return found->second;
+}
+
+void Control::store(Prop prop, Value value) {
+    const auto found = values_.find(prop);
+    if (found == values_.end()) {
+        throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
+                               std::string(prop_name(prop)));
+    }
+    found->second = std::move(value);
+}
+
+Window::Window(Runtime& runtime, std::string form_name)
+    : runtime_(runtime), form_name_(std::move(form_name)) {}
+
+Control* Window::find(std::string_view name) const {
+    const auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
+}
+
+Control& Window::add(Kind kind, std::string name, Control* container) {
+    const int index = static_cast<int>(controls_.size());
+    auto control = std::make_unique<Control>(*this, kind, std::move(name), container, index);
+    Control& added = *control;
+    by_name_.emplace(added.name(), &added);
+    controls_.push_back(std::move(control));
+    if (container) container->add_child(added);
+    return added;
+}
+
+Control& Form::control(std::string_view name) const {
+    if (Control* found = window_->find(name)) return *found;
+    throw RuntimeError(ErrorCode::ControlCallFailed,
+                       window_->form_name() + " has no control named " + std::string(name));
+}
+
+void Form::beep() const { window_->runtime().beep(); }
+
+Form& Form::default_form(std::string_view form_name) const {
+    return window_->runtime().default_instance(form_name);
+}
+
+}  // namespace forms

@@ -1,0 +1,485 @@
+#include "forms/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace forms {
+
+namespace {
+constexpr double picture_box_border_pixels = 2;  // the sunken border, on each side
+
+std::string call_name(const Control& control, Prop prop) {
+    return control.name() + "." + std::string(prop_name(prop));
+}
+
+RuntimeError control_call_failed(const Control& control, Prop prop, const std::string& why) {
+    return RuntimeError(ErrorCode::ControlCallFailed,
+                        "Failed control call: " + call_name(control, prop) + ": " + why);
+}
+}  // namespace
+
+// A form class whose definition has been read and whose handlers have been bound.
+struct Runtime::BoundForm {
+    const FormClass* form_class = nullptr;
+    FormDefinition definition;
+    std::map<std::pair<std::string, Event>, const Binding*> handlers;  // control name ("" = form)
+    Form* default_instance = nullptr;
+};
+
+Runtime::Runtime(ProjectDescription description, Backend& backend)
+    : description_(std::move(description)), backend_(backend) {}
+
+Runtime::~Runtime() = default;
+
+Window* Runtime::startup_window() const { return startup_window_; }
+
+std::span<const std::uint8_t> Runtime::picture(std::string_view asset) const {
+    for (const auto& file : description_.pictures) {
+        if (file.name == asset) return file.bytes;
+    }
+    return {};
+}
+
+void Runtime::emit(TraceEntry entry) {
+    if (trace_) trace_(entry);
+}
+
+Runtime::BoundForm& Runtime::bound(std::string_view form_name) {
+    for (auto& form : forms_) {
+        if (form->form_class->name == form_name) return *form;
+    }
+    throw RuntimeError(ErrorCode::ObjectCreation, "Cannot create " + std::string(form_name) +
+                                                      ": the program has no such form");
+}
+
+namespace {
+
+void bind_handlers(const FormClass& form_class, const FormDefinition& definition,
+                   std::map<std::pair<std::string, Event>, const Binding*>& handlers) {
+    std::map<std::string, Kind, std::less<>> kinds;
+    for (const ControlDefinition* control : definition.controls()) {
+        kinds.emplace(control->name, control->kind);
+    }
+    for (const Binding& binding : form_class.bindings) {
+        const auto refuse = [&](const std::string& why) {
+            throw StartupError(form_class.name + ": cannot bind handler '" + binding.name +
+                               "': " + why);
+        };
+        if (!binding.handler) refuse("it has no code");
+        const auto underscore = binding.name.rfind('_');
+        if (underscore == std::string::npos || underscore == 0 ||
+            underscore + 1 == binding.name.size()) {
+            refuse("a handler's name is <control>_<Event> or Form_<Event>");
+        }
+        const std::string control = binding.name.substr(0, underscore);
+        const std::string event_text = binding.name.substr(underscore + 1);
+        const auto event = event_from_name(event_text);
+        if (!event) refuse("there is no event named '" + event_text + "'");
+        Kind kind = Kind::Form;
+        std::string key;  // the window's own events are kept under ""
+        if (control != "Form") {
+            const auto found = kinds.find(control);
+            if (found == kinds.end()) refuse("the form has no control named '" + control + "'");
+            kind = found->second;
+            key = control;
+        }
+        if (!raises(kind, *event)) {
+            refuse("a " + std::string(kind_name(kind)) + " raises no " + event_text + " event");
+        }
+        if (!handlers.emplace(std::pair{key, *event}, &binding).second) {
+            refuse("it is bound twice");
+        }
+    }
+}
+
+void check_pictures(const FormClass& form_class, const FormDefinition& definition,
+                    std::span<const embedded::File> pictures) {
+    for (const ControlDefinition* control : definition.controls()) {
+        for (const auto& [prop, value] : control->properties) {
+            const auto* picture = std::get_if<Picture>(&value);
+            if (!picture) continue;
+            const bool known = std::any_of(pictures.begin(), pictures.end(),
+                                           [&](const auto& f) { return f.name == picture->asset; });
+            if (!known) {
+                throw StartupError(form_class.definition_source + ": " + control->name +
+                                   " names the picture '" + picture->asset +
+                                   "', which the program does not carry");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool Runtime::start() {
+    if (phase_ != Phase::NotStarted) return phase_ != Phase::Ended;
+    try {
+        std::set<std::string> names;
+        for (const FormClass& form_class : description_.forms) {
+            if (!names.insert(form_class.name).second) {
+                throw StartupError("the program has two forms named " + form_class.name);
+            }
+            auto form = std::make_unique<BoundForm>();
+            form->form_class = &form_class;
+            form->definition = read_definition(form_class.definition, form_class.definition_source);
+            if (form->definition.window.name != form_class.name) {
+                throw StartupError(form_class.definition_source + " defines " +
+                                   form->definition.window.name + ", not " + form_class.name);
+            }
+            check_pictures(form_class, form->definition, description_.pictures);
+            bind_handlers(form_class, form->definition, form->handlers);
+            forms_.push_back(std::move(form));
+        }
+    } catch (const std::runtime_error& error) {
+        // A definition or binding that cannot start: the program ends before any window.
+        finish(1, Report{description_.title, error.what()});
+        return false;
+    }
+
+    try {
+        Form& form = create_instance(bound(description_.startup_form));
+        startup_window_ = &form.window();
+    } catch (const RuntimeError& error) {
+        fail(error);
+        return false;
+    }
+    phase_ = Phase::Loading;
+    raise(startup_window_->root(), Event::Load);
+    if (phase_ == Phase::Ended) return false;
+    phase_ = Phase::Running;
+    backend_.show(*startup_window_);
+    return true;
+}
+
+int Runtime::run() {
+    if (!start()) return exit_status_.value_or(1);
+    const int status = backend_.run_event_loop();
+    if (!exit_status_) {
+        phase_ = Phase::Ended;
+        exit_status_ = status;
+    }
+    return *exit_status_;
+}
+
+std::unique_ptr<Window> Runtime::create_window(BoundForm& form) {
+    auto window = std::make_unique<Window>(*this, form.form_class->name);
+    const auto apply = [](Control& control, const ControlDefinition& definition) {
+        for (const auto& [prop, value] : definition.properties) control.store(prop, value);
+    };
+    const auto build = [&](auto& self, const ControlDefinition& definition,
+                           Control* container) -> void {
+        Control& control = window->add(definition.kind, definition.name, container);
+        apply(control, definition);
+        recompute_scale(control);
+        for (const auto& child : definition.children) self(self, child, &control);
+    };
+    build(build, form.definition.window, nullptr);
+    return window;
+}
+
+Form& Runtime::create_instance(BoundForm& form) {
+    const std::string& name = form.form_class->name;
+    if (failing_creation_ && *failing_creation_ == name) {
+        throw RuntimeError(ErrorCode::ObjectCreation, "Cannot create the form " + name);
+    }
+    std::unique_ptr<Form> instance = form.form_class->create ? form.form_class->create() : nullptr;
+    if (!instance) {
+        throw RuntimeError(ErrorCode::ObjectCreation, "Cannot create the form " + name);
+    }
+    std::unique_ptr<Window> window = create_window(form);
+    window->attach(*instance);
+    instance->window_ = window.get();
+    form.default_instance = instance.get();
+    if (phase_ == Phase::NotStarted) phase_ = Phase::Created;
+    backend_.window_created(*window);
+    windows_.push_back(std::move(window));
+    instances_.push_back(std::move(instance));
+    return *form.default_instance;
+}
+
+Form& Runtime::default_instance(std::string_view form_name) {
+    BoundForm& form = bound(form_name);
+    if (form.default_instance) return *form.default_instance;
+    Form& created = create_instance(form);
+    raise(created.window().root(), Event::Load);
+    if (phase_ == Phase::Ended) {
+        throw RuntimeError(ErrorCode::ObjectCreation,
+                           "Cannot create the form " + std::string(form_name));
+    }
+    return created;
+}
+
+void Runtime::recompute_scale(Control& control) {
+    if (control.kind() != Kind::PictureBox) return;
+    const double border = control.integer(Prop::BorderStyle) == 1
+                              ? 2 * picture_box_border_pixels * twips_per_pixel()
+                              : 0;
+    control.store(Prop::ScaleWidth,
+                  static_cast<Single>(std::max(0.0, control.single(Prop::Width) - border)));
+    control.store(Prop::ScaleHeight,
+                  static_cast<Single>(std::max(0.0, control.single(Prop::Height) - border)));
+}
+
+void Runtime::raise(Control& control, Event event, bool nested) {
+    if (phase_ == Phase::Ended) return;
+    // Handlers run one at a time: an event that arrives while one runs waits for it, unless the
+    // running handler's own write raised it.
+    if (!running_.empty() && !nested) {
+        pending_.emplace_back(&control, event);
+        return;
+    }
+    run_handler(control, event);
+    while (running_.empty() && !pending_.empty() && phase_ != Phase::Ended) {
+        const auto [next, next_event] = pending_.front();
+        pending_.erase(pending_.begin());
+        run_handler(*next, next_event);
+    }
+}
+
+void Runtime::run_handler(Control& control, Event event) {
+    Window& window = control.window();
+    BoundForm& form = bound(window.form_name());
+    const std::string key = &control == &window.root() ? std::string() : control.name();
+    const auto found = form.handlers.find({key, event});
+    if (found == form.handlers.end()) return;
+    const Binding& binding = *found->second;
+
+    running_.push_back(binding.name);
+    emit({TraceEntry::What::HandlerStarted, binding.name, {}, {}});
+    clear_floating_status();
+    try {
+        binding.handler(*window.form());
+    } catch (const RuntimeError& error) {
+        running_.pop_back();
+        if (failed_handler_.empty()) failed_handler_ = binding.name;
+        // A nested handler's error stops its callers too; the outermost one reports it.
+        if (!running_.empty()) throw;
+        fail(error);
+        return;
+    } catch (const std::exception& error) {
+        running_.pop_back();
+        if (failed_handler_.empty()) failed_handler_ = binding.name;
+        if (!running_.empty()) throw;
+        fail(RuntimeError(ErrorCode::ControlCallFailed, error.what()));
+        return;
+    }
+    running_.pop_back();
+    emit({TraceEntry::What::HandlerEnded, binding.name, {}, {}});
+}
+
+void Runtime::fail(const RuntimeError& error) {
+    std::string message = "Run-time error";
+    if (!failed_handler_.empty()) message += " in " + failed_handler_;
+    message += ": ";
+    message += error.what();
+    finish(1, Report{description_.title, message});
+}
+
+void Runtime::finish(int status, std::optional<Report> report) {
+    if (phase_ == Phase::Ended) return;
+    phase_ = Phase::Ended;
+    exit_status_ = status;
+    report_ = report;
+    if (report) {
+        std::cerr << report->title << ": " << report->message << std::endl;
+        backend_.report(*report);
+    }
+    backend_.end(status);
+}
+
+bool Runtime::take_fault(const Control& control, Prop prop, Access access) {
+    for (Fault& fault : faults_) {
+        if (fault.control != control.name() || fault.prop != prop || fault.access != access) {
+            continue;
+        }
+        if (fault.skip > 0) {
+            --fault.skip;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+Value Runtime::get(Control& control, Prop prop) {
+    const bool faulty = take_fault(control, prop, Access::Read);
+    clear_floating_status();
+    if (faulty) throw control_call_failed(control, prop, "the control refused the read");
+    if (!find_property(control.kind(), prop)) {
+        throw control_call_failed(
+            control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
+    }
+    Value value = control.value(prop);
+    emit({TraceEntry::What::Read, control.name(), prop, value});
+    return value;
+}
+
+void Runtime::set(Control& control, Prop prop, Value value) {
+    const bool faulty = take_fault(control, prop, Access::Write);
+    clear_floating_status();
+    if (faulty) throw control_call_failed(control, prop, "the control refused the write");
+    const PropertySpec* spec = find_property(control.kind(), prop);
+    if (!spec) {
+        throw control_call_failed(
+            control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
+    }
+    if (!spec->in_definition) throw control_call_failed(control, prop, "the property is read-only");
+    // Whole numbers may go to a Single property, as a conversion the program would make anyway.
+    if (spec->type == Type::Single) {
+        if (const auto* i = std::get_if<Integer>(&value)) value = static_cast<Single>(*i);
+    }
+    if (type_of(value) != spec->type) {
+        throw control_call_failed(control, prop,
+                                  std::string("type mismatch: ") + type_name(type_of(value)) +
+                                      " given, " + type_name(spec->type) + " expected");
+    }
+    const auto out_of_range = [&](double v) {
+        return spec->min != spec->max && (v < spec->min || v > spec->max);
+    };
+    bool bad = false;
+    if (const auto* i = std::get_if<Integer>(&value)) bad = out_of_range(*i);
+    if (const auto* l = std::get_if<Long>(&value)) bad = out_of_range(*l);
+    if (const auto* c = std::get_if<Colour>(&value)) bad = c->rgb > 0x00FFFFFF;
+    if (const auto* s = std::get_if<Single>(&value)) bad = !std::isfinite(*s);
+    if (control.kind() == Kind::HScrollBar && prop == Prop::Value) {
+        const int lo = std::min(control.integer(Prop::Min), control.integer(Prop::Max));
+        const int hi = std::max(control.integer(Prop::Min), control.integer(Prop::Max));
+        const int v = std::get<Integer>(value);
+        bad = bad || v < lo || v > hi;
+    }
+    if (bad) throw control_call_failed(control, prop, "invalid property value " + describe(value));
+
+    const Value previous = control.value(prop);
+    control.store(prop, value);
+    emit({TraceEntry::What::Write, control.name(), prop, value});
+    after_write(control, prop);
+
+    // Selecting an option button by code raises its Click before the write returns.
+    if (control.kind() == Kind::OptionButton && prop == Prop::Value &&
+        std::get<Boolean>(value) == True && std::get<Boolean>(previous) == False) {
+        raise(control, Event::Click, true);
+    }
+    clear_floating_status();
+}
+
+void Runtime::after_write(Control& control, Prop prop) {
+    if (control.kind() == Kind::OptionButton && prop == Prop::Value && control.boolean(prop)) {
+        // One selected option button per container.
+        for (Control* sibling : control.container()->children()) {
+            if (sibling != &control && sibling->kind() == Kind::OptionButton &&
+                sibling->boolean(Prop::Value)) {
+                sibling->store(Prop::Value, False);
+                backend_.property_changed(*sibling, Prop::Value);
+            }
+        }
+    }
+    if (control.kind() == Kind::PictureBox &&
+        (prop == Prop::Height || prop == Prop::Width || prop == Prop::BorderStyle)) {
+        recompute_scale(control);
+    }
+    backend_.property_changed(control, prop);
+    if (control.kind() == Kind::Timer && (prop == Prop::Enabled || prop == Prop::Interval)) {
+        backend_.timer_changed(control);
+    }
+}
+
+void Runtime::beep() {
+    emit({TraceEntry::What::Beep, {}, {}, {}});
+    backend_.beep();
+}
+
+namespace {
+bool accepts_input(const Control& control) {
+    for (const Control* c = &control; c; c = c->container()) {
+        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
+        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
+    }
+    return true;
+}
+
+// The bar's range as low..high, and the sign that moves its value towards Max.
+struct Range {
+    int low, high, towards_max;
+};
+Range range_of(const Control& bar) {
+    const int min = bar.integer(Prop::Min);
+    const int max = bar.integer(Prop::Max);
+    return {std::min(min, max), std::max(min, max), max >= min ? 1 : -1};
+}
+}  // namespace
+
+void Runtime::user_click(Control& control) {
+    if (phase_ != Phase::Running || !accepts_input(control)) return;
+    switch (control.kind()) {
+        case Kind::OptionButton:
+            if (!control.boolean(Prop::Value)) {
+                control.store(Prop::Value, True);
+                after_write(control, Prop::Value);
+            }
+            break;
+        case Kind::CheckBox:
+            control.store(Prop::Value,
+                          static_cast<Integer>(control.integer(Prop::Value) == 1 ? 0 : 1));
+            after_write(control, Prop::Value);
+            break;
+        default:
+            break;
+    }
+    if (raises(control.kind(), Event::Click)) raise(control, Event::Click);
+}
+
+void Runtime::user_scroll(Control& bar, ScrollAction action) {
+    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar || !accepts_input(bar)) return;
+    const Range range = range_of(bar);
+    const int step = (action == ScrollAction::LineLeft || action == ScrollAction::LineRight)
+                         ? bar.integer(Prop::SmallChange)
+                         : bar.integer(Prop::LargeChange);
+    const int sign = (action == ScrollAction::LineRight || action == ScrollAction::PageRight)
+                         ? range.towards_max
+                         : -range.towards_max;
+    const int current = bar.integer(Prop::Value);
+    const int next = std::clamp(current + sign * step, range.low, range.high);
+    if (next == current) return;
+    bar.store(Prop::Value, static_cast<Integer>(next));
+    after_write(bar, Prop::Value);
+    raise(bar, Event::Change);
+}
+
+void Runtime::user_drag(Control& bar, Integer value) {
+    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar || !accepts_input(bar)) return;
+    const Range range = range_of(bar);
+    const int current = bar.integer(Prop::Value);
+    if (!drag_start_) drag_start_ = static_cast<Integer>(current);
+    const int next = std::clamp<int>(value, range.low, range.high);
+    if (next == current) return;
+    bar.store(Prop::Value, static_cast<Integer>(next));
+    after_write(bar, Prop::Value);
+    raise(bar, Event::Scroll);
+}
+
+void Runtime::user_release(Control& bar) {
+    if (!drag_start_) return;
+    const Integer start = *drag_start_;
+    drag_start_.reset();
+    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar) return;
+    if (bar.integer(Prop::Value) != start) raise(bar, Event::Change);
+}
+
+void Runtime::user_type(Control& text_box, std::string text) {
+    if (phase_ != Phase::Running || text_box.kind() != Kind::TextBox) return;
+    text_box.store(Prop::Text, std::move(text));
+    raise(text_box, Event::Change);
+}
+
+void Runtime::timer_tick(Control& timer) {
+    if (phase_ != Phase::Running || timer.kind() != Kind::Timer) return;
+    if (!timer.boolean(Prop::Enabled) || timer.value(Prop::Interval) == Value{Long{0}}) return;
+    raise(timer, Event::Timer);
+}
+
+void Runtime::user_close(Window&) { finish(0, std::nullopt); }
+
+}  // namespace forms

@@ -1,0 +1,108 @@
+#include "frm_sample.h"
+
+#include <embedded/embedded.h>
+#include <forms/errors.h>
+
+namespace main_window::definitions {
+std::span<const embedded::File> files();
+}
+
+namespace sample {
+
+using forms::Prop;
+
+namespace {
+constexpr forms::Colour black{0x00000000};
+constexpr forms::Colour blue{0x00FF0000};
+constexpr forms::Colour green{0x0000FF00};
+constexpr forms::Colour red{0x000000FF};
+
+// Each tick moves the ball by this fraction of the box's inner height.
+constexpr double steps_per_height = 50;
+}  // namespace
+
+std::string_view frm_sample_definition() { return main_window::definitions::files()[0].text(); }
+
+void FrmSample::Form_Load() {
+    // Selecting "Blue" runs optBlue_Click inside this write.
+    control("optBlue").set(Prop::Value, forms::True);
+    frmSample().set(Prop::BackColor, blue);
+
+    // The ball rests on the box's inner bottom edge, ready to move up.
+    const double ball_height = control("shpBall").get_single(Prop::Height);
+    const double inner_height = control("picBall").get_single(Prop::ScaleHeight);
+    intBallTop = forms::to_integer(forms::checked(inner_height - ball_height));
+    control("shpBall").set(Prop::Top, forms::to_single(intBallTop));
+    intBallDirection = -1;
+}
+
+void FrmSample::paint_background(forms::Colour colour) const {
+    // The colour goes to the program-wide window, not to whichever form raised the event.
+    frmSample().set(Prop::BackColor, colour);
+}
+
+void FrmSample::optBlack_Click() { paint_background(black); }
+void FrmSample::optBlue_Click() { paint_background(blue); }
+void FrmSample::optGreen_Click() { paint_background(green); }
+void FrmSample::optRed_Click() { paint_background(red); }
+
+void FrmSample::cmdBall_Click() {
+    if (control("timBall").get_boolean(Prop::Enabled) == forms::True) {
+        control("timBall").set(Prop::Enabled, forms::False);
+        control("cmdBall").set(Prop::Caption, std::string("Start"));
+    } else {
+        control("timBall").set(Prop::Enabled, forms::True);
+        control("cmdBall").set(Prop::Caption, std::string("Stop"));
+    }
+}
+
+void FrmSample::timBall_Timer() {
+    const double inner_height = control("picBall").get_single(Prop::ScaleHeight);
+    // Product, quotient, sum, all in double precision.
+    const double next =
+        forms::checked(intBallDirection * inner_height / steps_per_height + intBallTop);
+    intBallTop = forms::to_integer(next);
+
+    if (intBallTop < 0) {
+        beep();
+        intBallTop = 0;
+        intBallDirection = 1;
+    } else {
+        const double scale_height = control("picBall").get_single(Prop::ScaleHeight);
+        const double ball_height = control("shpBall").get_single(Prop::Height);
+        const forms::Single bottom = forms::to_single(forms::checked(scale_height - ball_height));
+        if (intBallTop > bottom) {
+            beep();
+            const double height_again = control("shpBall").get_single(Prop::Height);
+            const double scale_again = control("picBall").get_single(Prop::ScaleHeight);
+            intBallTop = forms::to_integer(forms::checked(scale_again - height_again));
+            intBallDirection = -1;
+        }
+    }
+    control("shpBall").set(Prop::Top, forms::to_single(intBallTop));
+}
+
+void FrmSample::show_pick() const {
+    const forms::Integer value = control("hsbPick").get_integer(Prop::Value);
+    control("lblPick").set(Prop::Caption, forms::number_to_text(value));
+}
+
+void FrmSample::hsbPick_Change() { show_pick(); }
+void FrmSample::hsbPick_Scroll() { show_pick(); }
+
+void FrmSample::show_toy(std::string_view check_box, std::string_view image) const {
+    // Only a checked box shows its picture; a grayed one hides it like a clear one.
+    const forms::Integer state = control(check_box).get_integer(Prop::Value);
+    control(image).set(Prop::Visible, state == 1 ? forms::True : forms::False);
+}
+
+void FrmSample::chkTop_Click() { show_toy("chkTop", "imgTop"); }
+void FrmSample::chkTrike_Click() { show_toy("chkTrike", "imgTrike"); }
+void FrmSample::chkWagon_Click() { show_toy("chkWagon", "imgWagon"); }
+void FrmSample::chkDoll_Click() { show_toy("chkDoll", "imgDoll"); }
+void FrmSample::chkBear_Click() { show_toy("chkBear", "imgBear"); }
+void FrmSample::chkBall_Click() { show_toy("chkBall", "imgBall"); }
+
+void FrmSample::cmdBeep_Click() { beep(); }
+
+}  // namespace sample
