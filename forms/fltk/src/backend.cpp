@@ -224,8 +224,8 @@ void FltkBackend::window_created(Window& window) {
         }
         View* view = make_view(*control, impl_->context);
         if (view == nullptr) continue;
-        View* container = control->container() != nullptr ? impl_->view_of(*control->container())
-                                                           : nullptr;
+        View* container =
+            control->container() != nullptr ? impl_->view_of(*control->container()) : nullptr;
         Fl_Group* parent = container != nullptr ? container->widget().as_group() : nullptr;
         (parent != nullptr ? parent : form.get())->add(view->widget());
         impl_->add_view(*control, *view);

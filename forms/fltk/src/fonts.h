@@ -18,7 +18,7 @@ struct FlFont {
 };
 
 class FontTable {
-public:
+  public:
     explicit FontTable(double twips_per_pixel) : twips_per_pixel_(twips_per_pixel) {}
 
     // Registers the face with FLTK the first time it is asked for.
@@ -27,7 +27,7 @@ public:
     // The installed face that stands in for a face name of the form definitions.
     static std::string installed_face(const std::string& face);
 
-private:
+  private:
     double twips_per_pixel_;
     std::map<std::tuple<std::string, bool, bool>, Fl_Font> faces_;
     std::deque<std::string> names_;  // FLTK keeps the pointers it is given

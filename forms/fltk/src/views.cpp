@@ -13,8 +13,8 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <variant>
@@ -41,7 +41,7 @@ double number(const Control& control, Prop prop) {
 
 int border_of(const Control& picture_box) {
     return picture_box.has(Prop::BorderStyle) && number(picture_box, Prop::BorderStyle) == 0 ? 0
-                                                                                              : 2;
+                                                                                             : 2;
 }
 
 namespace {
@@ -261,7 +261,7 @@ namespace {
 // A click that no child takes is the container's or the passive control's own.
 template <class Base>
 class Clickable : public Base, public View {
-public:
+  public:
     Clickable(Control& control, const ViewContext& context, const Rect& r)
         : Base(r.x, r.y, r.w, r.h), View(control, context) {}
     Fl_Widget& widget() override { return *this; }
@@ -290,19 +290,20 @@ public:
         return Base::handle(event);
     }
 
-private:
+  private:
     bool pressed_ = false;
 };
 
 // A frame: an opaque box with an engraved border whose caption interrupts its top line.
 class FrameView : public Clickable<Fl_Group> {
-public:
+  public:
     FrameView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         end();
         resizable(nullptr);
         box(FL_FLAT_BOX);
         color(FL_BACKGROUND_COLOR);
+        align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);  // drawn here, not above the frame
     }
 
     void draw() override {
@@ -310,7 +311,7 @@ public:
         draw_children();
     }
 
-private:
+  private:
     void draw_frame() {
         fl_rectf(x(), y(), w(), h(), color());
         fl_font(labelfont(), labelsize());
@@ -329,7 +330,7 @@ private:
 // A picture box: a sunken client edge around a drawing area filled with its BackColor. Its
 // controls are clipped to the drawing area.
 class PictureBoxView : public Clickable<Fl_Group> {
-public:
+  public:
     PictureBoxView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         end();
@@ -365,7 +366,7 @@ public:
 
 // A label: its caption in a box of its BackColor, optionally with a thin border.
 class LabelView : public Clickable<Fl_Box> {
-public:
+  public:
     LabelView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         box(FL_FLAT_BOX);
@@ -394,7 +395,7 @@ public:
         }
     }
 
-private:
+  private:
     // Captions start at the top and wrap, as labels do; Alignment 0 left, 1 right, 2 centred.
     Fl_Align alignment() const {
         Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
@@ -415,7 +416,7 @@ private:
 // An image: its picture stretched to its size. The picture is rendered once per size into a
 // cached surface and painted from there, so that a repaint does not play the picture again.
 class ImageView : public Clickable<Fl_Box> {
-public:
+  public:
     ImageView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         box(FL_NO_BOX);
@@ -447,7 +448,7 @@ public:
         cairo_surface_flush(cairo_get_target(cr));
     }
 
-private:
+  private:
     cairo_surface_t* rendered() {
         if (cache_ != nullptr && cache_w_ == w() && cache_h_ == h()) return cache_;
         drop_cache();
@@ -495,7 +496,7 @@ void set_source(cairo_t* cr, Fl_Color colour) {
 // A shape drawn anti-aliased with Cairo: its interior in BackColor when opaque, a fill pattern
 // in FillColor clipped to it, and its outline in BorderColor, all inside its rectangle.
 class ShapeView : public Fl_Widget, public View {
-public:
+  public:
     ShapeView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Widget(r.x, r.y, r.w, r.h), View(control, context) {
         box(FL_NO_BOX);
@@ -554,7 +555,7 @@ public:
         cairo_surface_flush(cairo_get_target(cr));
     }
 
-private:
+  private:
     Fl_Color colour(Prop prop, Fl_Color fallback) const {
         return set_colour(prop).value_or(fallback);
     }
@@ -645,7 +646,7 @@ private:
 // FLTK's buttons as they are; a press goes to the runtime, which decides what it changes.
 template <class Base>
 class ButtonView : public Base, public View {
-public:
+  public:
     ButtonView(Control& control, const ViewContext& context, const Rect& r)
         : Base(r.x, r.y, r.w, r.h), View(control, context) {
         Base::callback(pressed);
@@ -653,7 +654,7 @@ public:
     }
     Fl_Widget& widget() override { return *this; }
 
-protected:
+  protected:
     // The value that the runtime stores, shown on the button.
     virtual void show_value() {}
     // Toggle buttons change their own value as they are clicked; the runtime owns it.
@@ -665,12 +666,12 @@ protected:
 };
 
 class CommandButtonView : public ButtonView<Fl_Button> {
-public:
+  public:
     using ButtonView::ButtonView;
 };
 
 class OptionButtonView : public ButtonView<Fl_Round_Button> {
-public:
+  public:
     OptionButtonView(Control& control, const ViewContext& context, const Rect& r)
         : ButtonView(control, context, r) {
         box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
@@ -685,13 +686,13 @@ public:
         View::update(prop);
     }
 
-protected:
+  protected:
     void show_value() override { value(control_.boolean(Prop::Value) ? 1 : 0); }
 };
 
 // Value 0 clear, 1 checked, 2 grayed: a grey check.
 class CheckBoxView : public ButtonView<Fl_Check_Button> {
-public:
+  public:
     CheckBoxView(Control& control, const ViewContext& context, const Rect& r)
         : ButtonView(control, context, r) {
         box(FL_FLAT_BOX);
@@ -706,7 +707,7 @@ public:
         View::update(prop);
     }
 
-protected:
+  protected:
     void show_value() override {
         const Integer v = stored_integer(control_, Prop::Value);
         selection_color(v == 2 ? fl_inactive(FL_FOREGROUND_COLOR) : FL_FOREGROUND_COLOR);
@@ -720,7 +721,7 @@ protected:
 // FLTK's scroll bar draws itself; the arrows, the track and the thumb are handled here so that
 // each press becomes the runtime's line or page step and the thumb's drag its drag.
 class ScrollBarView : public Fl_Scrollbar, public View {
-public:
+  public:
     ScrollBarView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Scrollbar(r.x, r.y, r.w, r.h), View(control, context) {
         type(FL_HORIZONTAL);
@@ -756,7 +757,7 @@ public:
                 mouse_x_ = Fl::event_x();
                 mouse_inside_ = Fl::event_inside(this);
                 if (part_ == Part::Thumb) drag();
-                return part_ != Part::None;
+                return part_ != Part::Nothing;
             case FL_RELEASE:
                 return release();
             case FL_KEYBOARD:
@@ -776,8 +777,8 @@ public:
         if (part_ == Part::LineLeft || part_ == Part::LineRight) draw_pressed_arrow();
     }
 
-private:
-    enum class Part { None, LineLeft, LineRight, PageLeft, PageRight, Thumb };
+  private:
+    enum class Part { Nothing, LineLeft, LineRight, PageLeft, PageRight, Thumb };
 
     // Where FLTK draws the parts: the arrows are squares at both ends when there is room.
     struct Layout {
@@ -840,11 +841,11 @@ private:
 
     int release() {
         const Part part = part_;
-        part_ = Part::None;
+        part_ = Part::Nothing;
         Fl::remove_timeout(repeat, this);
         redraw();
         if (part == Part::Thumb) deliver([this] { runtime().user_release(control_); });
-        return part != Part::None;
+        return part != Part::Nothing;
     }
 
     void drag() {
@@ -930,7 +931,7 @@ private:
     static constexpr double kFirstRepeat = 0.5;
     static constexpr double kNextRepeat = 0.05;
 
-    Part part_ = Part::None;
+    Part part_ = Part::Nothing;
     int mouse_x_ = 0;
     bool mouse_inside_ = false;
     int grab_dx_ = 0;
@@ -940,32 +941,46 @@ private:
 
 // Constructed before the editor and destroyed after it: the editor refers to its buffer.
 struct OwnedBuffer {
-    Fl_Text_Buffer buffer;
+    Fl_Text_Buffer text_buffer;
 };
 
 class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
-public:
+  public:
     TextBoxView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Text_Editor(r.x, r.y, r.w, r.h), View(control, context) {
-        Fl_Text_Editor::buffer(&OwnedBuffer::buffer);
-        OwnedBuffer::buffer.add_modify_callback(modified, this);
+        buffer(&text_buffer);
+        OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
         color(FL_BACKGROUND2_COLOR);
         scrollbar_align(FL_ALIGN_RIGHT);
     }
-    ~TextBoxView() override { OwnedBuffer::buffer.remove_modify_callback(modified, this); }
+    ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
     Fl_Widget& widget() override { return *this; }
+
+    // FLTK shows the vertical bar only once the text fills the box; a text box that has one
+    // shows it always. Lines wrap at the same width either way.
+    void resize(int x_, int y_, int w_, int h_) override {
+        Fl_Text_Editor::resize(x_, y_, w_, h_);
+        if (!vertical_bar_ || mVScrollBar->visible()) return;
+        const int ix = x() + Fl::box_dx(box()), iy = y() + Fl::box_dy(box());
+        const int iw = w() - Fl::box_dw(box()), ih = h() - Fl::box_dh(box());
+        const int bar = scrollbar_width();
+        text_area.w = std::max(0, text_area.w - bar);
+        mVScrollBar->resize(ix + iw - bar, iy, bar, mHScrollBar->visible() ? ih - bar : ih);
+        mVScrollBar->value(0, 1, 0, 1);
+        mVScrollBar->show();
+    }
 
     void update(Prop prop) override {
         switch (prop) {
             case Prop::Text: {
                 const std::string& text = control_.string(prop);
-                char* shown = OwnedBuffer::buffer.text();
+                char* shown = OwnedBuffer::text_buffer.text();
                 const bool same = text == shown;
                 std::free(shown);
                 if (same) return;
                 setting_ = true;
-                OwnedBuffer::buffer.text(text.c_str());
+                OwnedBuffer::text_buffer.text(text.c_str());
                 setting_ = false;
                 break;
             }
@@ -993,26 +1008,34 @@ public:
         }
     }
 
-private:
+  private:
     // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
     // horizontal bar to reach their ends.
     void layout_text() {
         const int bars = stored_integer(control_, Prop::ScrollBars);
         const bool multi_line = control_.has(Prop::MultiLine) && control_.boolean(Prop::MultiLine);
         const bool horizontal = bars == 1 || bars == 3;
-        wrap_mode(multi_line && !horizontal ? WRAP_AT_BOUNDS : WRAP_NONE, 0);
+        vertical_bar_ = bars == 2 || bars == 3;
         Fl_Align align = 0;
-        if (bars == 2 || bars == 3) align |= FL_ALIGN_RIGHT;
+        if (vertical_bar_) align |= FL_ALIGN_RIGHT;
         if (horizontal) align |= FL_ALIGN_BOTTOM;
         scrollbar_align(align);
         scrollbar_width(align == 0 ? 0 : Fl::scrollbar_size());
+        // The margins of FLTK's text area: three pixels on each side.
+        const int wrap_at = w() - Fl::box_dw(box()) - 6 - (vertical_bar_ ? scrollbar_width() : 0);
+        if (multi_line && !horizontal) {
+            wrap_mode(WRAP_AT_PIXEL, std::max(1, wrap_at));
+        } else {
+            wrap_mode(WRAP_NONE, 0);
+        }
+        resize(x(), y(), w(), h());
         redraw();
     }
 
     static void modified(int, int, int, int, const char*, void* data) {
         auto* self = static_cast<TextBoxView*>(data);
         if (self->setting_) return;
-        char* text = self->OwnedBuffer::buffer.text();
+        char* text = self->text_buffer.text();
         std::string typed(text);
         std::free(text);
         self->deliver(
@@ -1020,6 +1043,7 @@ private:
     }
 
     bool setting_ = false;
+    bool vertical_bar_ = false;
 };
 
 }  // namespace

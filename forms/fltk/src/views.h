@@ -40,7 +40,7 @@ Rect bounds_of(const Control& control, double twips_per_pixel);
 int border_of(const Control& picture_box);
 
 class View {
-public:
+  public:
     View(Control& control, const ViewContext& context) : control_(control), context_(context) {}
     virtual ~View() = default;
     View(const View&) = delete;
@@ -54,7 +54,7 @@ public:
 
     Control& control() const { return control_; }
 
-protected:
+  protected:
     Runtime& runtime() const { return control_.window().runtime(); }
     void deliver(const std::function<void()>& action) const { context_.deliver(action); }
     // Moves the widget to its stored place; repaints what it uncovered and where it went.
@@ -74,12 +74,12 @@ protected:
 
 // The window itself: its surface takes the form's BackColor.
 class FormView : public Fl_Double_Window, public View {
-public:
+  public:
     FormView(Control& form, const ViewContext& context, const char* window_class);
     Fl_Widget& widget() override { return *this; }
     void update(Prop prop) override;
 
-private:
+  private:
     static void close_requested(Fl_Widget* widget, void*);
 };
 

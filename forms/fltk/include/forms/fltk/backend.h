@@ -19,7 +19,7 @@ using PictureRenderer =
     std::function<bool(cairo_t* cr, std::span<const std::uint8_t> picture, int width, int height)>;
 
 class FltkBackend final : public Backend {
-public:
+  public:
     // Opens the display; throws std::runtime_error when there is none. The windows carry the
     // program's name as their X window class.
     explicit FltkBackend(std::string window_class);
@@ -42,7 +42,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
