@@ -1,0 +1,42 @@
+// A run-time error during the load: the program reports it in a message box and ends without
+// ever showing its window.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace {
+
+using namespace xvfb;
+
+TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
+    // No window manager: every top-level window the program maps is seen as it is mapped.
+    XSession session(false);
+    Child app = Child::spawn({SAMPLE_FAULTY_EXECUTABLE}, session.display_name(), Output::Capture);
+    const auto report = session.wait_for_window("Sample");
+    ASSERT_TRUE(report) << "no report appeared; the program said: " << app.stderr_text();
+    EXPECT_TRUE(app.running()) << "the program did not wait for the report to be read";
+
+    // Only the report has been mapped, and it is still there to be named.
+    const auto mapped = session.mapped_window_names();
+    EXPECT_EQ(mapped, std::vector<std::string>{"Sample"});
+
+    const std::string said = app.stderr_text();
+    EXPECT_NE(said.find("Form_Load"), std::string::npos) << said;
+    EXPECT_NE(said.find("verflow"), std::string::npos) << said;
+
+    // Without a window manager the keyboard follows the pointer.
+    const auto box = session.geometry(*report);
+    session.move(box.x + box.width / 2, box.y + box.height / 2);
+    session.key("Return");
+    const auto status = app.wait(5000ms);
+    ASSERT_TRUE(status) << "the program did not end after the report";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(session.mapped_window_names().size(), 1u) << "another window was shown";
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// Sample's real window on a private X display: driven with the mouse and keyboard as a user
+// would, and checked on screenshots and on the X server's own records (title, size, bells).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "x_session.h"
+
+namespace {
+
+using namespace xvfb;
+
+// A place on the window's client area, in pixels.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    int cx() const { return x + w / 2; }
+    int cy() const { return y + h / 2; }
+};
+
+// The form definition's places are twips, 15 to a pixel at the test display's 96 DPI; a control
+// in a frame is placed from the frame's corner.
+constexpr Box twips(int left, int top, int width, int height, Box in = {}) {
+    return {in.x + left / 15, in.y + top / 15, width / 15, height / 15};
+}
+
+constexpr Box kFraColor = twips(2040, 2760, 2775, 1095);
+constexpr Box kOptBlack = twips(1440, 600, 1215, 375, kFraColor);
+constexpr Box kOptGreen = twips(1440, 240, 1215, 375, kFraColor);
+constexpr Box kOptRed = twips(240, 600, 1215, 375, kFraColor);
+constexpr Box kOptBlue = twips(240, 240, 1215, 375, kFraColor);
+constexpr Box kCmdBall = twips(4920, 4560, 735, 495);
+constexpr Box kPicBall = twips(4920, 120, 735, 4335);
+// The drawing area inside the picture box's 2-pixel sunken border; the ball is placed in it.
+constexpr Box kPicArea = {kPicBall.x + 2, kPicBall.y + 2, kPicBall.w - 4, kPicBall.h - 4};
+constexpr int kBallColumn = kPicArea.x + 120 / 15 + 495 / 15 / 2;  // the ball's middle
+constexpr Box kFraPick = twips(120, 2760, 1815, 1095);
+constexpr Box kHsbPick = twips(360, 720, 1095, 255, kFraPick);
+constexpr Box kLblPick = twips(360, 360, 1095, 375, kFraPick);
+constexpr Box kFraStuff = twips(120, 120, 1335, 2535);
+constexpr Box kChkBall = twips(120, 240, 1095, 375, kFraStuff);
+constexpr Box kChkBear = twips(120, 600, 1095, 375, kFraStuff);
+constexpr Box kChkTop = twips(120, 1320, 1095, 375, kFraStuff);
+constexpr Box kTxtBox = twips(120, 3960, 2775, 1095);
+constexpr Box kCmdBeep = twips(3480, 4080, 975, 495);
+
+// Points of the window's own surface that no control covers; (200, 60) lies in the hidden
+// picture imgBear.
+constexpr struct {
+    int x, y;
+} kFreeSurface[] = {{2, 2}, {100, 100}, {200, 60}, {323, 150}, {380, 335}};
+// Inside each frame, clear of its border and its controls.
+constexpr struct {
+    int x, y;
+} kFrameInsides[] = {{kFraColor.x + 5, kFraColor.y + 60},
+                     {kFraPick.x + 5, kFraPick.y + 60},
+                     {kFraStuff.x + 4, kFraStuff.y + 150}};
+
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kYellow{255, 255, 0};
+constexpr Rgb kControlGrey{192, 192, 192};
+constexpr Rgb kWhite{255, 255, 255};
+
+// The scroll bar's arrows are squares as wide as the bar is high, the thumb too.
+constexpr int kArrow = kHsbPick.h;
+constexpr int kTravel = kHsbPick.w - 3 * kArrow;  // the thumb's way along the track
+int thumb_middle(int value) {
+    return kHsbPick.x + kArrow + static_cast<int>(std::lround(value / 100.0 * kTravel)) +
+           kArrow / 2;
+}
+
+// The ball's top edge in whole pixels after n ticks upwards from its resting place at
+// 3780 twips: each tick moves it 86 twips.
+int ball_pixels_after(int ticks) {
+    return static_cast<int>(std::lround((3780 - 86.0 * ticks) / 15.0));
+}
+
+class SampleWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session_ = std::make_unique<XSession>(true);
+        app_ = Child::spawn({SAMPLE_EXECUTABLE}, session_->display_name(), Output::Capture);
+        const auto window = session_->wait_for_window("Lumora - Sample");
+        ASSERT_TRUE(window) << "no window; the program said: " << app_.stderr_text();
+        window_ = *window;
+        origin_ = session_->geometry(window_);
+        ASSERT_TRUE(eventually([&] { return pixel(2, 2) == kBlue; }))
+            << "the window was not painted blue";
+    }
+
+    void TearDown() override {
+        if (HasFailure() && session_) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            session_->screenshot().save_png(std::string(test->name()) + ".png");
+        }
+        app_.stop();
+        session_.reset();
+    }
+
+    // Client coordinates, on a fresh screenshot.
+    Rgb pixel(int x, int y) { return session_->screenshot().at(origin_.x + x, origin_.y + y); }
+    std::vector<std::uint32_t> region(const Box& b) {
+        return session_->screenshot().region(origin_.x + b.x, origin_.y + b.y, b.w, b.h);
+    }
+    void click(int x, int y) { session_->click(origin_.x + x, origin_.y + y); }
+    void click(const Box& b) { click(b.cx(), b.cy()); }
+
+    bool surface_is(const Rgb& colour) {
+        const Screenshot shot = session_->screenshot();
+        for (const auto& p : kFreeSurface) {
+            if (shot.at(origin_.x + p.x, origin_.y + p.y) != colour) return false;
+        }
+        return true;
+    }
+
+    // The ball's top edge in the picture box's drawing area: its first row that is not the
+    // box's yellow, down its middle column.
+    int ball_top() {
+        const Screenshot shot = session_->screenshot();
+        for (int y = 0; y < kPicArea.h; ++y) {
+            if (shot.at(origin_.x + kBallColumn, origin_.y + kPicArea.y + y) != kYellow) return y;
+        }
+        return -1;
+    }
+
+    // How many ticks put the ball where it is, on its first way up.
+    std::optional<int> ticks_to(int top) {
+        for (int n = 0; n <= 43; ++n) {
+            if (ball_pixels_after(n) == top) return n;
+        }
+        return std::nullopt;
+    }
+
+    // The light of an option button or the square of a check box: FLTK draws it two pixels in
+    // from the left, centred in the height, as large as the caption's font (13 pixels).
+    static Box light(const Box& b) { return {b.x + 2, b.y + (b.h - 13) / 2, 13, 13}; }
+    bool selected(const Box& option) {
+        const Rgb c = pixel(light(option).cx(), light(option).cy());
+        return c.r + c.g + c.b < 300;
+    }
+    // A caption's pixels, clear of the button's border and focus rectangle.
+    std::vector<std::uint32_t> caption(const Box& b) {
+        return region({b.x + 6, b.y + 6, b.w - 12, b.h - 12});
+    }
+    std::vector<std::uint32_t> label_text() {
+        return region({kLblPick.x + 1, kLblPick.y + 1, kLblPick.w - 2, kLblPick.h - 2});
+    }
+
+    std::unique_ptr<XSession> session_;
+    Child app_;
+    ::Window window_ = 0;
+    XSession::Geometry origin_{};
+};
+
+TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
+    EXPECT_EQ(session_->window_name(window_), "Lumora - Sample");
+    EXPECT_EQ(session_->window_class(window_), "Sample");
+    EXPECT_EQ(origin_.width, 386);  // 5790 x 5100 twips
+    EXPECT_EQ(origin_.height, 340);
+
+    EXPECT_TRUE(surface_is(kBlue));
+    for (const auto& p : kFrameInsides) {
+        EXPECT_EQ(pixel(p.x, p.y), kControlGrey) << "frame at " << p.x << "," << p.y;
+    }
+    EXPECT_EQ(pixel(kPicArea.x + 3, kPicArea.y + 3), kYellow);
+    EXPECT_EQ(pixel(kPicArea.x + kPicArea.w - 4, kPicArea.y + 150), kYellow);
+    EXPECT_EQ(pixel(kLblPick.x + 3, kLblPick.y + 3), kWhite);
+
+    EXPECT_TRUE(selected(kOptBlue));
+    EXPECT_FALSE(selected(kOptBlack));
+    EXPECT_FALSE(selected(kOptGreen));
+    EXPECT_FALSE(selected(kOptRed));
+
+    // The ball rests on the drawing area's bottom edge: 3780 twips down, 33 pixels high.
+    EXPECT_EQ(ball_top(), 252);
+    EXPECT_NE(pixel(kBallColumn, kPicArea.y + kPicArea.h - 1), kYellow);
+    EXPECT_EQ(pixel(kBallColumn - 12, kPicArea.y + 250), kYellow);
+}
+
+TEST_F(SampleWindow, EachColourOptionPaintsOnlyTheFreeSurface) {
+    struct Case {
+        const char* option;
+        Box box;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"Red", kOptRed, {255, 0, 0}},
+        {"Green", kOptGreen, {0, 255, 0}},
+        {"Black", kOptBlack, {0, 0, 0}},
+        {"Blue", kOptBlue, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        click(c.box);
+        EXPECT_TRUE(eventually([&] { return surface_is(c.colour); }))
+            << "surface is " << to_string(pixel(2, 2)) << ", not " << to_string(c.colour);
+        EXPECT_TRUE(selected(c.box));
+        for (const auto& p : kFrameInsides) EXPECT_EQ(pixel(p.x, p.y), kControlGrey);
+        EXPECT_EQ(pixel(kPicArea.x + 3, kPicArea.y + 3), kYellow);
+        EXPECT_EQ(pixel(kLblPick.x + 3, kLblPick.y + 3), kWhite);
+    }
+    EXPECT_FALSE(selected(kOptRed));
+    EXPECT_FALSE(selected(kOptBlack));
+}
+
+TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
+    const auto start_caption = caption(kCmdBall);
+    ASSERT_EQ(ball_top(), ball_pixels_after(0));
+
+    const auto started = Clock::now();
+    click(kCmdBall);
+    EXPECT_TRUE(eventually([&] { return caption(kCmdBall) != start_caption; }))
+        << "the caption did not change";
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
+        << "the ball did not move";
+    std::this_thread::sleep_for(1000ms);
+    click(kCmdBall);
+    const auto stopped = Clock::now();
+    EXPECT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }))
+        << "the caption did not return to Start";
+
+    std::this_thread::sleep_for(300ms);
+    const int held = ball_top();
+    const auto ticks = ticks_to(held);
+    ASSERT_TRUE(ticks) << "the ball at " << held << " is not a whole number of 86-twip steps up";
+    const double expected = std::chrono::duration<double>(stopped - started) / 100ms;
+    EXPECT_NEAR(*ticks, expected, 3) << "one step every 100 ms";
+
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(ball_top(), held) << "the ball moved while stopped";
+
+    click(kCmdBall);
+    EXPECT_TRUE(eventually([&] { return ball_top() < held; })) << "Start did not go on upwards";
+    click(kCmdBall);
+    std::this_thread::sleep_for(300ms);
+    const auto later = ticks_to(ball_top());
+    ASSERT_TRUE(later);
+    EXPECT_GT(*later, *ticks);
+}
+
+TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
+    const auto clear = region(light(kChkBall));
+    const auto bear = region(light(kChkBear));
+    click(kChkBall);
+    EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) != clear; }))
+        << "no check appeared";
+    EXPECT_EQ(region(light(kChkBear)), bear) << "another box changed";
+    click(kChkBall);
+    EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) == clear; })) << "the check stayed";
+}
+
+TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
+    const int bar_y = kHsbPick.cy();
+    const int left_arrow = kHsbPick.x + kArrow / 2;
+    const int right_arrow = kHsbPick.x + kHsbPick.w - kArrow / 2 - 1;
+    auto changes_from = [&](const std::vector<std::uint32_t>& before) {
+        return eventually([&] { return label_text() != before; });
+    };
+    auto becomes = [&](const std::vector<std::uint32_t>& wanted) {
+        return eventually([&] { return label_text() == wanted; });
+    };
+
+    const auto design = label_text();  // "0", as the definition has it
+    click(right_arrow, bar_y);
+    ASSERT_TRUE(changes_from(design));
+    const auto one = label_text();
+    click(left_arrow, bar_y);
+    ASSERT_TRUE(changes_from(one));
+    const auto zero = label_text();  // " 0", with the blank of the number's text
+    EXPECT_NE(zero, design);
+
+    click(thumb_middle(0) + kArrow, bar_y);  // the track right of the thumb
+    ASSERT_TRUE(changes_from(zero));
+    const auto ten = label_text();
+    for (int i = 0; i < 10; ++i) click(left_arrow, bar_y);
+    EXPECT_TRUE(becomes(zero)) << "ten arrow steps back did not undo one track step";
+    for (int i = 0; i < 10; ++i) click(right_arrow, bar_y);
+    EXPECT_TRUE(becomes(ten));
+
+    // Dragging the thumb: the number follows before the thumb is let go.
+    session_->press(origin_.x + thumb_middle(10), origin_.y + bar_y);
+    session_->move(origin_.x + thumb_middle(45), origin_.y + bar_y);
+    ASSERT_TRUE(changes_from(ten)) << "no Scroll while dragging";
+    const auto dragging = label_text();
+    session_->move(origin_.x + kHsbPick.x + kHsbPick.w + 40, origin_.y + bar_y);
+    session_->release();
+    ASSERT_TRUE(changes_from(dragging));
+    const auto hundred = label_text();
+
+    click(right_arrow, bar_y);  // at the end already
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(label_text(), hundred);
+
+    // A held arrow repeats: from 90 it reaches the end within a second and a half.
+    click(thumb_middle(100) - kArrow, bar_y);
+    ASSERT_TRUE(changes_from(hundred));
+    session_->press(origin_.x + right_arrow, origin_.y + bar_y);
+    std::this_thread::sleep_for(1500ms);
+    session_->release();
+    EXPECT_TRUE(becomes(hundred)) << "holding the arrow did not repeat";
+
+    // The bar has the focus since it was clicked: the arrow keys step it.
+    session_->key("Left");
+    EXPECT_TRUE(changes_from(hundred));
+    session_->key("Right");
+    EXPECT_TRUE(becomes(hundred));
+
+    session_->press(origin_.x + thumb_middle(100), origin_.y + bar_y);
+    session_->move(origin_.x + kHsbPick.x - 40, origin_.y + bar_y);
+    session_->release();
+    EXPECT_TRUE(becomes(zero)) << "dragging to the left end did not show \" 0\"";
+}
+
+TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
+    ASSERT_EQ(session_->bells(), 0);
+    click(kCmdBeep);
+    EXPECT_TRUE(eventually([&] { return session_->bells() == 1; }));
+    click(kCmdBeep);
+    EXPECT_TRUE(eventually([&] { return session_->bells() == 2; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session_->bells(), 2);
+}
+
+TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
+    // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
+    for (int i = 0; i < 4; ++i) session_->key("Tab");
+    session_->key("space");
+    EXPECT_TRUE(eventually([&] { return session_->bells() == 1; })) << "Beep! had no focus";
+
+    const auto empty = region(kTxtBox);
+    session_->key("Tab");
+    session_->type("abc");
+    EXPECT_TRUE(eventually([&] { return region(kTxtBox) != empty; })) << "txtBox had no focus";
+
+    session_->key("shift+Tab");
+    session_->key("space");
+    EXPECT_TRUE(eventually([&] { return session_->bells() == 2; })) << "Shift+Tab went wrong";
+
+    // Past txtBox, the five check boxes above chkTop and the scroll bar, skipping the frames
+    // and the label: chkTop.
+    const auto top = region(light(kChkTop));
+    const auto ball = region(light(kChkBall));
+    for (int i = 0; i < 8; ++i) session_->key("Tab");
+    session_->key("space");
+    EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
+    EXPECT_EQ(region(light(kChkBall)), ball);
+
+    // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
+    session_->key("Tab");
+    session_->key("Tab");
+    session_->key("shift+Tab");
+    session_->key("space");
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
+        << "cmdBall had no focus";
+}
+
+TEST_F(SampleWindow, EscapeLeavesTheWindowOpen) {
+    session_->key("Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app_.running());
+    EXPECT_TRUE(session_->find_window("Lumora - Sample"));
+}
+
+TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) {
+    click(kCmdBall);
+    ASSERT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }));
+    session_->request_close(window_);
+    const auto status = app_.wait(3000ms);
+    ASSERT_TRUE(status) << "still running after the close request";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+#include "x_session.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace xvfb {
+
+std::string to_string(const Rgb& c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (true) {
+        if (condition()) return true;
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// --- Child --------------------------------------------------------------------------------
+
+namespace {
+
+pid_t start(const std::vector<std::string>& argv, const std::string& display, Output output,
+            int* capture_fd) {
+    int pipe_fds[2] = {-1, -1};
+    if (output == Output::Capture && pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (output == Output::Capture) {
+            dup2(pipe_fds[1], STDERR_FILENO);
+            close(pipe_fds[0]);
+            close(pipe_fds[1]);
+        } else if (output == Output::Discard) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    if (output == Output::Capture) {
+        close(pipe_fds[1]);
+        fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+        *capture_fd = pipe_fds[0];
+    }
+    return pid;
+}
+
+}  // namespace
+
+Child Child::spawn(const std::vector<std::string>& argv, const std::string& display,
+                   Output output) {
+    Child child;
+    child.pid_ = start(argv, display, output, &child.stderr_fd_);
+    return child;
+}
+
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+        stderr_fd_ = std::exchange(other.stderr_fd_, -1);
+        status_ = other.status_;
+        stderr_ = std::move(other.stderr_);
+    }
+    return *this;
+}
+
+Child::~Child() { stop(); }
+
+bool Child::running() {
+    if (pid_ < 0 || status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
+    eventually([&] { return !running(); }, timeout);
+    return status_;
+}
+
+void Child::stop() {
+    if (pid_ < 0) return;
+    if (running()) {
+        kill(-pid_, SIGTERM);
+        if (!wait(2000ms)) {
+            kill(-pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            status_ = status;
+        }
+    }
+    kill(-pid_, SIGKILL);  // whatever the group started and left behind
+    stderr_text();
+    if (stderr_fd_ >= 0) close(stderr_fd_);
+    stderr_fd_ = -1;
+    pid_ = -1;
+}
+
+std::string Child::stderr_text() {
+    if (stderr_fd_ >= 0) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(stderr_fd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, n);
+    }
+    return stderr_;
+}
+
+bool run(const std::vector<std::string>& argv, const std::string& display) {
+    Child child = Child::spawn(argv, display);
+    const auto status = child.wait(10000ms);
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// --- Screenshot ---------------------------------------------------------------------------
+
+Rgb Screenshot::at(int sx, int sy) const {
+    const int lx = sx - x, ly = sy - y;
+    if (lx < 0 || ly < 0 || lx >= width || ly >= height) return {-1, -1, -1};
+    const std::uint32_t p = pixels[static_cast<std::size_t>(ly) * width + lx];
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+            static_cast<int>(p & 0xFF)};
+}
+
+std::vector<std::uint32_t> Screenshot::region(int sx, int sy, int w, int h) const {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(std::max(0, w * h)));
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const Rgb c = at(sx + i, sy + j);
+            out.push_back(static_cast<std::uint32_t>((c.r << 16) | (c.g << 8) | c.b));
+        }
+    }
+    return out;
+}
+
+bool Screenshot::save_png(const std::string& path) const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int j = 0; j < height; ++j) {
+        std::memcpy(data + static_cast<std::size_t>(j) * stride,
+                    &pixels[static_cast<std::size_t>(j) * width], width * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// --- XSession -----------------------------------------------------------------------------
+
+namespace {
+
+// Windows come and go while the tests look at them; a vanished one is not an error here.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+std::string read_display_number(int fd) {
+    std::string text;
+    const auto until = Clock::now() + 10s;
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1) break;
+        if (c == '\n') return text;
+        text += c;
+    }
+    throw std::runtime_error("Xvfb did not report its display");
+}
+
+}  // namespace
+
+XSession::XSession(bool window_manager) {
+    XSetErrorHandler(ignore_errors);
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    server_ = Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1024x768x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"},
+                           "", Output::Discard);
+    close(fds[1]);
+    std::string number;
+    try {
+        number = read_display_number(fds[0]);
+    } catch (...) {
+        close(fds[0]);
+        throw;
+    }
+    close(fds[0]);
+    display_name_ = ":" + number;
+    display_ = XOpenDisplay(display_name_.c_str());
+    listener_ = XOpenDisplay(display_name_.c_str());
+    if (display_ == nullptr || listener_ == nullptr) {
+        throw std::runtime_error("cannot connect to " + display_name_);
+    }
+    int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(listener_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
+        throw std::runtime_error("the X server has no XKB");
+    }
+    XkbSelectEvents(listener_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSelectInput(listener_, DefaultRootWindow(listener_), SubstructureNotifyMask);
+    XSync(listener_, False);
+
+    if (window_manager) {
+        window_manager_ = Child::spawn({"openbox"}, display_name_, Output::Discard);
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        const bool ready = eventually([&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data);
+            if (data != nullptr) XFree(data);
+            return items > 0;
+        });
+        if (!ready) throw std::runtime_error("openbox did not start");
+    }
+}
+
+XSession::~XSession() {
+    if (listener_ != nullptr) XCloseDisplay(listener_);
+    if (display_ != nullptr) XCloseDisplay(display_);
+    window_manager_.stop();
+    server_.stop();
+}
+
+std::string XSession::window_name(::Window window) {
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(display_, window, &name) && name != nullptr) result = name;
+    if (name != nullptr) XFree(name);
+    return result;
+}
+
+std::string XSession::window_class(::Window window) {
+    XClassHint hint{};
+    std::string result;
+    if (XGetClassHint(display_, window, &hint)) {
+        if (hint.res_class != nullptr) result = hint.res_class;
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    return result;
+}
+
+std::optional<::Window> XSession::find_window(const std::string& name) {
+    std::vector<::Window> pending = {DefaultRootWindow(display_)};
+    while (!pending.empty()) {
+        const ::Window window = pending.back();
+        pending.pop_back();
+        if (window != DefaultRootWindow(display_) && window_name(window) == name) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, window, &attributes) &&
+                attributes.map_state == IsViewable) {
+                return window;
+            }
+        }
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children != nullptr) XFree(children);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<::Window> XSession::wait_for_window(const std::string& name,
+                                                  std::chrono::milliseconds timeout) {
+    std::optional<::Window> found;
+    eventually([&] { return (found = find_window(name)).has_value(); }, timeout);
+    return found;
+}
+
+XSession::Geometry XSession::geometry(::Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+Screenshot XSession::screenshot() {
+    const ::Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root, &attributes);
+    Screenshot shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    XImage* image = XGetImage(display_, root, 0, 0, shot.width, shot.height, AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("cannot read the screen");
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    for (int j = 0; j < shot.height; ++j) {
+        for (int i = 0; i < shot.width; ++i) {
+            shot.pixels[static_cast<std::size_t>(j) * shot.width + i] =
+                static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+void XSession::xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
+}
+
+void XSession::click(int sx, int sy) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
+}
+void XSession::press(int sx, int sy) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1"});
+}
+void XSession::move(int sx, int sy) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy)});
+}
+void XSession::release() { xdotool({"mouseup", "1"}); }
+void XSession::key(const std::string& keys) { xdotool({"key", keys}); }
+void XSession::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
+
+void XSession::request_close(::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+void XSession::drain_events() {
+    while (XPending(listener_) > 0) {
+        XEvent event{};
+        XNextEvent(listener_, &event);
+        if (event.type == xkb_event_base_) {
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            if (xkb->any.xkb_type == XkbBellNotify) ++bells_;
+        } else if (event.type == MapNotify) {
+            char* name = nullptr;
+            if (XFetchName(listener_, event.xmap.window, &name) && name != nullptr) {
+                mapped_.emplace_back(name);
+            } else {
+                mapped_.emplace_back();
+            }
+            if (name != nullptr) XFree(name);
+        }
+    }
+}
+
+int XSession::bells() {
+    XSync(listener_, False);
+    drain_events();
+    return bells_;
+}
+
+std::vector<std::string> XSession::mapped_window_names() {
+    XSync(listener_, False);
+    drain_events();
+    return mapped_;
+}
+
+}  // namespace xvfb

@@ -1,0 +1,135 @@
+// A private X display for real-window tests: its own Xvfb, optionally a window manager, the
+// program under test as a child process, and the means to look at and drive its window.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xvfb {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+std::string to_string(const Rgb& colour);
+
+// Polls until the condition holds or the time is up; true when it held.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
+
+// What becomes of a child's output: the test's own, nowhere, or kept for stderr_text().
+enum class Output { Inherit, Discard, Capture };
+
+// A child process in its own process group, so that stopping it stops what it started.
+class Child {
+  public:
+    Child() = default;
+    // Starts argv[0] (a path, or a name found on PATH) with DISPLAY set when display is given.
+    static Child spawn(const std::vector<std::string>& argv, const std::string& display,
+                       Output output = Output::Inherit);
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Waits for the end; the wait status (as from waitpid) when it ended in time.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    // Stops the whole process group and reaps the child.
+    void stop();
+    std::string stderr_text();
+
+  private:
+    pid_t pid_ = -1;
+    int stderr_fd_ = -1;
+    std::optional<int> status_;
+    std::string stderr_;
+};
+
+// Runs a command to its end (xdotool and the like); false when it failed.
+bool run(const std::vector<std::string>& argv, const std::string& display);
+
+struct Screenshot {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+
+    // At absolute screen coordinates.
+    Rgb at(int sx, int sy) const;
+    // The pixels of a rectangle, for comparing two renderings of the same place.
+    std::vector<std::uint32_t> region(int sx, int sy, int w, int h) const;
+    bool save_png(const std::string& path) const;
+};
+
+class XSession {
+  public:
+    // Starts Xvfb on a free display (1024x768x24 at 96 DPI) and, when asked, openbox on it.
+    explicit XSession(bool window_manager);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const std::string& display_name() const { return display_name_; }
+    Display* display() const { return display_; }
+
+    // The viewable top-level client window with this WM_NAME, if any.
+    std::optional<::Window> find_window(const std::string& name);
+    std::optional<::Window> wait_for_window(const std::string& name,
+                                            std::chrono::milliseconds timeout = 10000ms);
+    std::string window_name(::Window window);
+    std::string window_class(::Window window);
+    // The client area's size and its top-left corner on the screen.
+    struct Geometry {
+        int x, y, width, height;
+    };
+    Geometry geometry(::Window window);
+
+    Screenshot screenshot();
+
+    // Input through the XTEST extension, as a user's; the server takes it in order. (No --sync:
+    // xdotool would wait for ever for a pointer that is already where it is sent.)
+    void click(int sx, int sy);
+    void press(int sx, int sy);
+    void move(int sx, int sy);
+    void release();
+    void key(const std::string& keys);  // xdotool key names: "Tab", "shift+Tab", "space"
+    void type(const std::string& text);
+
+    // The window manager's close request: WM_DELETE_WINDOW.
+    void request_close(::Window window);
+
+    // Rings of the X bell since the session started, counted through XKB.
+    int bells();
+
+    // Names of the top-level windows mapped since the session started; only without a window
+    // manager, which would map its frames instead.
+    std::vector<std::string> mapped_window_names();
+
+  private:
+    void xdotool(std::vector<std::string> args);
+    void drain_events();
+
+    Child server_;
+    Child window_manager_;
+    std::string display_name_;
+    Display* display_ = nullptr;   // for looking at windows
+    Display* listener_ = nullptr;  // bells and map notifications
+    int xkb_event_base_ = 0;
+    int bells_ = 0;
+    std::vector<std::string> mapped_;
+};
+
+}  // namespace xvfb
