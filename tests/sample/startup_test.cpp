@@ -135,8 +135,10 @@ TEST_F(SampleTest, FurtherSettingsOfTheDefinition) {
             c->name() == "picBall" || c->name() == "lblPick") {
             continue;
         }
-        EXPECT_EQ(c->colour(Prop::BackColor), (forms::Colour{0x00C0C0C0}))
-            << c->name() << " should keep the default control colour";
+        // Text boxes default to the white of an input field, the rest to the control grey.
+        const std::uint32_t expected = c->kind() == Kind::TextBox ? 0x00FFFFFF : 0x00C0C0C0;
+        EXPECT_EQ(c->colour(Prop::BackColor).rgb, expected)
+            << c->name() << " should keep the default colour of its kind";
     }
 }
 
