@@ -239,13 +239,13 @@ Icon read(std::span<const std::uint8_t> bytes) {
     }
     const std::size_t directory_end = directory_size + entry_size * count;
 
-    Icon icon;
+    // The whole directory first, so that a cut-off directory is named as such.
+    std::vector<Entry> entries(count);
     for (int i = 0; i < count; ++i) {
-        Entry entry;
+        Entry& entry = entries[static_cast<std::size_t>(i)];
         entry.at = directory_size + entry_size * static_cast<std::size_t>(i);
         entry.index = i;
-        const std::string name = "image " + std::to_string(i);
-        file.need(entry.at, entry_size, "directory entry of " + name);
+        file.need(entry.at, entry_size, "directory entry of image " + std::to_string(i));
         // A stored size of 0 stands for 256.
         entry.width = file.u8(entry.at, "");
         entry.height = file.u8(entry.at + 1, "");
@@ -256,6 +256,11 @@ Icon read(std::span<const std::uint8_t> bytes) {
         entry.bit_count = file.u16(entry.at + 6, "");
         entry.size = file.u32(entry.at + 8, "");
         entry.offset = file.u32(entry.at + 12, "");
+    }
+
+    Icon icon;
+    for (const Entry& entry : entries) {
+        const std::string name = "image " + std::to_string(entry.index);
         if (entry.offset < directory_end) {
             throw Error(entry.at + 12, name + " starts at byte " + std::to_string(entry.offset) +
                                            ", inside the directory (which ends at byte " +
