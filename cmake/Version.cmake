@@ -51,5 +51,8 @@ function(sample_add_version_info target)
             INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/assets)
     else()
         target_sources(${target} PRIVATE ${SAMPLE_VERSION_NOTE_SOURCE})
+        # A sanitizer would pad the note with a red zone, which breaks the note layout.
+        set_property(SOURCE ${SAMPLE_VERSION_NOTE_SOURCE} APPEND PROPERTY
+            COMPILE_OPTIONS -fno-sanitize=all)
     endif()
 endfunction()

@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (image.bit_count <= 8 && image.indices.size() != pixels)) {
                 std::abort();
             }
+            for (const std::uint8_t index : image.indices) {
+                if (index >= image.palette.size()) std::abort();
+            }
         }
     } catch (const forms::icon::Error&) {
     }
