@@ -46,6 +46,7 @@ struct ProjectDescription {
     std::string startup_form;  // the form loaded at start; there is no start routine
     std::vector<FormClass> forms;
     std::span<const embedded::File> pictures;  // assets that definitions name
+    std::span<const std::uint8_t> icon;        // the program's icon file, for its windows
 };
 
 enum class Access { Read, Write };
