@@ -174,7 +174,10 @@ class Cursor {
     bool keyword_is_word() const { return tokens_.front().kind == Token::Kind::word; }
     bool at_end() const { return next_ == tokens_.size(); }
     bool next_is(Token::Kind kind) const { return !at_end() && tokens_[next_].kind == kind; }
-    std::string_view peek() const { return next_is(Token::Kind::word) ? tokens_[next_].text : ""; }
+    std::string_view peek() const {
+        if (!next_is(Token::Kind::word)) return {};
+        return tokens_[next_].text;
+    }
     int line() const { return tokens_[at_end() ? next_ - 1 : next_].line; }
 
     [[noreturn]] void fail(const std::string& message) const {
