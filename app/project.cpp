@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <assets/icon.h>
+
 #include "frm_sample.h"
 
 namespace sample {
@@ -44,6 +46,7 @@ forms::ProjectDescription project() {
         .create = [] { return std::make_unique<FrmSample>(); },
         .bindings = frm_sample_bindings(),
     });
+    description.icon = assets::icon::files().front().bytes;
     return description;
 }
 

@@ -93,9 +93,8 @@ const BadCase bad_cases[] = {
     {"duplicate name", "Form f {\n Timer t { }\n Timer t { }\n}", 3, 8,
      "the name 't' is already used on line 2"},
     {"control named like the form", "Form f { Timer f { } }", 1, 16, "'f' is already used"},
-    {"duplicate TabIndex",
-     "Form f {\n CheckBox a { TabIndex: 3 }\n CheckBox b { TabIndex: 3 }\n}", 3, 25,
-     "TabIndex 3 is already used by a"},
+    {"duplicate TabIndex", "Form f {\n CheckBox a { TabIndex: 3 }\n CheckBox b { TabIndex: 3 }\n}",
+     3, 25, "TabIndex 3 is already used by a"},
     {"missing TabIndex", "Form f { CheckBox a { Caption: \"a\" } }", 1, 36, "a needs a TabIndex"},
     {"child of a label", "Form f { Label l { TabIndex: 0 Timer t { } } }", 1, 32,
      "a Label (l) cannot contain controls"},
@@ -106,25 +105,26 @@ const BadCase bad_cases[] = {
     {"property given twice", "Form f { Caption: \"a\" Caption: \"b\" }", 1, 23,
      "Caption is given twice"},
     {"missing colon", "Form f { Caption \"a\" }", 1, 18, "expected ':' after the property Caption"},
-    {"missing closing brace", "Form f { Caption: \"a\"", 1, 22, "expected a property, a control or '}'"},
+    {"missing closing brace", "Form f { Caption: \"a\"", 1, 22,
+     "expected a property, a control or '}'"},
     {"text after the form", "Form f { } Form g { }", 1, 12, "expected the end of the text"},
     {"unterminated string", "Form f { Caption: \"abc\n }", 1, 19, "no closing"},
     {"unknown escape", "Form f { Caption: \"a\\n\" }", 1, 21, "unknown escape"},
     {"stray character", "Form f { Caption; }", 1, 17, "unexpected character ';'"},
     {"control character", "Form f {\x01}", 1, 9, "unexpected character 0x01"},
-    {"font field unknown", "Form f { Frame a { TabIndex: 0 Font: { Face: \"x\" Size: 1 Colour: 2 } } }",
-     1, 58, "a font has no field 'Colour'"},
+    {"font field unknown",
+     "Form f { Frame a { TabIndex: 0 Font: { Face: \"x\" Size: 1 Colour: 2 } } }", 1, 58,
+     "a font has no field 'Colour'"},
     {"font without a size", "Form f { Frame a { TabIndex: 0 Font: { Face: \"x\" } } }", 1, 38,
      "a font needs at least a Face and a Size"},
     {"font weight out of range",
      "Form f { Frame a { TabIndex: 0 Font: { Face: \"x\" Size: 1 Weight: 5000 } } }", 1, 66,
      "font Weight 5000 is not a whole number in 1..1000"},
-    {"scroll value outside its range",
-     "Form f { HScrollBar h { TabIndex: 0 Max: 10 Value: 20 } }", 1, 55,
-     "h: Value 20 lies outside Min..Max"},
+    {"scroll value outside its range", "Form f { HScrollBar h { TabIndex: 0 Max: 10 Value: 20 } }",
+     1, 55, "h: Value 20 lies outside Min..Max"},
     {"empty picture name", "Form f { Image i { Picture: \"\" } }", 1, 29, "asset name is empty"},
-    {"name too long",
-     "Form f { Timer t12345678901234567890123456789012345678901 { } }", 1, 16, "longer than 40"},
+    {"name too long", "Form f { Timer t12345678901234567890123456789012345678901 { } }", 1, 16,
+     "longer than 40"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
@@ -144,18 +144,18 @@ TEST_P(BadDefinition, IsRefusedWithItsPlaceAndReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadDefinition, testing::ValuesIn(bad_cases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BadDefinition, testing::ValuesIn(bad_cases), [](const auto& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.what)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
 
 TEST(Definition, RefusesDeepNesting) {
     std::string text = "Form f {";
-    for (int i = 0; i < 40; ++i) text += " Frame a" + std::to_string(i) + " { TabIndex: " + std::to_string(i);
+    for (int i = 0; i < 40; ++i)
+        text += " Frame a" + std::to_string(i) + " { TabIndex: " + std::to_string(i);
     EXPECT_THROW(forms::read_definition(text, "deep.form"), DefinitionError);
 }
 

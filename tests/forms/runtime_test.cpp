@@ -47,7 +47,7 @@ struct TestForm : forms::Form {
 };
 
 class RuntimeTest : public testing::Test {
-protected:
+  protected:
     // Adds a handler that logs its name and then runs `body`.
     void on(const std::string& name, std::function<void(TestForm&)> body = {}) {
         bindings_.push_back({name, [this, name, body](forms::Form& form) {
@@ -284,9 +284,9 @@ TEST_F(RuntimeTest, ATickThatFallsDueDuringAHandlerWaitsForIt) {
     s.advance(150);
     s.click("cmdGo");
     // The ticks that fell due during the click ran after it, not inside it.
-    EXPECT_THAT(log, ElementsAre("Form_Load", "timA_Timer", "cmdGo_Click", "cmdGo done",
-                                 "timA_Timer", "timA_Timer", "timA_Timer", "timA_Timer",
-                                 "timA_Timer"));
+    EXPECT_THAT(log,
+                ElementsAre("Form_Load", "timA_Timer", "cmdGo_Click", "cmdGo done", "timA_Timer",
+                            "timA_Timer", "timA_Timer", "timA_Timer", "timA_Timer"));
 }
 
 TEST_F(RuntimeTest, PictureBoxInnerSizeFollowsThePixelSize) {

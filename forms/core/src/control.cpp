@@ -1,5 +1,6 @@
 #include "forms/control.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "forms/errors.h"
@@ -64,6 +65,19 @@ Control& Window::add(Kind kind, std::string name, Control* container) {
     controls_.push_back(std::move(control));
     if (container) container->add_child(added);
     return added;
+}
+
+std::vector<Control*> tab_order(const Window& window) {
+    std::vector<Control*> order;
+    for (const auto& control : window.controls()) {
+        if (can_take_focus(control->kind()) && control->has(Prop::TabIndex)) {
+            order.push_back(control.get());
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->integer(Prop::TabIndex) < b->integer(Prop::TabIndex);
+    });
+    return order;
 }
 
 Control& Form::control(std::string_view name) const {

@@ -87,4 +87,7 @@ class Window {
     Form* form_ = nullptr;
 };
 
+// The controls that the Tab key visits, in TabIndex order across containers.
+std::vector<Control*> tab_order(const Window& window);
+
 }  // namespace forms

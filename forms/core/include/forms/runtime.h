@@ -46,6 +46,7 @@ struct ProjectDescription {
     std::string startup_form;  // the form loaded at start; there is no start routine
     std::vector<FormClass> forms;
     std::span<const embedded::File> pictures;  // assets that definitions name
+    std::span<const std::uint8_t> icon;        // the program's icon file, for its windows
 };
 
 enum class Access { Read, Write };
@@ -106,6 +107,9 @@ class Runtime {
     void timer_tick(Control& timer);
     // The user closed the window: no handler runs, the program ends with status 0.
     void user_close(Window& window);
+    // Runs the handler bound to a control's event, if any. `nested`: raised by a property
+    // write of the running handler, so it runs at once instead of after that handler.
+    void raise(Control& control, Event event, bool nested = false);
 
     // Program code's property calls (through Control::get and set).
     Value get(Control& control, Prop prop);
@@ -122,7 +126,6 @@ class Runtime {
     BoundForm& bound(std::string_view form_name);
     std::unique_ptr<Window> create_window(BoundForm& form);
     Form& create_instance(BoundForm& form);
-    void raise(Control& control, Event event, bool nested = false);
     void run_handler(Control& control, Event event);
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);

@@ -73,6 +73,8 @@ class Session {
     void type(std::string_view name, std::string text) {
         runtime_.user_type(control(name), std::move(text));
     }
+    // An event as if the control had raised it, with no change of its state.
+    void fire(std::string_view name, Event event) { runtime_.raise(control(name), event); }
     void advance(long long milliseconds) { backend_.advance(runtime_, milliseconds); }
     void close() { runtime_.user_close(window()); }
 

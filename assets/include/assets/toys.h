@@ -1,0 +1,13 @@
+// The six toy pictures, placeable Windows metafiles compiled into the program. Their names are
+// ball, bear, doll, top, wagon and trike; each is made by wmfgen from assets/toys/NAME.txt.
+#pragma once
+
+#include <embedded/embedded.h>
+
+#include <span>
+
+namespace assets::toys {
+
+std::span<const embedded::File> files();
+
+}  // namespace assets::toys

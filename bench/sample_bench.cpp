@@ -1,0 +1,37 @@
+// What the runtime and the program cost, measured without a display: start-up (reading the
+// definition, creating the 27 controls, running the load) and one tick of the ball.
+#include <benchmark/benchmark.h>
+#include <forms/headless/headless.h>
+
+#include "frm_sample.h"
+#include "project.h"
+
+namespace {
+
+void StartUp(benchmark::State& state) {
+    for (auto _ : state) {
+        forms::headless::Session session(sample::project());
+        benchmark::DoNotOptimize(session.start());
+    }
+}
+BENCHMARK(StartUp)->Unit(benchmark::kMicrosecond);
+
+void ReadDefinition(benchmark::State& state) {
+    const auto text = sample::frm_sample_definition();
+    for (auto _ : state) {
+        auto definition = forms::read_definition(text, "frmSample.form");
+        benchmark::DoNotOptimize(definition);
+    }
+}
+BENCHMARK(ReadDefinition)->Unit(benchmark::kMicrosecond);
+
+void BallTick(benchmark::State& state) {
+    forms::headless::Session session(sample::project());
+    session.start();
+    session.click("cmdBall");
+    for (auto _ : state) session.advance(100);
+    if (session.runtime().exit_status()) state.SkipWithError("the program ended");
+}
+BENCHMARK(BallTick);
+
+}  // namespace

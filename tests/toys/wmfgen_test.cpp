@@ -1,0 +1,291 @@
+// The picture generator: the bytes it writes for the headers and each kind of record, the
+// object slots it hands out, and how it reports descriptions it cannot write.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "metafile_walk.h"
+#include "wmfgen/description.h"
+
+namespace {
+
+using toys_test::walk;
+using wmfgen::compile_description;
+using wmfgen::DescriptionError;
+
+const std::string header = "picture 100 50 96\n";
+
+// The records between the metafile header and META_EOF.
+std::vector<toys_test::Record> body_records(const std::string& body) {
+    auto records = walk(compile_description(header + body)).records;
+    EXPECT_EQ(records.back().function, 0x0000);
+    records.pop_back();
+    return records;
+}
+
+TEST(WmfgenHeaders, SmallestPictureIsByteExact) {
+    const auto bytes = compile_description(header + "windoworg 0 0\nwindowext 100 50\n");
+    const std::vector<std::uint8_t> expected = {
+        // Placeable header: key 0x9AC6CDD7, no handle, box 0,0 to 100,50, 96 units an inch,
+        // reserved, then the checksum 0xCDD7 ^ 0x9AC6 ^ 100 ^ 50 ^ 96 = 0x5727.
+        0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x32, 0x00, 0x60,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x27, 0x57,
+        // Metafile header: in memory, 9 words, version 0x0300, 9 + 5 + 5 + 3 = 22 words in all,
+        // no objects, largest record 5 words, no parameters.
+        0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x16, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+        0x00, 0x00, 0x00,
+        // META_SETWINDOWORG y 0, x 0; META_SETWINDOWEXT height 50, width 100; META_EOF.
+        0x05, 0x00, 0x00, 0x00, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00,  //
+        0x05, 0x00, 0x00, 0x00, 0x0C, 0x02, 0x32, 0x00, 0x64, 0x00,  //
+        0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(WmfgenHeaders, SizesAndObjectCountFollowTheRecords) {
+    const auto bytes = compile_description(
+        "picture 4938 4938 2540\n"
+        "pen a solid 1 #000000\n"            // 8 words
+        "pen b solid 1 #000000\n"            // 8 words, slot 1
+        "delete a\n"                         // 4 words
+        "brush c solid #ffffff\n"            // 7 words, slot 0 again
+        "polygon 0,0 10,0 10,10 0,10 5,5\n"  // 3 + 1 + 10 = 14 words, the largest
+        "comment \"odd\"\n");                // 3 + 2 + 2 words
+    const auto m = walk(bytes);
+    EXPECT_EQ(m.size_words, 9u + 8 + 8 + 4 + 7 + 14 + 7 + 3);
+    EXPECT_EQ(m.size_words * 2 + 22, bytes.size());
+    EXPECT_EQ(m.max_record, 14u);
+    EXPECT_EQ(m.objects, 2);  // never more than two objects at once
+    EXPECT_EQ(m.width(), 4938);
+    EXPECT_EQ(m.height(), 4938);
+    EXPECT_EQ(m.inch(), 2540);
+    std::uint16_t checksum = 0;
+    for (int i = 0; i < 10; ++i) checksum ^= m.placeable[i];
+    EXPECT_EQ(m.placeable[10], checksum);
+}
+
+struct LayoutCase {
+    const char* name;
+    const char* body;  // the last statement writes the record under test
+    std::uint16_t function;
+    std::vector<std::uint16_t> params;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class WmfgenRecordLayout : public testing::TestWithParam<LayoutCase> {};
+
+// Parameter words as the published format lays them out (rectangles bottom, right, top, left;
+// points x then y; COLORREF red, green, blue, 0).
+const LayoutCase layout_cases[] = {
+    {"ellipse", "ellipse 1 2 3 4", 0x0418, {4, 3, 2, 1}},
+    {"rectangle", "rectangle -1 -2 30 40", 0x041B, {40, 30, 0xFFFE, 0xFFFF}},
+    {"roundrect", "roundrect 10 20 110 220 30 40", 0x061C, {40, 30, 220, 110, 20, 10}},
+    {"polygon", "polygon 1,2 3,4 5,-6", 0x0324, {3, 1, 2, 3, 4, 5, 0xFFFA}},
+    {"polyline", "polyline 1,2 3,4", 0x0325, {2, 1, 2, 3, 4}},
+    {"polypolygon",
+     "polypolygon [0,0 4,0 4,4] \\\n  [1,1 2,1]",
+     0x0538,
+     {2, 3, 2, 0, 0, 4, 0, 4, 4, 1, 1, 2, 1}},
+    {"windoworg", "windoworg 5 -6", 0x020B, {0xFFFA, 5}},
+    {"windowext", "windowext 844 910", 0x020C, {910, 844}},
+    {"mapmode", "mapmode anisotropic", 0x0103, {8}},
+    {"polyfill", "polyfill winding", 0x0106, {2}},
+    {"bkmode", "bkmode transparent", 0x0102, {1}},
+    {"bkcolor", "bkcolor #123456", 0x0201, {0x3412, 0x0056}},
+    {"textcolor", "textcolor #ff0000", 0x0209, {0x00FF, 0x0000}},
+    {"rop2", "rop2 copypen", 0x0104, {13}},
+    {"savedc", "savedc", 0x001E, {}},
+    {"restoredc", "savedc\nsavedc\nrestoredc -2", 0x0127, {0xFFFE}},
+    {"comment_padded", "comment \"abc\"", 0x0626, {15, 3, 0x6261, 0x0063}},
+    {"comment_escapes", R"(comment "a\"\\")", 0x0626, {15, 3, 0x2261, 0x005C}},
+    {"pen", "pen p dash 3 #0000ff", 0x02FA, {1, 3, 0, 0x0000, 0x00FF}},
+    {"pen_null", "pen p null", 0x02FA, {5, 0, 0, 0, 0}},
+    {"brush_solid", "brush b solid #80ff01", 0x02FC, {0, 0xFF80, 0x0001, 0}},
+    {"brush_hatched", "brush b hatched diagcross #00ff00", 0x02FC, {2, 0xFF00, 0x0000, 5}},
+    {"brush_null", "brush b null", 0x02FC, {1, 0, 0, 0}},
+    {"font",
+     "font f \"Arial\" -12 700 italic charset 161",
+     0x02FB,
+     // height, width, escapement, orientation, weight; italic and underline bytes; strikeout
+     // and character set; precisions; quality and pitch; then 32 bytes of face name.
+     {0xFFF4, 0, 0, 0, 700, 0x0001, 0xA100, 0, 0, 0x7241, 0x6169, 0x006C, 0,
+      0,      0, 0, 0, 0,   0,      0,      0, 0, 0,      0,      0}},
+    {"select_by_slot", "pen a null\npen b null\nselect 1", 0x012D, {1}},
+    {"trailing_comment", "bkmode opaque   # the default", 0x0102, {2}},
+};
+
+TEST_P(WmfgenRecordLayout, WritesTheRecordWords) {
+    const LayoutCase& c = GetParam();
+    const auto records = body_records(std::string(c.body) + "\n");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().function, c.function);
+    EXPECT_EQ(records.back().params, c.params);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, WmfgenRecordLayout, testing::ValuesIn(layout_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct SlotCase {
+    const char* name;
+    const char* body;
+    std::vector<std::uint16_t> selected;  // the slot of each META_SELECTOBJECT in order
+    std::uint16_t objects;                // the header's object count
+};
+
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class WmfgenObjectSlots : public testing::TestWithParam<SlotCase> {};
+
+// A new object takes the lowest free slot, as a player's table does.
+const SlotCase slot_cases[] = {
+    {"in_creation_order", "pen a null\nbrush b null\nselect a\nselect b\n", {0, 1}, 2},
+    {"freed_slot_is_reused",
+     "pen a null\nbrush b null\ndelete a\nbrush c null\nselect c\nselect b\n",
+     {0, 1},
+     2},
+    {"lowest_free_first",
+     "pen a null\npen b null\npen c null\ndelete b\ndelete a\n"
+     "brush d null\nbrush e null\nbrush f null\nselect d\nselect e\nselect f\n",
+     {0, 1, 3},
+     4},
+    {"name_free_after_delete", "pen a null\npen b null\ndelete a\npen a null\nselect a\n", {0}, 2},
+    {"delete_by_slot_frees_name",
+     "pen a null\ndelete 0\nbrush a null\npen z null\nselect z\n",
+     {1},
+     2},
+};
+
+TEST_P(WmfgenObjectSlots, SelectsTheSlotThePlayerAssigns) {
+    const SlotCase& c = GetParam();
+    const auto bytes = compile_description(header + c.body);
+    const auto m = walk(bytes);
+    std::vector<std::uint16_t> selected;
+    for (const auto& r : m.records) {
+        if (r.function == 0x012D) selected.push_back(r.params.at(0));
+    }
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(m.objects, c.objects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, WmfgenObjectSlots, testing::ValuesIn(slot_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message;  // a part of the message
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class WmfgenErrors : public testing::TestWithParam<ErrorCase> {};
+
+const ErrorCase error_cases[] = {
+    {"empty", "", 1, "starts with 'picture"},
+    {"no_picture_first", "# just a note\n\npen a null\n", 3, "starts with 'picture"},
+    {"picture_twice", "picture 10 10 96\npicture 10 10 96\n", 2, "already given"},
+    {"zero_width", "picture 0 10 96\n", 1, "width 0 is out of range 1 to 32767"},
+    {"unknown_statement", "picture 10 10 96\n\nsquiggle 1 2\n", 3, "unknown statement 'squiggle'"},
+    {"unknown_name", "picture 10 10 96\nselect ghost\n", 2, "no object is named 'ghost'"},
+    {"deleted_name", "picture 10 10 96\npen a null\ndelete a\nselect a\n", 4,
+     "'a' was deleted on line 3"},
+    {"name_in_use", "picture 10 10 96\npen a null\nbrush a null\n", 3,
+     "'a' still names the object made on line 2"},
+    {"empty_slot", "picture 10 10 96\nselect 0\n", 2, "cannot select object 0"},
+    {"delete_twice_by_slot", "picture 10 10 96\npen a null\ndelete 0\ndelete 0\n", 4,
+     "cannot delete object 0"},
+    {"bad_name", "picture 10 10 96\npen 9lives null\n", 2, "expected a name"},
+    {"coordinate_range", "picture 10 10 96\npolygon 1,2 40000,3\n", 2,
+     "point 40000,3 is out of range"},
+    {"one_point", "picture 10 10 96\npolyline 1,2\n", 2, "at least 2 points"},
+    {"bad_point", "picture 10 10 96\npolygon 1,2 3;4\n", 2, "expected a point x,y, got '3;4'"},
+    {"bad_colour", "picture 10 10 96\nbrush b solid #12345\n", 2, "expected a colour #rrggbb"},
+    {"unknown_choice", "picture 10 10 96\nmapmode sideways\n", 2,
+     "unknown mapping mode 'sideways'"},
+    {"unterminated_string", "picture 10 10 96\ncomment \"open\n", 2, "unterminated string"},
+    {"unclosed_bracket", "picture 10 10 96\npolypolygon [1,1 2,2 3,3\n", 2, "expected ']'"},
+    {"missing_argument", "picture 10 10 96\nellipse 1 2 3\n", 2, "expected bottom"},
+    {"extra_argument", "picture 10 10 96\nellipse 1 2 3 4 5\n", 2, "unexpected '5'"},
+    {"error_on_continued_line", "picture 10 10 96\npolygon 1,1 2,2 \\\n  3,3 x\n", 3, "got 'x'"},
+    {"builder_error_names_statement_line", "picture 10 10 96\npolygon 1,1 \\\n\n", 2,
+     "polygon: a polygon needs at least 2 points"},
+    {"stray_backslash", "picture 10 10 96\npolygon 1,1 \\ 2,2\n", 2, "backslash"},
+    {"restore_without_save", "picture 10 10 96\nrestoredc -1\n", 2, "cannot restore state -1"},
+    {"long_face", "picture 10 10 96\nfont f \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef\" 10 400\n", 2,
+     "at most 31 characters"},
+    {"zero_window", "picture 10 10 96\nwindowext 0 10\n", 2, "cannot be zero"},
+    {"control_bytes_shown", "picture 10 10 96\n\x01\n", 2, "unknown statement '\\x01'"},
+};
+
+TEST_P(WmfgenErrors, NamesTheLineAndTheProblem) {
+    const ErrorCase& c = GetParam();
+    try {
+        compile_description(c.text);
+        FAIL() << "no error for: " << c.text;
+    } catch (const DescriptionError& e) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_NE(e.message().find(c.message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, WmfgenErrors, testing::ValuesIn(error_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The command line, run in a fresh directory.
+class WmfgenCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wmfgen-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const auto path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(WmfgenCommand, WritesWhatTheDescriptionGives) {
+    const std::string text = header + "pen a solid 1 #000000\nselect a\npolyline 0,0 9,9\n";
+    const std::vector<std::string> args = {write("in.txt", text), (dir_ / "out.wmf").string()};
+    std::ostringstream err;
+    EXPECT_EQ(wmfgen::run(args, err), 0) << err.str();
+    std::ifstream out(args[1], std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(out), {}};
+    EXPECT_EQ(bytes, compile_description(text));
+}
+
+TEST_F(WmfgenCommand, ReportsFileAndLineAndWritesNothing) {
+    const std::string in = write("bad.txt", header + "pen a null\nselect b\n");
+    const std::string out = (dir_ / "out.wmf").string();
+    std::ostringstream err;
+    EXPECT_EQ(wmfgen::run(std::vector<std::string>{in, out}, err), 1);
+    EXPECT_EQ(err.str(), in + ":3: select: no object is named 'b'\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(WmfgenCommand, RejectsMissingInputAndWrongArguments) {
+    std::ostringstream err;
+    const std::string missing = (dir_ / "missing.txt").string();
+    EXPECT_EQ(wmfgen::run(std::vector<std::string>{missing, (dir_ / "o.wmf").string()}, err), 1);
+    EXPECT_NE(err.str().find("cannot read " + missing), std::string::npos);
+    EXPECT_EQ(wmfgen::run(std::vector<std::string>{missing}, err), 2);
+    EXPECT_NE(err.str().find("usage: wmfgen"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,620 @@
+#include "wmfgen/description.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "wmfgen/metafile_builder.h"
+
+namespace wmfgen {
+
+DescriptionError::DescriptionError(int line, const std::string& message)
+    : std::runtime_error("line " + std::to_string(line) + ": " + message),
+      line_(line),
+      message_(message) {}
+
+namespace {
+
+struct Token {
+    enum class Kind { word, string, open, close };
+    Kind kind;
+    std::string text;
+    int line;
+};
+
+using Statement = std::vector<Token>;
+
+// Shows a token in a message; bytes that would not print are written as \xNN.
+std::string quoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            constexpr char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits the text into statements: one a line, a trailing backslash continues it on the next.
+// '#' opens a comment at the start of a statement or when followed by a blank; otherwise it
+// begins a colour such as #ff0000.
+std::vector<Statement> tokenize(std::string_view text) {
+    std::vector<Statement> statements;
+    Statement current;
+    int line = 1;
+    std::size_t i = 0;
+    const auto end_statement = [&] {
+        if (!current.empty()) statements.push_back(std::move(current));
+        current.clear();
+    };
+    const auto skip_to_line_end = [&] {
+        while (i < text.size() && text[i] != '\n') ++i;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            end_statement();
+            ++line;
+            ++i;
+        } else if (is_space(c)) {
+            ++i;
+        } else if (c == '#' && (current.empty() || i + 1 == text.size() || is_space(text[i + 1]) ||
+                                text[i + 1] == '\n')) {
+            skip_to_line_end();
+        } else if (c == '\\') {
+            std::size_t j = i + 1;
+            while (j < text.size() && is_space(text[j])) ++j;
+            if (j < text.size() && text[j] != '\n') {
+                throw DescriptionError(line,
+                                       "a backslash continues a statement only at the end "
+                                       "of a line");
+            }
+            i = j + 1;  // joins the next line to this statement
+            ++line;
+        } else if (c == '[' || c == ']') {
+            current.push_back({c == '[' ? Token::Kind::open : Token::Kind::close, {c}, line});
+            ++i;
+        } else if (c == '"') {
+            std::string value;
+            ++i;
+            while (true) {
+                if (i >= text.size() || text[i] == '\n') {
+                    throw DescriptionError(line, "unterminated string");
+                }
+                if (text[i] == '"') break;
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                    ++i;
+                }
+                value += text[i++];
+            }
+            ++i;
+            current.push_back({Token::Kind::string, std::move(value), line});
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !is_space(text[i]) && text[i] != '\n' && text[i] != '[' &&
+                   text[i] != ']' && text[i] != '"') {
+                ++i;
+            }
+            current.push_back(
+                {Token::Kind::word, std::string(text.substr(start, i - start)), line});
+        }
+    }
+    end_statement();
+    return statements;
+}
+
+template <typename T>
+using Names = std::span<const std::pair<std::string_view, T>>;
+
+constexpr std::pair<std::string_view, PenStyle> pen_styles[] = {
+    {"solid", PenStyle::solid},
+    {"dash", PenStyle::dash},
+    {"dot", PenStyle::dot},
+    {"dashdot", PenStyle::dash_dot},
+    {"dashdotdot", PenStyle::dash_dot_dot},
+    {"insideframe", PenStyle::inside_frame},
+};
+constexpr std::pair<std::string_view, Hatch> hatches[] = {
+    {"horizontal", Hatch::horizontal}, {"vertical", Hatch::vertical},
+    {"fdiagonal", Hatch::fdiagonal},   {"bdiagonal", Hatch::bdiagonal},
+    {"cross", Hatch::cross},           {"diagcross", Hatch::diagcross},
+};
+constexpr std::pair<std::string_view, MapMode> map_modes[] = {
+    {"text", MapMode::text},           {"lometric", MapMode::lometric},
+    {"himetric", MapMode::himetric},   {"loenglish", MapMode::loenglish},
+    {"hienglish", MapMode::hienglish}, {"twips", MapMode::twips},
+    {"isotropic", MapMode::isotropic}, {"anisotropic", MapMode::anisotropic},
+};
+constexpr std::pair<std::string_view, PolyFillMode> fill_modes[] = {
+    {"alternate", PolyFillMode::alternate},
+    {"winding", PolyFillMode::winding},
+};
+constexpr std::pair<std::string_view, BkMode> bk_modes[] = {
+    {"transparent", BkMode::transparent},
+    {"opaque", BkMode::opaque},
+};
+constexpr std::pair<std::string_view, Rop2> rop2s[] = {
+    {"black", Rop2::black},
+    {"notmergepen", Rop2::notmergepen},
+    {"masknotpen", Rop2::masknotpen},
+    {"notcopypen", Rop2::notcopypen},
+    {"maskpennot", Rop2::maskpennot},
+    {"not", Rop2::not_dest},
+    {"xorpen", Rop2::xorpen},
+    {"notmaskpen", Rop2::notmaskpen},
+    {"maskpen", Rop2::maskpen},
+    {"notxorpen", Rop2::notxorpen},
+    {"nop", Rop2::nop},
+    {"mergenotpen", Rop2::mergenotpen},
+    {"copypen", Rop2::copypen},
+    {"mergepennot", Rop2::mergepennot},
+    {"mergepen", Rop2::mergepen},
+    {"white", Rop2::white},
+};
+
+// Reads the tokens of one statement in order; every complaint names the statement and line.
+class Cursor {
+  public:
+    explicit Cursor(const Statement& statement) : tokens_(statement) {}
+
+    const std::string& keyword() const { return tokens_.front().text; }
+    bool keyword_is_word() const { return tokens_.front().kind == Token::Kind::word; }
+    bool at_end() const { return next_ == tokens_.size(); }
+    bool next_is(Token::Kind kind) const { return !at_end() && tokens_[next_].kind == kind; }
+    std::string_view peek() const {
+        if (!next_is(Token::Kind::word)) return {};
+        return tokens_[next_].text;
+    }
+    int line() const { return tokens_[at_end() ? next_ - 1 : next_].line; }
+
+    [[noreturn]] void fail(const std::string& message) const {
+        throw DescriptionError(line(), keyword() + ": " + message);
+    }
+
+    const Token& take(std::string_view what) {
+        if (at_end()) fail("expected " + std::string(what));
+        return tokens_[next_++];
+    }
+
+    const std::string& word(std::string_view what) {
+        const Token& token = take(what);
+        if (token.kind != Token::Kind::word) {
+            --next_;
+            fail("expected " + std::string(what) + ", got " + quoted(token.text));
+        }
+        return token.text;
+    }
+
+    std::string string(std::string_view what) {
+        const Token& token = take(what);
+        if (token.kind != Token::Kind::string) {
+            --next_;
+            fail("expected " + std::string(what) + " in double quotes, got " + quoted(token.text));
+        }
+        return token.text;
+    }
+
+    void expect(Token::Kind kind, std::string_view what) {
+        const Token& token = take(what);
+        if (token.kind != kind) {
+            --next_;
+            fail("expected " + std::string(what) + ", got " + quoted(token.text));
+        }
+    }
+
+    long integer(std::string_view what, long min, long max) {
+        const std::string& text = word(what);
+        const auto value = parse_integer(text);
+        if (!value) back_and_fail("expected " + std::string(what) + ", got " + quoted(text));
+        if (*value < min || *value > max) {
+            back_and_fail(std::string(what) + " " + text + " is out of range " +
+                          std::to_string(min) + " to " + std::to_string(max));
+        }
+        return *value;
+    }
+
+    std::int16_t coordinate(std::string_view what) {
+        return static_cast<std::int16_t>(integer(what, -32768, 32767));
+    }
+
+    Point point() {
+        const std::string& text = word("a point x,y");
+        const auto comma = text.find(',');
+        if (comma != std::string::npos) {
+            const auto x = parse_integer(std::string_view(text).substr(0, comma));
+            const auto y = parse_integer(std::string_view(text).substr(comma + 1));
+            if (x && y) {
+                if (*x < -32768 || *x > 32767 || *y < -32768 || *y > 32767) {
+                    back_and_fail("point " + text + " is out of range -32768 to 32767");
+                }
+                return {static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
+            }
+        }
+        back_and_fail("expected a point x,y, got " + quoted(text));
+    }
+
+    std::vector<Point> points_to_end() {
+        std::vector<Point> points;
+        while (!at_end()) points.push_back(point());
+        return points;
+    }
+
+    Rect box() {
+        Rect r;
+        r.left = coordinate("left");
+        r.top = coordinate("top");
+        r.right = coordinate("right");
+        r.bottom = coordinate("bottom");
+        return r;
+    }
+
+    Color color() {
+        const std::string& text = word("a colour #rrggbb");
+        const auto hex = [&](std::size_t at) -> std::optional<std::uint8_t> {
+            unsigned value = 0;
+            const char* first = text.data() + at;
+            const auto [ptr, ec] = std::from_chars(first, first + 2, value, 16);
+            if (ec != std::errc() || ptr != first + 2) return std::nullopt;
+            return static_cast<std::uint8_t>(value);
+        };
+        if (text.size() == 7 && text[0] == '#') {
+            const auto r = hex(1), g = hex(3), b = hex(5);
+            if (r && g && b) return {*r, *g, *b};
+        }
+        back_and_fail("expected a colour #rrggbb, got " + quoted(text));
+    }
+
+    template <typename T>
+    T choice(Names<T> names, std::string_view what) {
+        const std::string& text = word(what);
+        for (const auto& [name, value] : names) {
+            if (name == text) return value;
+        }
+        std::string known;
+        for (const auto& entry : names)
+            known += (known.empty() ? "" : ", ") + std::string(entry.first);
+        back_and_fail("unknown " + std::string(what) + " " + quoted(text) + " (known: " + known +
+                      ")");
+    }
+
+    void done() {
+        if (!at_end()) fail("unexpected " + quoted(tokens_[next_].text) + " at the end");
+    }
+
+  private:
+    static std::optional<long> parse_integer(std::string_view text) {
+        long value = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    [[noreturn]] void back_and_fail(const std::string& message) {
+        --next_;
+        fail(message);
+    }
+
+    const Statement& tokens_;
+    std::size_t next_ = 1;  // past the keyword
+};
+
+bool is_name(std::string_view text) {
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || !letter(text.front())) return false;
+    for (const char c : text) {
+        if (!letter(c) && !digit(c) && c != '-') return false;
+    }
+    return true;
+}
+
+class Compiler {
+  public:
+    std::vector<std::uint8_t> compile(std::string_view text) {
+        const auto statements = tokenize(text);
+        if (statements.empty() || statements.front().front().text != "picture" ||
+            statements.front().front().kind != Token::Kind::word) {
+            const int line = statements.empty() ? 1 : statements.front().front().line;
+            throw DescriptionError(line,
+                                   "a description starts with 'picture WIDTH HEIGHT "
+                                   "UNITS_PER_INCH'");
+        }
+        for (const Statement& statement : statements) {
+            Cursor cursor(statement);
+            try {
+                dispatch(cursor);
+            } catch (const BuildError& e) {
+                throw DescriptionError(statement.front().line, cursor.keyword() + ": " + e.what());
+            }
+        }
+        return builder_->finish();
+    }
+
+  private:
+    using Handler = void (Compiler::*)(Cursor&);
+
+    void dispatch(Cursor& in) {
+        static const std::map<std::string_view, Handler> handlers = {
+            {"picture", &Compiler::picture},
+            {"pen", &Compiler::pen},
+            {"brush", &Compiler::brush},
+            {"font", &Compiler::font},
+            {"select", &Compiler::select},
+            {"delete", &Compiler::remove},
+            {"polygon", &Compiler::polygon},
+            {"polyline", &Compiler::polyline},
+            {"polypolygon", &Compiler::polypolygon},
+            {"ellipse", &Compiler::ellipse},
+            {"rectangle", &Compiler::rectangle},
+            {"roundrect", &Compiler::roundrect},
+            {"mapmode", &Compiler::mapmode},
+            {"windoworg", &Compiler::windoworg},
+            {"windowext", &Compiler::windowext},
+            {"polyfill", &Compiler::polyfill},
+            {"bkmode", &Compiler::bkmode},
+            {"bkcolor", &Compiler::bkcolor},
+            {"textcolor", &Compiler::textcolor},
+            {"rop2", &Compiler::rop2},
+            {"savedc", &Compiler::savedc},
+            {"restoredc", &Compiler::restoredc},
+            {"comment", &Compiler::comment},
+        };
+        const auto found = handlers.find(in.keyword());
+        if (found == handlers.end() || !in.keyword_is_word()) {
+            throw DescriptionError(in.line(), "unknown statement " + quoted(in.keyword()));
+        }
+        (this->*found->second)(in);
+        in.done();
+    }
+
+    void picture(Cursor& in) {
+        if (builder_) in.fail("the picture is already given");
+        const auto width = static_cast<std::int16_t>(in.integer("width", 1, 32767));
+        const auto height = static_cast<std::int16_t>(in.integer("height", 1, 32767));
+        const auto inch = static_cast<std::uint16_t>(in.integer("units per inch", 1, 65535));
+        builder_.emplace(width, height, inch);
+    }
+
+    // A new object's name must not be in use; deleting the object frees it again.
+    std::string new_name(Cursor& in) {
+        const std::string& name = in.word("a name for the object");
+        if (!is_name(name)) {
+            in.fail("expected a name (a letter, then letters, digits, '_' or '-'), got " +
+                    quoted(name));
+        }
+        if (const auto live = live_.find(name); live != live_.end()) {
+            in.fail(quoted(name) + " still names the object made on line " +
+                    std::to_string(live->second.line) + "; delete it first");
+        }
+        return name;
+    }
+
+    void bind(const std::string& name, std::uint16_t slot, int line) {
+        live_[name] = {slot, line};
+        deleted_.erase(name);
+    }
+
+    void pen(Cursor& in) {
+        const int line = in.line();
+        const std::string name = new_name(in);
+        if (in.peek() == "null") {
+            in.word("a pen style");
+            bind(name, builder_->create_pen(PenStyle::null, 0, {}), line);
+            return;
+        }
+        const PenStyle style = in.choice(Names<PenStyle>(pen_styles), "pen style");
+        const auto width = static_cast<std::int16_t>(in.integer("pen width", 0, 32767));
+        bind(name, builder_->create_pen(style, width, in.color()), line);
+    }
+
+    void brush(Cursor& in) {
+        const int line = in.line();
+        const std::string name = new_name(in);
+        const std::string& style = in.word("a brush style (solid, hatched or null)");
+        std::uint16_t slot = 0;
+        if (style == "solid") {
+            slot = builder_->create_brush(BrushStyle::solid, in.color());
+        } else if (style == "hatched") {
+            const Hatch hatch = in.choice(Names<Hatch>(hatches), "hatch");
+            slot = builder_->create_brush(BrushStyle::hatched, in.color(), hatch);
+        } else if (style == "null") {
+            slot = builder_->create_brush(BrushStyle::null, {});
+        } else {
+            in.fail("unknown brush style " + quoted(style) + " (known: solid, hatched, null)");
+        }
+        bind(name, slot, line);
+    }
+
+    void font(Cursor& in) {
+        const int line = in.line();
+        const std::string name = new_name(in);
+        Font f;
+        f.face = in.string("a face name");
+        f.height = in.coordinate("height");
+        f.weight = static_cast<std::int16_t>(in.integer("weight", 0, 1000));
+        while (!in.at_end()) {
+            const std::string& flag = in.word("a font flag");
+            if (flag == "italic") {
+                f.italic = true;
+            } else if (flag == "underline") {
+                f.underline = true;
+            } else if (flag == "strikeout") {
+                f.strikeout = true;
+            } else if (flag == "charset") {
+                f.charset = static_cast<std::uint8_t>(in.integer("character set", 0, 255));
+            } else {
+                in.fail("unknown font flag " + quoted(flag) +
+                        " (known: italic, underline, strikeout, charset N)");
+            }
+        }
+        bind(name, builder_->create_font(f), line);
+    }
+
+    // An object is referred to by its name or by its slot number.
+    std::uint16_t object(Cursor& in) {
+        const std::string& ref = in.word("an object name or slot");
+        if (is_name(ref)) {
+            if (const auto live = live_.find(ref); live != live_.end()) return live->second.slot;
+            if (const auto gone = deleted_.find(ref); gone != deleted_.end()) {
+                in.fail(quoted(ref) + " was deleted on line " + std::to_string(gone->second));
+            }
+            in.fail("no object is named " + quoted(ref));
+        }
+        std::uint16_t slot = 0;
+        const auto [ptr, ec] = std::from_chars(ref.data(), ref.data() + ref.size(), slot);
+        if (ec != std::errc() || ptr != ref.data() + ref.size()) {
+            in.fail("expected an object name or slot, got " + quoted(ref));
+        }
+        return slot;
+    }
+
+    void select(Cursor& in) { builder_->select_object(object(in)); }
+
+    void remove(Cursor& in) {
+        const int line = in.line();
+        const std::uint16_t slot = object(in);
+        builder_->delete_object(slot);
+        for (auto it = live_.begin(); it != live_.end(); ++it) {
+            if (it->second.slot == slot) {
+                deleted_[it->first] = line;
+                live_.erase(it);
+                break;
+            }
+        }
+    }
+
+    void polygon(Cursor& in) {
+        const auto points = in.points_to_end();
+        builder_->polygon(points);
+    }
+
+    void polyline(Cursor& in) {
+        const auto points = in.points_to_end();
+        builder_->polyline(points);
+    }
+
+    void polypolygon(Cursor& in) {
+        std::vector<std::vector<Point>> polygons;
+        while (!in.at_end()) {
+            in.expect(Token::Kind::open, "'[' opening a polygon");
+            std::vector<Point> points;
+            while (!in.next_is(Token::Kind::close)) {
+                if (in.at_end()) in.fail("expected ']' closing the polygon");
+                points.push_back(in.point());
+            }
+            in.expect(Token::Kind::close, "']'");
+            polygons.push_back(std::move(points));
+        }
+        builder_->polypolygon(polygons);
+    }
+
+    void ellipse(Cursor& in) { builder_->ellipse(in.box()); }
+    void rectangle(Cursor& in) { builder_->rectangle(in.box()); }
+
+    void roundrect(Cursor& in) {
+        const Rect box = in.box();
+        const std::int16_t w = in.coordinate("corner width");
+        const std::int16_t h = in.coordinate("corner height");
+        builder_->round_rect(box, w, h);
+    }
+
+    void mapmode(Cursor& in) {
+        builder_->set_map_mode(in.choice(Names<MapMode>(map_modes), "mapping mode"));
+    }
+
+    void windoworg(Cursor& in) {
+        const std::int16_t x = in.coordinate("x");
+        const std::int16_t y = in.coordinate("y");
+        builder_->set_window_org(x, y);
+    }
+
+    void windowext(Cursor& in) {
+        const std::int16_t w = in.coordinate("width");
+        const std::int16_t h = in.coordinate("height");
+        builder_->set_window_ext(w, h);
+    }
+
+    void polyfill(Cursor& in) {
+        builder_->set_poly_fill_mode(in.choice(Names<PolyFillMode>(fill_modes), "fill mode"));
+    }
+
+    void bkmode(Cursor& in) {
+        builder_->set_bk_mode(in.choice(Names<BkMode>(bk_modes), "background mode"));
+    }
+
+    void bkcolor(Cursor& in) { builder_->set_bk_color(in.color()); }
+    void textcolor(Cursor& in) { builder_->set_text_color(in.color()); }
+    void rop2(Cursor& in) { builder_->set_rop2(in.choice(Names<Rop2>(rop2s), "raster operation")); }
+    void savedc(Cursor&) { builder_->save_dc(); }
+
+    void restoredc(Cursor& in) {
+        builder_->restore_dc(static_cast<std::int16_t>(in.integer("level", -32768, 32767)));
+    }
+
+    void comment(Cursor& in) { builder_->comment(in.string("the comment text")); }
+
+    struct Live {
+        std::uint16_t slot;
+        int line;
+    };
+
+    std::optional<MetafileBuilder> builder_;
+    std::map<std::string, Live> live_;
+    std::map<std::string, int> deleted_;  // name -> line of its deletion, for clearer messages
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> compile_description(std::string_view text) {
+    return Compiler().compile(text);
+}
+
+int run(std::span<const std::string> args, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "usage: wmfgen DESCRIPTION.txt OUT.wmf\n";
+        return 2;
+    }
+    const std::string& in_path = args[0];
+    const std::string& out_path = args[1];
+    std::ifstream in(in_path, std::ios::binary);
+    if (!in) {
+        err << "wmfgen: cannot read " << in_path << "\n";
+        return 1;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = compile_description(text);
+    } catch (const DescriptionError& e) {
+        err << in_path << ":" << e.line() << ": " << e.message() << "\n";
+        return 1;
+    }
+    std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        err << "wmfgen: cannot write " << out_path << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace wmfgen

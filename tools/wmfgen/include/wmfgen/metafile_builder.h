@@ -1,0 +1,149 @@
+// Builds a placeable Windows metafile record by record, keeping the object table the way a
+// player does, so that callers learn the slot each new pen, brush or font will occupy.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wmfgen {
+
+// A misuse of the builder: a record the format cannot hold, or an object that does not exist.
+class BuildError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Point {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+struct Rect {
+    std::int16_t left = 0;
+    std::int16_t top = 0;
+    std::int16_t right = 0;
+    std::int16_t bottom = 0;
+};
+
+struct Color {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+// The enumerators carry the values the format stores.
+enum class PenStyle : std::uint16_t {
+    solid = 0,
+    dash = 1,
+    dot = 2,
+    dash_dot = 3,
+    dash_dot_dot = 4,
+    null = 5,
+    inside_frame = 6,
+};
+enum class BrushStyle : std::uint16_t { solid = 0, null = 1, hatched = 2 };
+enum class Hatch : std::uint16_t {
+    horizontal = 0,
+    vertical = 1,
+    fdiagonal = 2,
+    bdiagonal = 3,
+    cross = 4,
+    diagcross = 5,
+};
+enum class MapMode : std::uint16_t {
+    text = 1,
+    lometric = 2,
+    himetric = 3,
+    loenglish = 4,
+    hienglish = 5,
+    twips = 6,
+    isotropic = 7,
+    anisotropic = 8,
+};
+enum class BkMode : std::uint16_t { transparent = 1, opaque = 2 };
+enum class PolyFillMode : std::uint16_t { alternate = 1, winding = 2 };
+// Binary raster operations, R2_BLACK (1) to R2_WHITE (16); copypen is the default.
+enum class Rop2 : std::uint16_t {
+    black = 1,
+    notmergepen,
+    masknotpen,
+    notcopypen,
+    maskpennot,
+    not_dest,  // R2_NOT: inverts what is already there
+    xorpen,
+    notmaskpen,
+    maskpen,
+    notxorpen,
+    nop,
+    mergenotpen,
+    copypen,
+    mergepennot,
+    mergepen,
+    white,
+};
+
+struct Font {
+    std::string face;  // at most 31 characters, stored as 8-bit text
+    std::int16_t height = 0;
+    std::int16_t weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    std::uint8_t charset = 0;
+};
+
+class MetafileBuilder {
+  public:
+    MetafileBuilder(std::int16_t width, std::int16_t height, std::uint16_t units_per_inch);
+
+    // Each creation takes the lowest free slot of the object table and returns it.
+    std::uint16_t create_pen(PenStyle style, std::int16_t width, Color color);
+    std::uint16_t create_brush(BrushStyle style, Color color, Hatch hatch = Hatch::horizontal);
+    std::uint16_t create_font(const Font& font);
+    void select_object(std::uint16_t slot);
+    void delete_object(std::uint16_t slot);  // frees the slot for the next creation
+    bool slot_in_use(std::uint16_t slot) const;
+
+    void polygon(std::span<const Point> points);
+    void polyline(std::span<const Point> points);
+    void polypolygon(std::span<const std::vector<Point>> polygons);
+    void ellipse(Rect box);
+    void rectangle(Rect box);
+    void round_rect(Rect box, std::int16_t corner_width, std::int16_t corner_height);
+
+    void set_map_mode(MapMode mode);
+    void set_window_org(std::int16_t x, std::int16_t y);
+    void set_window_ext(std::int16_t width, std::int16_t height);
+    void set_poly_fill_mode(PolyFillMode mode);
+    void set_bk_mode(BkMode mode);
+    void set_bk_color(Color color);
+    void set_text_color(Color color);
+    void set_rop2(Rop2 op);
+    void save_dc();
+    // Negative: that many levels back from the latest save; positive: that saved state.
+    void restore_dc(std::int16_t which);
+    void comment(std::string_view text);  // META_ESCAPE carrying MFCOMMENT
+
+    // The whole file: placeable header, metafile header, the records and META_EOF.
+    std::vector<std::uint8_t> finish() const;
+
+  private:
+    void record(std::uint16_t function, std::span<const std::uint16_t> params);
+    void points_record(std::uint16_t function, std::span<const Point> points);
+    std::uint16_t take_slot();
+    void require_object(std::uint16_t slot, std::string_view action) const;
+
+    std::int16_t width_;
+    std::int16_t height_;
+    std::uint16_t units_per_inch_;
+    std::vector<std::uint16_t> records_;  // the records as 16-bit words
+    std::uint32_t largest_record_ = 3;    // META_EOF is three words
+    std::vector<bool> slots_;             // true where an object lives
+    int saved_states_ = 0;
+};
+
+}  // namespace wmfgen

@@ -1,0 +1,343 @@
+#include "wmfgen/metafile_builder.h"
+
+#include <limits>
+
+namespace wmfgen {
+namespace {
+
+// Record functions of the records this builder writes.
+enum Function : std::uint16_t {
+    META_EOF = 0x0000,
+    META_SAVEDC = 0x001E,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_DELETEOBJECT = 0x01F0,
+    META_SETBKCOLOR = 0x0201,
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_ELLIPSE = 0x0418,
+    META_RECTANGLE = 0x041B,
+    META_POLYPOLYGON = 0x0538,
+    META_ROUNDRECT = 0x061C,
+    META_ESCAPE = 0x0626,
+};
+
+constexpr std::uint16_t MFCOMMENT = 0x000F;
+constexpr std::size_t face_bytes = 32;
+
+std::uint16_t word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
+
+// COLORREF: red in the low byte, then green, blue and a zero byte.
+void push_color(std::vector<std::uint16_t>& params, Color color) {
+    params.push_back(static_cast<std::uint16_t>(color.red | (color.green << 8)));
+    params.push_back(color.blue);
+}
+
+void push_point_count(std::vector<std::uint16_t>& params, std::size_t count,
+                      std::string_view what) {
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+        throw BuildError(std::string(what) + " has more points than a record can hold (32767)");
+    }
+    params.push_back(static_cast<std::uint16_t>(count));
+}
+
+void push_points(std::vector<std::uint16_t>& params, std::span<const Point> points) {
+    for (const Point& p : points) {
+        params.push_back(word(p.x));
+        params.push_back(word(p.y));
+    }
+}
+
+// Rectangle-shaped records store their corners bottom, right, top, left.
+std::vector<std::uint16_t> box_params(Rect box) {
+    return {word(box.bottom), word(box.right), word(box.top), word(box.left)};
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    put16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+    put16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+}  // namespace
+
+MetafileBuilder::MetafileBuilder(std::int16_t width, std::int16_t height,
+                                 std::uint16_t units_per_inch)
+    : width_(width), height_(height), units_per_inch_(units_per_inch) {
+    if (width <= 0 || height <= 0)
+        throw BuildError("the picture needs a positive width and height");
+    if (units_per_inch == 0)
+        throw BuildError("the picture needs a positive number of units per inch");
+}
+
+void MetafileBuilder::record(std::uint16_t function, std::span<const std::uint16_t> params) {
+    const std::size_t words = 3 + params.size();
+    if (words > std::numeric_limits<std::uint32_t>::max() / 2) throw BuildError("record too large");
+    const auto size = static_cast<std::uint32_t>(words);
+    records_.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
+    records_.push_back(static_cast<std::uint16_t>(size >> 16));
+    records_.push_back(function);
+    records_.insert(records_.end(), params.begin(), params.end());
+    if (size > largest_record_) largest_record_ = size;
+}
+
+std::uint16_t MetafileBuilder::take_slot() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i]) {
+            slots_[i] = true;
+            return static_cast<std::uint16_t>(i);
+        }
+    }
+    if (slots_.size() >= std::numeric_limits<std::uint16_t>::max()) {
+        throw BuildError("the object table is full (65535 objects)");
+    }
+    slots_.push_back(true);
+    return static_cast<std::uint16_t>(slots_.size() - 1);
+}
+
+bool MetafileBuilder::slot_in_use(std::uint16_t slot) const {
+    return slot < slots_.size() && slots_[slot];
+}
+
+void MetafileBuilder::require_object(std::uint16_t slot, std::string_view action) const {
+    if (!slot_in_use(slot)) {
+        throw BuildError("cannot " + std::string(action) + " object " + std::to_string(slot) +
+                         ": no object lives in that slot");
+    }
+}
+
+std::uint16_t MetafileBuilder::create_pen(PenStyle style, std::int16_t width, Color color) {
+    if (width < 0) throw BuildError("a pen cannot have a negative width");
+    // LogPen: style, width as a point whose y is unused, colour.
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(style), word(width), 0};
+    push_color(params, color);
+    const std::uint16_t slot = take_slot();
+    record(META_CREATEPENINDIRECT, params);
+    return slot;
+}
+
+std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Color color, Hatch hatch) {
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(style)};
+    push_color(params, color);
+    params.push_back(static_cast<std::uint16_t>(hatch));
+    const std::uint16_t slot = take_slot();
+    record(META_CREATEBRUSHINDIRECT, params);
+    return slot;
+}
+
+std::uint16_t MetafileBuilder::create_font(const Font& font) {
+    if (font.face.size() >= face_bytes) {
+        throw BuildError("a font face name has at most " + std::to_string(face_bytes - 1) +
+                         " characters");
+    }
+    std::vector<std::uint8_t> bytes;
+    put16(bytes, word(font.height));
+    put16(bytes, 0);  // width: the face's own
+    put16(bytes, 0);  // escapement
+    put16(bytes, 0);  // orientation
+    put16(bytes, word(font.weight));
+    bytes.push_back(font.italic ? 1 : 0);
+    bytes.push_back(font.underline ? 1 : 0);
+    bytes.push_back(font.strikeout ? 1 : 0);
+    bytes.push_back(font.charset);
+    bytes.insert(bytes.end(), {0, 0, 0, 0});  // precisions, quality, pitch and family: defaults
+    bytes.insert(bytes.end(), font.face.begin(), font.face.end());
+    bytes.resize(bytes.size() + face_bytes - font.face.size(), 0);
+
+    std::vector<std::uint16_t> params;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        params.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    const std::uint16_t slot = take_slot();
+    record(META_CREATEFONTINDIRECT, params);
+    return slot;
+}
+
+void MetafileBuilder::select_object(std::uint16_t slot) {
+    require_object(slot, "select");
+    const std::uint16_t params[] = {slot};
+    record(META_SELECTOBJECT, params);
+}
+
+void MetafileBuilder::delete_object(std::uint16_t slot) {
+    require_object(slot, "delete");
+    const std::uint16_t params[] = {slot};
+    record(META_DELETEOBJECT, params);
+    slots_[slot] = false;
+}
+
+void MetafileBuilder::points_record(std::uint16_t function, std::span<const Point> points) {
+    const char* what = function == META_POLYGON ? "a polygon" : "a polyline";
+    if (points.size() < 2) throw BuildError(std::string(what) + " needs at least 2 points");
+    std::vector<std::uint16_t> params;
+    push_point_count(params, points.size(), what);
+    push_points(params, points);
+    record(function, params);
+}
+
+void MetafileBuilder::polygon(std::span<const Point> points) {
+    points_record(META_POLYGON, points);
+}
+
+void MetafileBuilder::polyline(std::span<const Point> points) {
+    points_record(META_POLYLINE, points);
+}
+
+void MetafileBuilder::polypolygon(std::span<const std::vector<Point>> polygons) {
+    if (polygons.empty()) throw BuildError("a polypolygon needs at least 1 polygon");
+    if (polygons.size() > std::numeric_limits<std::uint16_t>::max()) {
+        throw BuildError("a polypolygon has more polygons than a record can hold (65535)");
+    }
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(polygons.size())};
+    for (const auto& points : polygons) {
+        if (points.size() < 2)
+            throw BuildError("each polygon of a polypolygon needs at least 2 points");
+        push_point_count(params, points.size(), "a polygon of a polypolygon");
+    }
+    for (const auto& points : polygons) push_points(params, points);
+    record(META_POLYPOLYGON, params);
+}
+
+void MetafileBuilder::ellipse(Rect box) { record(META_ELLIPSE, box_params(box)); }
+
+void MetafileBuilder::rectangle(Rect box) { record(META_RECTANGLE, box_params(box)); }
+
+void MetafileBuilder::round_rect(Rect box, std::int16_t corner_width, std::int16_t corner_height) {
+    std::vector<std::uint16_t> params{word(corner_height), word(corner_width)};
+    const auto corners = box_params(box);
+    params.insert(params.end(), corners.begin(), corners.end());
+    record(META_ROUNDRECT, params);
+}
+
+void MetafileBuilder::set_map_mode(MapMode mode) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
+    record(META_SETMAPMODE, params);
+}
+
+void MetafileBuilder::set_window_org(std::int16_t x, std::int16_t y) {
+    const std::uint16_t params[] = {word(y), word(x)};
+    record(META_SETWINDOWORG, params);
+}
+
+void MetafileBuilder::set_window_ext(std::int16_t width, std::int16_t height) {
+    if (width == 0 || height == 0) throw BuildError("a window extent cannot be zero");
+    const std::uint16_t params[] = {word(height), word(width)};
+    record(META_SETWINDOWEXT, params);
+}
+
+void MetafileBuilder::set_poly_fill_mode(PolyFillMode mode) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
+    record(META_SETPOLYFILLMODE, params);
+}
+
+void MetafileBuilder::set_bk_mode(BkMode mode) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
+    record(META_SETBKMODE, params);
+}
+
+void MetafileBuilder::set_bk_color(Color color) {
+    std::vector<std::uint16_t> params;
+    push_color(params, color);
+    record(META_SETBKCOLOR, params);
+}
+
+void MetafileBuilder::set_text_color(Color color) {
+    std::vector<std::uint16_t> params;
+    push_color(params, color);
+    record(META_SETTEXTCOLOR, params);
+}
+
+void MetafileBuilder::set_rop2(Rop2 op) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(op)};
+    record(META_SETROP2, params);
+}
+
+void MetafileBuilder::save_dc() {
+    record(META_SAVEDC, {});
+    ++saved_states_;
+}
+
+void MetafileBuilder::restore_dc(std::int16_t which) {
+    if (which == 0) throw BuildError("restoredc needs a non-zero level");
+    // A relative level counts back from the latest save; an absolute one names a saved state.
+    const int remaining = which < 0 ? saved_states_ + which : which - 1;
+    if (remaining < 0 || remaining >= saved_states_) {
+        throw BuildError("cannot restore state " + std::to_string(which) + ": " +
+                         std::to_string(saved_states_) + " saved");
+    }
+    const std::uint16_t params[] = {word(which)};
+    record(META_RESTOREDC, params);
+    saved_states_ = remaining;
+}
+
+void MetafileBuilder::comment(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint16_t>::max() - 1) {
+        throw BuildError("a comment is longer than a record can hold");
+    }
+    std::vector<std::uint16_t> params{MFCOMMENT, static_cast<std::uint16_t>(text.size())};
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(text[i]);
+        const auto high = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        params.push_back(static_cast<std::uint16_t>(low | (high << 8)));
+    }
+    record(META_ESCAPE, params);
+}
+
+std::vector<std::uint8_t> MetafileBuilder::finish() const {
+    constexpr std::uint16_t header_words = 9;
+    constexpr std::uint16_t eof_words = 3;
+    const std::size_t total_words = header_words + records_.size() + eof_words;
+    if (total_words > std::numeric_limits<std::uint32_t>::max()) throw BuildError("file too large");
+
+    std::vector<std::uint8_t> out;
+    out.reserve(22 + 2 * total_words);
+
+    // Placeable header; its checksum covers the ten words before it.
+    const std::uint16_t placeable[10] = {
+        0xCDD7,
+        0x9AC6,  // key 0x9AC6CDD7
+        0,       // no metafile handle on disk
+        0,
+        0,  // left, top
+        word(width_),
+        word(height_),
+        units_per_inch_,
+        0,
+        0,  // reserved
+    };
+    std::uint16_t checksum = 0;
+    for (const std::uint16_t w : placeable) {
+        put16(out, w);
+        checksum ^= w;
+    }
+    put16(out, checksum);
+
+    put16(out, 1);  // an in-memory metafile
+    put16(out, header_words);
+    put16(out, 0x0300);
+    put32(out, static_cast<std::uint32_t>(total_words));
+    put16(out, static_cast<std::uint16_t>(slots_.size()));
+    put32(out, largest_record_);
+    put16(out, 0);  // no parameters
+
+    for (const std::uint16_t w : records_) put16(out, w);
+    put32(out, eof_words);
+    put16(out, META_EOF);
+    return out;
+}
+
+}  // namespace wmfgen
