@@ -5,6 +5,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -14,10 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "units.h"
 
@@ -413,19 +417,76 @@ class LabelView : public Clickable<Fl_Box> {
     }
 };
 
-// An image: its picture stretched to its size. The picture is rendered once per size into a
-// cached surface and painted from there, so that a repaint does not play the picture again.
+// A drawing made once with Cairo in memory and kept as an FLTK image: FLTK blends it onto the
+// window wherever it is drawn (through XRender), so a repaint costs no Cairo work at all.
+class Sprite {
+  public:
+    bool valid() const { return image_ != nullptr; }
+    bool fits(int w, int h) const { return valid() && image_->w() == w && image_->h() == h; }
+    void clear() {
+        image_.reset();
+        rgba_.clear();
+    }
+
+    // Renders w x h pixels on a transparent surface; false, and no sprite, when draw fails.
+    bool render(int w, int h, const std::function<bool(cairo_t*)>& draw) {
+        clear();
+        if (w <= 0 || h <= 0) return false;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        const bool drawn = draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        if (drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            // Cairo keeps premultiplied native-endian ARGB words; FLTK wants straight RGBA bytes.
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            rgba_.resize(static_cast<std::size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t p = row[x];
+                    const unsigned a = p >> 24;
+                    unsigned char* out = &rgba_[(static_cast<std::size_t>(y) * w + x) * 4];
+                    const auto straight = [a](unsigned c) {
+                        return static_cast<unsigned char>(a == 0 ? 0 : (c * 255 + a / 2) / a);
+                    };
+                    out[0] = straight((p >> 16) & 0xFF);
+                    out[1] = straight((p >> 8) & 0xFF);
+                    out[2] = straight(p & 0xFF);
+                    out[3] = static_cast<unsigned char>(a);
+                }
+            }
+            image_ = std::make_unique<Fl_RGB_Image>(rgba_.data(), w, h, 4);
+        }
+        cairo_surface_destroy(surface);
+        return valid();
+    }
+
+    void draw(int x, int y) {
+        if (image_) image_->draw(x, y);
+    }
+
+  private:
+    std::vector<unsigned char> rgba_;  // the image's pixels; it does not copy them
+    std::unique_ptr<Fl_RGB_Image> image_;
+};
+
+// An image: its picture stretched to its size, rendered once per size.
 class ImageView : public Clickable<Fl_Box> {
   public:
     ImageView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         box(FL_NO_BOX);
     }
-    ~ImageView() override { drop_cache(); }
 
     void update(Prop prop) override {
-        if (prop == Prop::Picture || prop == Prop::Stretch) {
-            drop_cache();
+        if (prop == Prop::Picture || prop == Prop::Stretch || prop == Prop::Width ||
+            prop == Prop::Height) {
+            sprite_.clear();
+            failed_ = false;
+        }
+        if (prop == Prop::Picture || prop == Prop::Stretch || prop == Prop::BorderStyle) {
             repaint_area();
             return;
         }
@@ -433,56 +494,28 @@ class ImageView : public Clickable<Fl_Box> {
     }
 
     void draw() override {
-        cairo_surface_t* picture = rendered();
-        if (picture == nullptr) return;
-        int cx = 0, cy = 0, cw = 0, ch = 0;
-        fl_clip_box(x(), y(), w(), h(), cx, cy, cw, ch);
-        if (cw <= 0 || ch <= 0) return;
-        cairo_t* cr = Fl::cairo_make_current(window());
-        cairo_save(cr);
-        cairo_rectangle(cr, cx, cy, cw, ch);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, picture, x(), y());
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_flush(cairo_get_target(cr));
+        if (!sprite_.fits(w(), h()) && !failed_) failed_ = !render();
+        sprite_.draw(x(), y());
+        if (stored(control_, Prop::BorderStyle) != 0) {
+            fl_color(FL_BLACK);
+            fl_rect(x(), y(), w(), h());
+        }
     }
 
   private:
-    cairo_surface_t* rendered() {
-        if (cache_ != nullptr && cache_w_ == w() && cache_h_ == h()) return cache_;
-        drop_cache();
-        if (context_.renderer == nullptr || !*context_.renderer || w() <= 0 || h() <= 0) {
-            return nullptr;
-        }
-        if (!control_.has(Prop::Picture)) return nullptr;
+    bool render() {
+        if (context_.renderer == nullptr || !*context_.renderer) return false;
+        if (!control_.has(Prop::Picture)) return false;
         const auto* picture = std::get_if<Picture>(&control_.value(Prop::Picture));
-        if (picture == nullptr || picture->asset.empty()) return nullptr;
+        if (picture == nullptr || picture->asset.empty()) return false;
         const auto bytes = runtime().picture(picture->asset);
-        if (bytes.empty()) return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w(), h());
-        cairo_t* cr = cairo_create(surface);
-        const bool drawn = (*context_.renderer)(cr, bytes, w(), h());
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        if (!drawn) {
-            cairo_surface_destroy(surface);
-            return nullptr;
-        }
-        cache_ = surface;
-        cache_w_ = w();
-        cache_h_ = h();
-        return cache_;
+        if (bytes.empty()) return false;
+        return sprite_.render(
+            w(), h(), [&](cairo_t* cr) { return (*context_.renderer)(cr, bytes, w(), h()); });
     }
 
-    void drop_cache() {
-        if (cache_ != nullptr) cairo_surface_destroy(cache_);
-        cache_ = nullptr;
-    }
-
-    cairo_surface_t* cache_ = nullptr;
-    int cache_w_ = 0;
-    int cache_h_ = 0;
+    Sprite sprite_;
+    bool failed_ = false;  // a picture that cannot be drawn is not tried again at every repaint
 };
 
 // --- Shapes -------------------------------------------------------------------------------
@@ -494,7 +527,8 @@ void set_source(cairo_t* cr, Fl_Color colour) {
 }
 
 // A shape drawn anti-aliased with Cairo: its interior in BackColor when opaque, a fill pattern
-// in FillColor clipped to it, and its outline in BorderColor, all inside its rectangle.
+// in FillColor clipped to it, and its outline in BorderColor, all inside its rectangle. It is
+// rendered once and then only blended at its place: moving costs no drawing.
 class ShapeView : public Fl_Widget, public View {
   public:
     ShapeView(Control& control, const ViewContext& context, const Rect& r)
@@ -514,7 +548,13 @@ class ShapeView : public Fl_Widget, public View {
             case Prop::FillColor:
             case Prop::BorderStyle:
             case Prop::BorderColor:
+                sprite_.clear();
                 repaint_area();
+                break;
+            case Prop::Width:
+            case Prop::Height:
+                sprite_.clear();
+                View::update(prop);
                 break;
             default:
                 View::update(prop);
@@ -522,16 +562,22 @@ class ShapeView : public Fl_Widget, public View {
     }
 
     void draw() override {
-        int cx = 0, cy = 0, cw = 0, ch = 0;
-        fl_clip_box(x(), y(), w(), h(), cx, cy, cw, ch);
-        if (cw <= 0 || ch <= 0) return;
-        cairo_t* cr = Fl::cairo_make_current(window());
-        cairo_save(cr);
-        cairo_rectangle(cr, cx, cy, cw, ch);
-        cairo_clip(cr);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_line_width(cr, 1.0);
+        if (!sprite_.fits(w(), h())) {
+            sprite_.render(w(), h(), [this](cairo_t* cr) {
+                paint(cr);
+                return true;
+            });
+        }
+        sprite_.draw(x(), y());
+    }
 
+  private:
+    Fl_Color colour(Prop prop, Fl_Color fallback) const {
+        return set_colour(prop).value_or(fallback);
+    }
+
+    void paint(cairo_t* cr) const {
+        cairo_set_line_width(cr, 1.0);
         outline(cr);
         if (!control_.has(Prop::BackStyle) || stored(control_, Prop::BackStyle) != 0) {
             set_source(cr, colour(Prop::BackColor, FL_BACKGROUND2_COLOR));
@@ -551,20 +597,13 @@ class ShapeView : public Fl_Widget, public View {
             cairo_stroke(cr);
         }
         cairo_new_path(cr);
-        cairo_restore(cr);
-        cairo_surface_flush(cairo_get_target(cr));
-    }
-
-  private:
-    Fl_Color colour(Prop prop, Fl_Color fallback) const {
-        return set_colour(prop).value_or(fallback);
     }
 
     // Shape 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square;
     // the outline's pixel lies just inside the rectangle.
     void outline(cairo_t* cr) const {
         const int shape = stored_integer(control_, Prop::Shape);
-        double left = x(), top = y(), width = w(), height = h();
+        double left = 0, top = 0, width = w(), height = h();
         if (shape == 1 || shape == 3 || shape == 5) {
             const double side = std::min(width, height);
             left += (width - side) / 2;
@@ -610,7 +649,7 @@ class ShapeView : public Fl_Widget, public View {
             return;
         }
         constexpr int kPitch = 8;
-        const double l = x(), t = y(), r = x() + w(), b = y() + h();
+        const double l = 0, t = 0, r = w(), b = h();
         cairo_new_path(cr);
         if (style == 2 || style == 6) {
             for (double yy = t + 0.5; yy < b; yy += kPitch) {
@@ -639,6 +678,8 @@ class ShapeView : public Fl_Widget, public View {
         }
         cairo_stroke(cr);
     }
+
+    Sprite sprite_;
 };
 
 // --- Buttons ------------------------------------------------------------------------------
