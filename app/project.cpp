@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <assets/icon.h>
+#include <assets/toys.h>
 
 #include "frm_sample.h"
 
@@ -46,6 +47,7 @@ forms::ProjectDescription project() {
         .create = [] { return std::make_unique<FrmSample>(); },
         .bindings = frm_sample_bindings(),
     });
+    description.pictures = assets::toys::files();
     description.icon = assets::icon::files().front().bytes;
     return description;
 }

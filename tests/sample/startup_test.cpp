@@ -126,8 +126,17 @@ TEST_F(SampleTest, FurtherSettingsOfTheDefinition) {
     EXPECT_EQ(s.control("lblPick").integer(Prop::Alignment), 2);
     EXPECT_TRUE(s.control("txtBox").boolean(Prop::MultiLine));
     EXPECT_EQ(s.control("txtBox").integer(Prop::ScrollBars), 2);
-    for (const char* image : {"imgTrike", "imgTop", "imgBear", "imgDoll", "imgWagon", "imgBall"}) {
-        EXPECT_TRUE(s.control(image).boolean(Prop::Stretch)) << image;
+    const struct {
+        const char* image;
+        const char* picture;
+    } images[] = {{"imgTrike", "trike"}, {"imgTop", "top"},     {"imgBear", "bear"},
+                  {"imgDoll", "doll"},   {"imgWagon", "wagon"}, {"imgBall", "ball"}};
+    for (const auto& i : images) {
+        EXPECT_TRUE(s.control(i.image).boolean(Prop::Stretch)) << i.image;
+        // Hidden, but holding its picture, which the program carries.
+        EXPECT_EQ(std::get<forms::Picture>(s.control(i.image).value(Prop::Picture)).asset,
+                  i.picture);
+        EXPECT_GT(s.runtime().picture(i.picture).size(), 22u) << i.picture;
     }
     // Only the window, the picture box, the ball and the label carry colours of their own.
     for (const auto& c : s.window().controls()) {
