@@ -186,7 +186,7 @@ void View::place() {
 
 void View::repaint_area() const {
     Fl_Widget& w = const_cast<View*>(this)->widget();
-    if (Fl_Group* parent = w.parent(); parent != nullptr) {
+    if (Fl_Group* parent = w.parent(); parent != nullptr && !opaque_) {
         parent->damage(area_damage_, w.x(), w.y(), w.w(), w.h());
     } else {
         w.redraw();
@@ -387,6 +387,7 @@ class LabelView : public Clickable<Fl_Box> {
                     !control_.has(Prop::BackStyle) || stored(control_, Prop::BackStyle) != 0;
                 box(opaque ? (border ? FL_BORDER_BOX : FL_FLAT_BOX)
                            : (border ? FL_BORDER_FRAME : FL_NO_BOX));
+                opaque_ = opaque;
                 repaint_area();
                 break;
             }
@@ -478,6 +479,7 @@ class ImageView : public Clickable<Fl_Box> {
     ImageView(Control& control, const ViewContext& context, const Rect& r)
         : Clickable(control, context, r) {
         box(FL_NO_BOX);
+        opaque_ = false;  // the window's colour shows around and through the picture
     }
 
     void update(Prop prop) override {
@@ -534,6 +536,7 @@ class ShapeView : public Fl_Widget, public View {
     ShapeView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Widget(r.x, r.y, r.w, r.h), View(control, context) {
         box(FL_NO_BOX);
+        opaque_ = false;
         // Its container repaints only its own background where the shape was and is.
         area_damage_ = FL_DAMAGE_USER1;
     }

@@ -59,8 +59,8 @@ class View {
     void deliver(const std::function<void()>& action) const { context_.deliver(action); }
     // Moves the widget to its stored place; repaints what it uncovered and where it went.
     void place();
-    // Repaints the widget's area from its container's background up: for widgets that do not
-    // paint all of their own rectangle.
+    // Repaints the widget; one that does not paint all of its rectangle is repainted from its
+    // container's background up.
     void repaint_area() const;
     // Colours the definition left at the kind's default show the toolkit's own.
     std::optional<Fl_Color> set_colour(Prop prop) const;
@@ -68,6 +68,8 @@ class View {
 
     Control& control_;
     const ViewContext& context_;
+    // Whether the widget paints every pixel of its rectangle.
+    bool opaque_ = true;
     // How the container is told to repaint this control's area.
     uchar area_damage_ = FL_DAMAGE_ALL;
 };
