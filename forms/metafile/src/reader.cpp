@@ -114,16 +114,17 @@ std::string hex4(std::uint32_t value) {
 // Little-endian reads of one bounded piece of the input.
 class Cursor {
   public:
+    // `label` names the piece in messages: a header, or (when null) the record of `function`.
     Cursor(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-           std::string what)
-        : bytes_(bytes), pos_(begin), end_(end), what_(std::move(what)) {}
+           const char* label, Function function = Function::Eof)
+        : bytes_(bytes), pos_(begin), end_(end), label_(label), function_(function) {}
 
     std::size_t pos() const { return pos_; }
     std::size_t remaining() const { return end_ - pos_; }
 
     void need(std::size_t count, const char* field) const {
         if (count > remaining()) {
-            throw Error(pos_, what_ + " is too short for its " + field + " (needs " +
+            throw Error(pos_, what() + " is too short for its " + field + " (needs " +
                                   std::to_string(count) + " more bytes, has " +
                                   std::to_string(remaining()) + ")");
         }
@@ -159,7 +160,7 @@ class Cursor {
     std::vector<Point> points(std::size_t count, const char* field) {
         // Checked before allocating: the count comes from the file.
         if (count > remaining() / 4) {
-            throw Error(pos_, what_ + ": " + field + " " + std::to_string(count) + " needs " +
+            throw Error(pos_, what() + ": " + field + " " + std::to_string(count) + " needs " +
                                   std::to_string(count * 4) + " bytes but the record has " +
                                   std::to_string(remaining()) + " left");
         }
@@ -172,10 +173,16 @@ class Cursor {
     }
 
   private:
+    // Built only for an error, to keep decoding free of string work.
+    std::string what() const {
+        return label_ != nullptr ? std::string(label_) : record_name(function_) + " record";
+    }
+
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_;
     std::size_t end_;
-    std::string what_;
+    const char* label_;
+    Function function_;
 };
 
 // Boxes are stored bottom, right, top, left.
@@ -492,19 +499,19 @@ Metafile read(std::span<const std::uint8_t> bytes) {
         Cursor head(bytes, pos, end, "record header");
         const std::uint32_t size_words = head.u32("size");
         const auto function = static_cast<Function>(head.u16("function"));
-        const std::string name = record_name(function);
+        const auto name = [function] { return record_name(function); };
         if (size_words < kMinRecordWords) {
-            throw Error(pos, name + " record size is " + std::to_string(size_words) +
+            throw Error(pos, name() + " record size is " + std::to_string(size_words) +
                                  " words, less than the minimum of 3");
         }
         const std::uint64_t record_bytes = std::uint64_t{size_words} * 2;
         if (record_bytes > end - pos) {
-            throw Error(pos, name + " record of " + std::to_string(record_bytes) +
+            throw Error(pos, name() + " record of " + std::to_string(record_bytes) +
                                  " bytes runs past the end of the metafile (" +
                                  std::to_string(end - pos) + " bytes left)");
         }
         if (size_words > header.max_record_words) {
-            throw Error(pos, name + " record of " + std::to_string(size_words) +
+            throw Error(pos, name() + " record of " + std::to_string(size_words) +
                                  " words is larger than the largest record size " +
                                  std::to_string(header.max_record_words) + " given in the header");
         }
@@ -514,7 +521,7 @@ Metafile read(std::span<const std::uint8_t> bytes) {
             picture.trailing_bytes = bytes.size() - record_end;
             return picture;
         }
-        Cursor params(bytes, pos + kRecordHeaderBytes, record_end, name + " record");
+        Cursor params(bytes, pos + kRecordHeaderBytes, record_end, nullptr, function);
         picture.records.push_back(Record{pos, function, body(function, params, size_words)});
         pos = record_end;
     }
