@@ -103,16 +103,31 @@ TEST_F(Wmf2Png, WritesAPngOfTheRequestedSize) {
 }
 
 TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
-    const auto in = write("red.wmf", red_picture());
-    const auto out = dir_ / "natural.png";
-    const Run r = run({in.string(), out.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    // One inch by half an inch.
-    EXPECT_EQ(cairo_image_surface_get_width(png), 96);
-    EXPECT_EQ(cairo_image_surface_get_height(png), 48);
-    cairo_surface_destroy(png);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> picture;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"an inch by half an inch", red_picture(), 96, 48},
+        {"a plain file's window extent", WmfWriter().window_ext(30, 70).bytes(), 30, 70},
+        // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
+        {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
+         1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = write("in.wmf", c.picture);
+        const auto out = dir_ / "natural.png";
+        const Run r = run({in.string(), out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), c.width);
+        EXPECT_EQ(cairo_image_surface_get_height(png), c.height);
+        cairo_surface_destroy(png);
+    }
 }
 
 TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {

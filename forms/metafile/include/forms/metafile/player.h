@@ -6,6 +6,10 @@
 // modes only turn the y axis upwards. Viewport records are kept in the drawing state but do
 // not move the picture: the viewport is always the target rectangle.
 //
+// Pens: width 0 is one pixel; other widths are scaled by the mean of the two axis scales
+// (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
+// centres so that they come out crisp. Shapes are filled with the brush, then outlined.
+//
 // Approximations of the raster operations (Cairo blends colours, it has no bitwise ops):
 // R2_COPYPEN, R2_BLACK, R2_WHITE, R2_NOTCOPYPEN and R2_NOP are exact; R2_NOT and R2_XORPEN
 // use Cairo's difference blend (exact where the colour channels are 0 or 255); R2_NOTXORPEN
@@ -49,7 +53,7 @@ struct PlayResult {
 struct PlayOptions {
     // Drawing stops once the shapes drawn have covered this many times the target's area
     // (measured by their bounding boxes), so a hostile file cannot keep the renderer busy.
-    double area_budget = 512.0;
+    double area_budget = 128.0;
 };
 
 // Draws `picture` into the rectangle (0, 0, width, height) of `cr`'s user space, taking one user
