@@ -27,6 +27,7 @@ screenshot: deps-test build
 
 bench: deps-test build
 	./$(BUILD_DIR)/bench/sample_bench
+	./$(BUILD_DIR)/bench/metafile_bench
 	bench/startup $(BUILD_DIR)/Sample
 
 asan: deps-test

@@ -1,0 +1,470 @@
+// Windows Metafile (WMF) pictures decoded into typed records, with no drawing.
+// `read` turns the bytes of a file into a `Metafile`; the player (player.h) draws one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace forms::metafile {
+
+// A malformed file. `offset()` is the byte offset in the input where the fault lies;
+// `what()` reads "byte N: <what was wrong>".
+class Error : public std::runtime_error {
+  public:
+    Error(std::size_t offset, const std::string& message);
+    std::size_t offset() const noexcept { return offset_; }
+
+  private:
+    std::size_t offset_;
+};
+
+// Record function numbers of the format. A record's function may hold any 16-bit value;
+// the ones named here are those the format defines.
+enum class Function : std::uint16_t {
+    Eof = 0x0000,
+    RealizePalette = 0x0035,
+    SetPalEntries = 0x0037,
+    SetBkMode = 0x0102,
+    SetMapMode = 0x0103,
+    SetRop2 = 0x0104,
+    SetRelAbs = 0x0105,
+    SetPolyFillMode = 0x0106,
+    SetStretchBltMode = 0x0107,
+    SetTextCharExtra = 0x0108,
+    RestoreDc = 0x0127,
+    ResizePalette = 0x0139,
+    DibCreatePatternBrush = 0x0142,
+    SetLayout = 0x0149,
+    SetBkColor = 0x0201,
+    SetTextColor = 0x0209,
+    SetTextJustification = 0x020A,
+    SetWindowOrg = 0x020B,
+    SetWindowExt = 0x020C,
+    SetViewportOrg = 0x020D,
+    SetViewportExt = 0x020E,
+    OffsetWindowOrg = 0x020F,
+    OffsetViewportOrg = 0x0211,
+    LineTo = 0x0213,
+    MoveTo = 0x0214,
+    OffsetClipRgn = 0x0220,
+    FillRegion = 0x0228,
+    SetMapperFlags = 0x0231,
+    SelectPalette = 0x0234,
+    Polygon = 0x0324,
+    Polyline = 0x0325,
+    ScaleWindowExt = 0x0410,
+    ScaleViewportExt = 0x0412,
+    ExcludeClipRect = 0x0415,
+    IntersectClipRect = 0x0416,
+    Ellipse = 0x0418,
+    FloodFill = 0x0419,
+    Rectangle = 0x041B,
+    SetPixel = 0x041F,
+    FrameRegion = 0x0429,
+    AnimatePalette = 0x0436,
+    TextOut = 0x0521,
+    PolyPolygon = 0x0538,
+    ExtFloodFill = 0x0548,
+    RoundRect = 0x061C,
+    PatBlt = 0x061D,
+    Escape = 0x0626,
+    CreateRegion = 0x06FF,
+    Arc = 0x0817,
+    Pie = 0x081A,
+    Chord = 0x0830,
+    BitBlt = 0x0922,
+    DibBitBlt = 0x0940,
+    ExtTextOut = 0x0A32,
+    StretchBlt = 0x0B23,
+    DibStretchBlt = 0x0B41,
+    SetDibToDev = 0x0D33,
+    StretchDib = 0x0F43,
+    SaveDc = 0x001E,
+    InvertRegion = 0x012A,
+    PaintRegion = 0x012B,
+    SelectClipRegion = 0x012C,
+    SelectObject = 0x012D,
+    SetTextAlign = 0x012E,
+    DeleteObject = 0x01F0,
+    CreatePalette = 0x00F7,
+    CreatePatternBrush = 0x01F9,
+    CreatePenIndirect = 0x02FA,
+    CreateFontIndirect = 0x02FB,
+    CreateBrushIndirect = 0x02FC,
+    CreateBitmapIndirect = 0x02FD,
+    CreateBitmap = 0x06FE,
+};
+
+// "META_POLYGON" and so on; "function 0x1234" for numbers the format does not define.
+std::string record_name(Function function);
+
+// Whether playing a record of this function puts an object into the object table, so that
+// a player skipping it must still take a slot to keep later indices right.
+bool creates_object(Function function);
+
+enum class PenStyle : std::uint16_t {
+    Solid = 0,
+    Dash = 1,
+    Dot = 2,
+    DashDot = 3,
+    DashDotDot = 4,
+    Null = 5,
+    InsideFrame = 6,
+    UserStyle = 7,
+    Alternate = 8,
+};
+enum class PenCap : std::uint16_t { Round = 0x0000, Square = 0x0100, Flat = 0x0200 };
+enum class PenJoin : std::uint16_t { Round = 0x0000, Bevel = 0x1000, Miter = 0x2000 };
+enum class BrushStyle : std::uint16_t {
+    Solid = 0,
+    Null = 1,  // also called hollow
+    Hatched = 2,
+    Pattern = 3,
+    Indexed = 4,
+    DibPattern = 5,
+    DibPatternPt = 6,
+    Pattern8x8 = 7,
+    DibPattern8x8 = 8,
+    MonoPattern = 9,
+};
+enum class HatchStyle : std::uint16_t {
+    Horizontal = 0,
+    Vertical = 1,
+    ForwardDiagonal = 2,   // "\": downward from left to right
+    BackwardDiagonal = 3,  // "/": upward from left to right
+    Cross = 4,
+    DiagonalCross = 5,
+};
+enum class MapMode : std::uint16_t {
+    Text = 1,
+    LoMetric = 2,
+    HiMetric = 3,
+    LoEnglish = 4,
+    HiEnglish = 5,
+    Twips = 6,
+    Isotropic = 7,
+    Anisotropic = 8,
+};
+enum class BkMode : std::uint16_t { Transparent = 1, Opaque = 2 };
+enum class PolyFillMode : std::uint16_t { Alternate = 1, Winding = 2 };
+enum class Rop2 : std::uint16_t {
+    Black = 1,
+    NotMergePen = 2,
+    MaskNotPen = 3,
+    NotCopyPen = 4,
+    MaskPenNot = 5,
+    Not = 6,
+    XorPen = 7,
+    NotMaskPen = 8,
+    MaskPen = 9,
+    NotXorPen = 10,
+    Nop = 11,
+    MergeNotPen = 12,
+    CopyPen = 13,
+    MergePenNot = 14,
+    MergePen = 15,
+    White = 16,
+};
+
+struct Point {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+    std::int16_t left = 0;
+    std::int16_t top = 0;
+    std::int16_t right = 0;
+    std::int16_t bottom = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A COLORREF as stored in the file: red, green, blue bytes and a flags byte.
+struct Color {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t flags = 0;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct LogPen {
+    std::uint16_t style_bits = 0;  // style in the low 4 bits, cap and join flags above
+    std::int16_t width = 0;        // logical units; 0 means one device pixel
+    Color color;
+    PenStyle style() const { return PenStyle(style_bits & 0x000F); }
+    PenCap cap() const { return PenCap(style_bits & 0x0F00); }
+    PenJoin join() const { return PenJoin(style_bits & 0xF000); }
+    friend bool operator==(const LogPen&, const LogPen&) = default;
+};
+
+struct LogBrush {
+    std::uint16_t style = 0;  // a BrushStyle value
+    Color color;
+    std::uint16_t hatch = 0;  // a HatchStyle value when the style is hatched
+    friend bool operator==(const LogBrush&, const LogBrush&) = default;
+};
+
+struct LogFont {
+    std::int16_t height = 0;
+    std::int16_t width = 0;
+    std::int16_t escapement = 0;
+    std::int16_t orientation = 0;
+    std::int16_t weight = 0;
+    std::uint8_t italic = 0;
+    std::uint8_t underline = 0;
+    std::uint8_t strike_out = 0;
+    std::uint8_t char_set = 0;
+    std::uint8_t out_precision = 0;
+    std::uint8_t clip_precision = 0;
+    std::uint8_t quality = 0;
+    std::uint8_t pitch_and_family = 0;
+    std::string face_name;  // up to 32 bytes, ending at the first NUL
+    friend bool operator==(const LogFont&, const LogFont&) = default;
+};
+
+// One struct per record kind the player understands; the field order is the logical one
+// (left before right, x before y), not the reversed order in which the file stores them.
+struct Polygon {
+    std::vector<Point> points;
+    friend bool operator==(const Polygon&, const Polygon&) = default;
+};
+struct Polyline {
+    std::vector<Point> points;
+    friend bool operator==(const Polyline&, const Polyline&) = default;
+};
+struct PolyPolygon {
+    std::vector<std::vector<Point>> polygons;
+    friend bool operator==(const PolyPolygon&, const PolyPolygon&) = default;
+};
+struct Ellipse {
+    Rect box;
+    friend bool operator==(const Ellipse&, const Ellipse&) = default;
+};
+struct Rectangle {
+    Rect box;
+    friend bool operator==(const Rectangle&, const Rectangle&) = default;
+};
+struct RoundRect {
+    Rect box;
+    Size corner;  // width and height of the ellipse that rounds the corners
+    friend bool operator==(const RoundRect&, const RoundRect&) = default;
+};
+// Arc, pie and chord: part of the ellipse in `box`, counter-clockwise from the radial
+// through `start` to the radial through `end`.
+struct Arc {
+    Rect box;
+    Point start;
+    Point end;
+    friend bool operator==(const Arc&, const Arc&) = default;
+};
+struct Pie {
+    Rect box;
+    Point start;
+    Point end;
+    friend bool operator==(const Pie&, const Pie&) = default;
+};
+struct Chord {
+    Rect box;
+    Point start;
+    Point end;
+    friend bool operator==(const Chord&, const Chord&) = default;
+};
+struct CreatePen {
+    LogPen pen;
+    friend bool operator==(const CreatePen&, const CreatePen&) = default;
+};
+struct CreateBrush {
+    LogBrush brush;
+    friend bool operator==(const CreateBrush&, const CreateBrush&) = default;
+};
+struct CreateFont {
+    LogFont font;
+    friend bool operator==(const CreateFont&, const CreateFont&) = default;
+};
+struct SelectObject {
+    std::uint16_t index = 0;
+    friend bool operator==(const SelectObject&, const SelectObject&) = default;
+};
+struct DeleteObject {
+    std::uint16_t index = 0;
+    friend bool operator==(const DeleteObject&, const DeleteObject&) = default;
+};
+struct SetMapMode {
+    std::uint16_t mode = 0;  // a MapMode value
+    friend bool operator==(const SetMapMode&, const SetMapMode&) = default;
+};
+struct SetWindowOrg {
+    Point origin;
+    friend bool operator==(const SetWindowOrg&, const SetWindowOrg&) = default;
+};
+struct SetWindowExt {
+    Size extent;
+    friend bool operator==(const SetWindowExt&, const SetWindowExt&) = default;
+};
+struct SetViewportOrg {
+    Point origin;
+    friend bool operator==(const SetViewportOrg&, const SetViewportOrg&) = default;
+};
+struct SetViewportExt {
+    Size extent;
+    friend bool operator==(const SetViewportExt&, const SetViewportExt&) = default;
+};
+struct OffsetWindowOrg {
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    friend bool operator==(const OffsetWindowOrg&, const OffsetWindowOrg&) = default;
+};
+// The window extent becomes extent * num / denom on each axis.
+struct ScaleWindowExt {
+    std::int16_t x_num = 0;
+    std::int16_t x_denom = 0;
+    std::int16_t y_num = 0;
+    std::int16_t y_denom = 0;
+    friend bool operator==(const ScaleWindowExt&, const ScaleWindowExt&) = default;
+};
+struct SetPolyFillMode {
+    std::uint16_t mode = 0;  // a PolyFillMode value
+    friend bool operator==(const SetPolyFillMode&, const SetPolyFillMode&) = default;
+};
+struct SetBkMode {
+    std::uint16_t mode = 0;  // a BkMode value
+    friend bool operator==(const SetBkMode&, const SetBkMode&) = default;
+};
+struct SetBkColor {
+    Color color;
+    friend bool operator==(const SetBkColor&, const SetBkColor&) = default;
+};
+struct SetTextColor {
+    Color color;
+    friend bool operator==(const SetTextColor&, const SetTextColor&) = default;
+};
+struct SetRop2 {
+    std::uint16_t mode = 0;  // a Rop2 value
+    friend bool operator==(const SetRop2&, const SetRop2&) = default;
+};
+struct SaveDc {
+    friend bool operator==(const SaveDc&, const SaveDc&) = default;
+};
+// Positive: the n-th saved state (1 is the first one saved); negative: relative to the top.
+struct RestoreDc {
+    std::int16_t saved = 0;
+    friend bool operator==(const RestoreDc&, const RestoreDc&) = default;
+};
+struct Escape {
+    std::uint16_t function = 0;  // 0x000F is a comment
+    std::vector<std::uint8_t> data;
+    friend bool operator==(const Escape&, const Escape&) = default;
+};
+struct MoveTo {
+    Point point;
+    friend bool operator==(const MoveTo&, const MoveTo&) = default;
+};
+struct LineTo {
+    Point point;
+    friend bool operator==(const LineTo&, const LineTo&) = default;
+};
+struct SetPixel {
+    Point point;
+    Color color;
+    friend bool operator==(const SetPixel&, const SetPixel&) = default;
+};
+// Any other function, kept so that a player can skip it and say so.
+struct UnknownRecord {
+    std::uint32_t size_words = 0;
+    friend bool operator==(const UnknownRecord&, const UnknownRecord&) = default;
+};
+
+using RecordBody =
+    std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
+                 CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
+                 SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
+                 ScaleWindowExt, SetPolyFillMode, SetBkMode, SetBkColor, SetTextColor, SetRop2,
+                 SaveDc, RestoreDc, Escape, MoveTo, LineTo, SetPixel, UnknownRecord>;
+
+struct Record {
+    std::size_t offset = 0;  // of the record's first byte in the input
+    Function function = Function::Eof;
+    RecordBody body;
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+// The optional 22-byte header in front of placeable metafiles.
+struct PlaceableHeader {
+    std::uint16_t handle = 0;
+    Rect bounds;  // logical units
+    std::uint16_t units_per_inch = 0;
+    std::uint32_t reserved = 0;
+    std::uint16_t checksum = 0;
+    friend bool operator==(const PlaceableHeader&, const PlaceableHeader&) = default;
+};
+
+struct Header {
+    std::uint16_t type = 0;          // 1 in memory, 2 on disk
+    std::uint16_t header_words = 0;  // always 9
+    std::uint16_t version = 0;       // 0x0300, or 0x0100 for the oldest files
+    std::uint32_t size_words = 0;    // of the metafile from this header to its end
+    std::uint16_t object_count = 0;  // size of the object table
+    std::uint32_t max_record_words = 0;
+    std::uint16_t member_count = 0;
+    friend bool operator==(const Header&, const Header&) = default;
+};
+
+struct Metafile {
+    std::optional<PlaceableHeader> placeable;
+    Header header;
+    std::vector<Record> records;  // everything before META_EOF; the end record itself is not kept
+    std::size_t eof_offset = 0;   // where the META_EOF record starts
+    // Bytes that follow the metafile (after META_EOF or past the header's file size). They are
+    // ignored; some writers pad files to a block size.
+    std::size_t trailing_bytes = 0;
+};
+
+// Decodes a whole file. Throws Error for anything malformed: a truncated header or record, a
+// record size under three words or past the end of the file or of the size the header gives,
+// a record above the header's largest record size, counts that do not fit their record, a
+// wrong placeable key checksum, a wrong header type, size or version, a missing META_EOF.
+Metafile read(std::span<const std::uint8_t> bytes);
+
+// Whether a record puts something on the picture (shapes, lines, pixels).
+bool is_drawing(const RecordBody& body);
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// A logical window: origin and extent. Wider than 16 bits because a bounding box of 16-bit
+// corners can span more than 16 bits.
+struct Window {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const Window&, const Window&) = default;
+};
+
+// The logical window the picture is drawn in before its first drawing record: the window
+// origin and extent last set by then, else the placeable bounding box. Empty when neither says.
+std::optional<Window> picture_window(const Metafile& picture);
+
+// The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
+// window extent of a plain metafile (taken as pixels). Empty when neither gives a size.
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0);
+
+}  // namespace forms::metafile

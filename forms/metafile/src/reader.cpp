@@ -1,0 +1,575 @@
+// Decodes metafile bytes into records. Every read goes through a Cursor that knows the end of
+// the piece it may read (the file, the metafile's stated size, or one record), so a bad count
+// or size ends in an Error naming the offset instead of a read past the buffer.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "forms/metafile/metafile.h"
+
+namespace forms::metafile {
+
+Error::Error(std::size_t offset, const std::string& message)
+    : std::runtime_error("byte " + std::to_string(offset) + ": " + message), offset_(offset) {}
+
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t kPlaceableBytes = 22;
+constexpr std::size_t kHeaderBytes = 18;
+constexpr std::size_t kRecordHeaderBytes = 6;
+constexpr std::uint32_t kMinRecordWords = 3;
+constexpr std::size_t kFaceNameBytes = 32;
+
+struct NamedFunction {
+    Function function;
+    const char* name;
+};
+
+constexpr std::array kFunctionNames{
+    NamedFunction{Function::Eof, "META_EOF"},
+    NamedFunction{Function::RealizePalette, "META_REALIZEPALETTE"},
+    NamedFunction{Function::SetPalEntries, "META_SETPALENTRIES"},
+    NamedFunction{Function::SetBkMode, "META_SETBKMODE"},
+    NamedFunction{Function::SetMapMode, "META_SETMAPMODE"},
+    NamedFunction{Function::SetRop2, "META_SETROP2"},
+    NamedFunction{Function::SetRelAbs, "META_SETRELABS"},
+    NamedFunction{Function::SetPolyFillMode, "META_SETPOLYFILLMODE"},
+    NamedFunction{Function::SetStretchBltMode, "META_SETSTRETCHBLTMODE"},
+    NamedFunction{Function::SetTextCharExtra, "META_SETTEXTCHAREXTRA"},
+    NamedFunction{Function::RestoreDc, "META_RESTOREDC"},
+    NamedFunction{Function::ResizePalette, "META_RESIZEPALETTE"},
+    NamedFunction{Function::DibCreatePatternBrush, "META_DIBCREATEPATTERNBRUSH"},
+    NamedFunction{Function::SetLayout, "META_SETLAYOUT"},
+    NamedFunction{Function::SetBkColor, "META_SETBKCOLOR"},
+    NamedFunction{Function::SetTextColor, "META_SETTEXTCOLOR"},
+    NamedFunction{Function::SetTextJustification, "META_SETTEXTJUSTIFICATION"},
+    NamedFunction{Function::SetWindowOrg, "META_SETWINDOWORG"},
+    NamedFunction{Function::SetWindowExt, "META_SETWINDOWEXT"},
+    NamedFunction{Function::SetViewportOrg, "META_SETVIEWPORTORG"},
+    NamedFunction{Function::SetViewportExt, "META_SETVIEWPORTEXT"},
+    NamedFunction{Function::OffsetWindowOrg, "META_OFFSETWINDOWORG"},
+    NamedFunction{Function::OffsetViewportOrg, "META_OFFSETVIEWPORTORG"},
+    NamedFunction{Function::LineTo, "META_LINETO"},
+    NamedFunction{Function::MoveTo, "META_MOVETO"},
+    NamedFunction{Function::OffsetClipRgn, "META_OFFSETCLIPRGN"},
+    NamedFunction{Function::FillRegion, "META_FILLREGION"},
+    NamedFunction{Function::SetMapperFlags, "META_SETMAPPERFLAGS"},
+    NamedFunction{Function::SelectPalette, "META_SELECTPALETTE"},
+    NamedFunction{Function::Polygon, "META_POLYGON"},
+    NamedFunction{Function::Polyline, "META_POLYLINE"},
+    NamedFunction{Function::ScaleWindowExt, "META_SCALEWINDOWEXT"},
+    NamedFunction{Function::ScaleViewportExt, "META_SCALEVIEWPORTEXT"},
+    NamedFunction{Function::ExcludeClipRect, "META_EXCLUDECLIPRECT"},
+    NamedFunction{Function::IntersectClipRect, "META_INTERSECTCLIPRECT"},
+    NamedFunction{Function::Ellipse, "META_ELLIPSE"},
+    NamedFunction{Function::FloodFill, "META_FLOODFILL"},
+    NamedFunction{Function::Rectangle, "META_RECTANGLE"},
+    NamedFunction{Function::SetPixel, "META_SETPIXEL"},
+    NamedFunction{Function::FrameRegion, "META_FRAMEREGION"},
+    NamedFunction{Function::AnimatePalette, "META_ANIMATEPALETTE"},
+    NamedFunction{Function::TextOut, "META_TEXTOUT"},
+    NamedFunction{Function::PolyPolygon, "META_POLYPOLYGON"},
+    NamedFunction{Function::ExtFloodFill, "META_EXTFLOODFILL"},
+    NamedFunction{Function::RoundRect, "META_ROUNDRECT"},
+    NamedFunction{Function::PatBlt, "META_PATBLT"},
+    NamedFunction{Function::Escape, "META_ESCAPE"},
+    NamedFunction{Function::CreateRegion, "META_CREATEREGION"},
+    NamedFunction{Function::Arc, "META_ARC"},
+    NamedFunction{Function::Pie, "META_PIE"},
+    NamedFunction{Function::Chord, "META_CHORD"},
+    NamedFunction{Function::BitBlt, "META_BITBLT"},
+    NamedFunction{Function::DibBitBlt, "META_DIBBITBLT"},
+    NamedFunction{Function::ExtTextOut, "META_EXTTEXTOUT"},
+    NamedFunction{Function::StretchBlt, "META_STRETCHBLT"},
+    NamedFunction{Function::DibStretchBlt, "META_DIBSTRETCHBLT"},
+    NamedFunction{Function::SetDibToDev, "META_SETDIBTODEV"},
+    NamedFunction{Function::StretchDib, "META_STRETCHDIB"},
+    NamedFunction{Function::SaveDc, "META_SAVEDC"},
+    NamedFunction{Function::InvertRegion, "META_INVERTREGION"},
+    NamedFunction{Function::PaintRegion, "META_PAINTREGION"},
+    NamedFunction{Function::SelectClipRegion, "META_SELECTCLIPREGION"},
+    NamedFunction{Function::SelectObject, "META_SELECTOBJECT"},
+    NamedFunction{Function::SetTextAlign, "META_SETTEXTALIGN"},
+    NamedFunction{Function::DeleteObject, "META_DELETEOBJECT"},
+    NamedFunction{Function::CreatePalette, "META_CREATEPALETTE"},
+    NamedFunction{Function::CreatePatternBrush, "META_CREATEPATTERNBRUSH"},
+    NamedFunction{Function::CreatePenIndirect, "META_CREATEPENINDIRECT"},
+    NamedFunction{Function::CreateFontIndirect, "META_CREATEFONTINDIRECT"},
+    NamedFunction{Function::CreateBrushIndirect, "META_CREATEBRUSHINDIRECT"},
+    NamedFunction{Function::CreateBitmapIndirect, "META_CREATEBITMAPINDIRECT"},
+    NamedFunction{Function::CreateBitmap, "META_CREATEBITMAP"},
+};
+
+std::string hex4(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Little-endian reads of one bounded piece of the input.
+class Cursor {
+  public:
+    // `label` names the piece in messages: a header, or (when null) the record of `function`.
+    Cursor(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+           const char* label, Function function = Function::Eof)
+        : bytes_(bytes), pos_(begin), end_(end), label_(label), function_(function) {}
+
+    std::size_t pos() const { return pos_; }
+    std::size_t remaining() const { return end_ - pos_; }
+
+    void need(std::size_t count, const char* field) const {
+        if (count > remaining()) {
+            throw Error(pos_, what() + " is too short for its " + field + " (needs " +
+                                  std::to_string(count) + " more bytes, has " +
+                                  std::to_string(remaining()) + ")");
+        }
+    }
+    std::uint8_t u8(const char* field) {
+        need(1, field);
+        return bytes_[pos_++];
+    }
+    std::uint16_t u16(const char* field) {
+        need(2, field);
+        const auto value = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+        pos_ += 2;
+        return value;
+    }
+    std::int16_t i16(const char* field) { return static_cast<std::int16_t>(u16(field)); }
+    std::uint32_t u32(const char* field) {
+        need(4, field);
+        const std::uint32_t low = u16(field);
+        const std::uint32_t high = u16(field);
+        return low | (high << 16);
+    }
+    Color color(const char* field) {
+        need(4, field);
+        Color c;
+        c.red = bytes_[pos_];
+        c.green = bytes_[pos_ + 1];
+        c.blue = bytes_[pos_ + 2];
+        c.flags = bytes_[pos_ + 3];
+        pos_ += 4;
+        return c;
+    }
+    // Points are stored as x, y pairs.
+    std::vector<Point> points(std::size_t count, const char* field) {
+        // Checked before allocating: the count comes from the file.
+        if (count > remaining() / 4) {
+            throw Error(pos_, what() + ": " + field + " " + std::to_string(count) + " needs " +
+                                  std::to_string(count * 4) + " bytes but the record has " +
+                                  std::to_string(remaining()) + " left");
+        }
+        std::vector<Point> result(count);
+        for (auto& p : result) {
+            p.x = i16(field);
+            p.y = i16(field);
+        }
+        return result;
+    }
+
+  private:
+    // Built only for an error, to keep decoding free of string work.
+    std::string what() const {
+        return label_ != nullptr ? std::string(label_) : record_name(function_) + " record";
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_;
+    std::size_t end_;
+    const char* label_;
+    Function function_;
+};
+
+// Boxes are stored bottom, right, top, left.
+Rect reversed_rect(Cursor& in) {
+    Rect r;
+    r.bottom = in.i16("rectangle");
+    r.right = in.i16("rectangle");
+    r.top = in.i16("rectangle");
+    r.left = in.i16("rectangle");
+    return r;
+}
+
+// Single points are stored y, x.
+Point reversed_point(Cursor& in, const char* field) {
+    Point p;
+    p.y = in.i16(field);
+    p.x = in.i16(field);
+    return p;
+}
+
+template <typename Shape>
+Shape arc_like(Cursor& in) {
+    Shape shape;
+    shape.end = reversed_point(in, "end point");
+    shape.start = reversed_point(in, "start point");
+    shape.box = reversed_rect(in);
+    return shape;
+}
+
+LogFont font(Cursor& in) {
+    LogFont f;
+    f.height = in.i16("font height");
+    f.width = in.i16("font width");
+    f.escapement = in.i16("font escapement");
+    f.orientation = in.i16("font orientation");
+    f.weight = in.i16("font weight");
+    f.italic = in.u8("font italic flag");
+    f.underline = in.u8("font underline flag");
+    f.strike_out = in.u8("font strike-out flag");
+    f.char_set = in.u8("font character set");
+    f.out_precision = in.u8("font output precision");
+    f.clip_precision = in.u8("font clipping precision");
+    f.quality = in.u8("font quality");
+    f.pitch_and_family = in.u8("font pitch and family");
+    // Writers often store only as much of the face name as it needs.
+    const std::size_t available = std::min(in.remaining(), kFaceNameBytes);
+    for (std::size_t i = 0; i < available; ++i) {
+        const auto c = in.u8("face name");
+        if (c == 0) break;
+        f.face_name.push_back(static_cast<char>(c));
+    }
+    return f;
+}
+
+RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
+    switch (function) {
+        case Function::Polygon:
+            return Polygon{in.points(in.u16("point count"), "point count")};
+        case Function::Polyline:
+            return Polyline{in.points(in.u16("point count"), "point count")};
+        case Function::PolyPolygon: {
+            const std::size_t count = in.u16("polygon count");
+            if (count > in.remaining() / 2) {
+                throw Error(in.pos() - 2, record_name(function) + ": polygon count " +
+                                              std::to_string(count) +
+                                              " does not fit in the record");
+            }
+            std::vector<std::size_t> sizes(count);
+            std::size_t total = 0;
+            for (auto& s : sizes) {
+                s = in.u16("polygon sizes");
+                total += s;
+            }
+            if (total > in.remaining() / 4) {
+                throw Error(in.pos(), record_name(function) + ": point count " +
+                                          std::to_string(total) + " needs " +
+                                          std::to_string(total * 4) + " bytes but the record has " +
+                                          std::to_string(in.remaining()) + " left");
+            }
+            PolyPolygon shape;
+            shape.polygons.reserve(count);
+            for (const auto s : sizes) shape.polygons.push_back(in.points(s, "point count"));
+            return shape;
+        }
+        case Function::Ellipse:
+            return Ellipse{reversed_rect(in)};
+        case Function::Rectangle:
+            return Rectangle{reversed_rect(in)};
+        case Function::RoundRect: {
+            RoundRect shape;
+            shape.corner.height = in.i16("corner height");
+            shape.corner.width = in.i16("corner width");
+            shape.box = reversed_rect(in);
+            return shape;
+        }
+        case Function::Arc:
+            return arc_like<Arc>(in);
+        case Function::Pie:
+            return arc_like<Pie>(in);
+        case Function::Chord:
+            return arc_like<Chord>(in);
+        case Function::CreatePenIndirect: {
+            CreatePen record;
+            record.pen.style_bits = in.u16("pen style");
+            record.pen.width = in.i16("pen width");
+            in.i16("pen width");  // the y of the width point is not used
+            record.pen.color = in.color("pen colour");
+            return record;
+        }
+        case Function::CreateBrushIndirect: {
+            CreateBrush record;
+            record.brush.style = in.u16("brush style");
+            record.brush.color = in.color("brush colour");
+            record.brush.hatch = in.u16("brush hatch");
+            return record;
+        }
+        case Function::CreateFontIndirect:
+            return CreateFont{font(in)};
+        case Function::SelectObject:
+            return SelectObject{in.u16("object index")};
+        case Function::DeleteObject:
+            return DeleteObject{in.u16("object index")};
+        case Function::SetMapMode:
+            return SetMapMode{in.u16("map mode")};
+        case Function::SetWindowOrg:
+            return SetWindowOrg{reversed_point(in, "origin")};
+        case Function::SetViewportOrg:
+            return SetViewportOrg{reversed_point(in, "origin")};
+        case Function::SetWindowExt:
+        case Function::SetViewportExt: {
+            Size extent;
+            extent.height = in.i16("extent");
+            extent.width = in.i16("extent");
+            if (function == Function::SetWindowExt) return SetWindowExt{extent};
+            return SetViewportExt{extent};
+        }
+        case Function::OffsetWindowOrg: {
+            OffsetWindowOrg record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
+        case Function::ScaleWindowExt: {
+            ScaleWindowExt record;
+            record.y_denom = in.i16("scale");
+            record.y_num = in.i16("scale");
+            record.x_denom = in.i16("scale");
+            record.x_num = in.i16("scale");
+            return record;
+        }
+        case Function::SetPolyFillMode:
+            return SetPolyFillMode{in.u16("fill mode")};
+        case Function::SetBkMode:
+            return SetBkMode{in.u16("background mode")};
+        case Function::SetBkColor:
+            return SetBkColor{in.color("colour")};
+        case Function::SetTextColor:
+            return SetTextColor{in.color("colour")};
+        case Function::SetRop2:
+            return SetRop2{in.u16("drawing mode")};
+        case Function::SaveDc:
+            return SaveDc{};
+        case Function::RestoreDc:
+            return RestoreDc{in.i16("saved state")};
+        case Function::Escape: {
+            Escape record;
+            record.function = in.u16("escape function");
+            const std::size_t count = in.u16("escape byte count");
+            if (count > in.remaining()) {
+                throw Error(in.pos() - 2, record_name(function) + ": byte count " +
+                                              std::to_string(count) + " is more than the " +
+                                              std::to_string(in.remaining()) +
+                                              " bytes left in the record");
+            }
+            record.data.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) record.data.push_back(in.u8("escape data"));
+            return record;
+        }
+        case Function::MoveTo:
+            return MoveTo{reversed_point(in, "point")};
+        case Function::LineTo:
+            return LineTo{reversed_point(in, "point")};
+        case Function::SetPixel: {
+            SetPixel record;
+            record.color = in.color("colour");
+            record.point = reversed_point(in, "point");
+            return record;
+        }
+        default:
+            return UnknownRecord{size_words};
+    }
+}
+
+PlaceableHeader placeable_header(std::span<const std::uint8_t> bytes) {
+    Cursor in(bytes, 0, bytes.size(), "placeable header");
+    in.need(kPlaceableBytes, "fields (the file is truncated)");
+    in.u32("key");
+    PlaceableHeader h;
+    h.handle = in.u16("handle");
+    h.bounds.left = in.i16("bounding box");
+    h.bounds.top = in.i16("bounding box");
+    h.bounds.right = in.i16("bounding box");
+    h.bounds.bottom = in.i16("bounding box");
+    h.units_per_inch = in.u16("units per inch");
+    h.reserved = in.u32("reserved field");
+    const std::size_t checksum_at = in.pos();
+    h.checksum = in.u16("checksum");
+    std::uint16_t expected = 0;
+    for (std::size_t i = 0; i < checksum_at; i += 2) {
+        expected ^= static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8));
+    }
+    if (expected != h.checksum) {
+        throw Error(checksum_at, "placeable header checksum is " + hex4(h.checksum) +
+                                     " but its first ten words give " + hex4(expected));
+    }
+    return h;
+}
+
+Header standard_header(std::span<const std::uint8_t> bytes, std::size_t begin) {
+    Cursor in(bytes, begin, bytes.size(), "metafile header");
+    in.need(kHeaderBytes, "fields (the file is truncated)");
+    Header h;
+    h.type = in.u16("type");
+    if (h.type != 1 && h.type != 2) {
+        throw Error(begin, "metafile header type is " + std::to_string(h.type) +
+                               ", expected 1 (memory) or 2 (disk)");
+    }
+    h.header_words = in.u16("header size");
+    if (h.header_words != 9) {
+        throw Error(begin + 2, "metafile header size is " + std::to_string(h.header_words) +
+                                   " words, expected 9");
+    }
+    h.version = in.u16("version");
+    if (h.version != 0x0300 && h.version != 0x0100) {
+        throw Error(begin + 4,
+                    "metafile version is " + hex4(h.version) + ", expected 0x0300 or 0x0100");
+    }
+    h.size_words = in.u32("file size");
+    h.object_count = in.u16("object count");
+    h.max_record_words = in.u32("largest record size");
+    h.member_count = in.u16("member count");
+    return h;
+}
+
+}  // namespace
+
+std::string record_name(Function function) {
+    for (const auto& entry : kFunctionNames) {
+        if (entry.function == function) return entry.name;
+    }
+    return "function " + hex4(static_cast<std::uint16_t>(function));
+}
+
+bool is_drawing(const RecordBody& body) {
+    return std::holds_alternative<Polygon>(body) || std::holds_alternative<Polyline>(body) ||
+           std::holds_alternative<PolyPolygon>(body) || std::holds_alternative<Ellipse>(body) ||
+           std::holds_alternative<Rectangle>(body) || std::holds_alternative<RoundRect>(body) ||
+           std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
+           std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
+           std::holds_alternative<SetPixel>(body);
+}
+
+bool creates_object(Function function) {
+    switch (function) {
+        case Function::CreatePenIndirect:
+        case Function::CreateBrushIndirect:
+        case Function::CreateFontIndirect:
+        case Function::CreatePalette:
+        case Function::CreatePatternBrush:
+        case Function::DibCreatePatternBrush:
+        case Function::CreateRegion:
+        case Function::CreateBitmap:
+        case Function::CreateBitmapIndirect:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Metafile read(std::span<const std::uint8_t> bytes) {
+    Metafile picture;
+    std::size_t begin = 0;
+    if (bytes.size() >= 4 && (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                              (std::uint32_t{bytes[3]} << 24)) == kPlaceableKey) {
+        picture.placeable = placeable_header(bytes);
+        begin = kPlaceableBytes;
+    }
+    if (bytes.size() - begin < kHeaderBytes) {
+        throw Error(begin, "metafile header is truncated: needs " + std::to_string(kHeaderBytes) +
+                               " bytes, the file has " + std::to_string(bytes.size() - begin));
+    }
+    picture.header = standard_header(bytes, begin);
+    const Header& header = picture.header;
+
+    const std::uint64_t stated_bytes = std::uint64_t{header.size_words} * 2;
+    if (stated_bytes > bytes.size() - begin) {
+        throw Error(begin + 6, "file is truncated: the header gives " +
+                                   std::to_string(stated_bytes) + " bytes of metafile, only " +
+                                   std::to_string(bytes.size() - begin) + " are there");
+    }
+    if (stated_bytes < kHeaderBytes) {
+        throw Error(begin + 6, "metafile size in the header is " + std::to_string(stated_bytes) +
+                                   " bytes, less than the header itself");
+    }
+    const std::size_t end = begin + static_cast<std::size_t>(stated_bytes);
+
+    std::size_t pos = begin + kHeaderBytes;
+    for (;;) {
+        if (pos == end) throw Error(pos, "the metafile ends without a META_EOF record");
+        if (end - pos < kRecordHeaderBytes) {
+            throw Error(pos, "record header is truncated: needs 6 bytes, " +
+                                 std::to_string(end - pos) + " are left in the metafile");
+        }
+        Cursor head(bytes, pos, end, "record header");
+        const std::uint32_t size_words = head.u32("size");
+        const auto function = static_cast<Function>(head.u16("function"));
+        const auto name = [function] { return record_name(function); };
+        if (size_words < kMinRecordWords) {
+            throw Error(pos, name() + " record size is " + std::to_string(size_words) +
+                                 " words, less than the minimum of 3");
+        }
+        const std::uint64_t record_bytes = std::uint64_t{size_words} * 2;
+        if (record_bytes > end - pos) {
+            throw Error(pos, name() + " record of " + std::to_string(record_bytes) +
+                                 " bytes runs past the end of the metafile (" +
+                                 std::to_string(end - pos) + " bytes left)");
+        }
+        if (size_words > header.max_record_words) {
+            throw Error(pos, name() + " record of " + std::to_string(size_words) +
+                                 " words is larger than the largest record size " +
+                                 std::to_string(header.max_record_words) + " given in the header");
+        }
+        const std::size_t record_end = pos + static_cast<std::size_t>(record_bytes);
+        if (function == Function::Eof) {
+            picture.eof_offset = pos;
+            picture.trailing_bytes = bytes.size() - record_end;
+            return picture;
+        }
+        Cursor params(bytes, pos + kRecordHeaderBytes, record_end, nullptr, function);
+        picture.records.push_back(Record{pos, function, body(function, params, size_words)});
+        pos = record_end;
+    }
+}
+
+std::optional<Window> picture_window(const Metafile& picture) {
+    std::optional<Window> window;
+    std::optional<Point> origin;
+    if (picture.placeable) {
+        const Rect& b = picture.placeable->bounds;
+        window = Window{b.left, b.top, b.right - b.left, b.bottom - b.top};
+    }
+    for (const auto& record : picture.records) {
+        if (const auto* o = std::get_if<SetWindowOrg>(&record.body)) {
+            origin = o->origin;
+        } else if (const auto* e = std::get_if<SetWindowExt>(&record.body)) {
+            if (!window) window = Window{};
+            window->width = e->extent.width;
+            window->height = e->extent.height;
+        } else if (is_drawing(record.body)) {
+            break;
+        }
+    }
+    if (window && origin) {
+        window->x = origin->x;
+        window->y = origin->y;
+    }
+    return window;
+}
+
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
+    double width = 0;
+    double height = 0;
+    if (picture.placeable && picture.placeable->units_per_inch != 0) {
+        const Rect& b = picture.placeable->bounds;
+        const double scale = dpi / picture.placeable->units_per_inch;
+        width = std::abs(static_cast<double>(b.right) - b.left) * scale;
+        height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
+    } else if (const auto window = picture_window(picture)) {
+        width = std::abs(static_cast<double>(window->width));
+        height = std::abs(static_cast<double>(window->height));
+    }
+    const double rounded_width = std::round(width);
+    const double rounded_height = std::round(height);
+    if (!(rounded_width >= 1 && rounded_height >= 1)) return std::nullopt;
+    const double limit = std::numeric_limits<int>::max();
+    if (rounded_width > limit || rounded_height > limit) return std::nullopt;
+    return PixelSize{static_cast<int>(rounded_width), static_cast<int>(rounded_height)};
+}
+
+}  // namespace forms::metafile

@@ -1,0 +1,175 @@
+// Runs the built wmf2png tool on files written by the test and checks its output and status.
+#include <cairo.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pixels.h"
+#include "wmf_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace wmf_test;
+namespace fs = std::filesystem;
+
+class Wmf2Png : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wmf2png-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    struct Run {
+        int status;
+        std::string err;
+        std::string out;
+    };
+
+    Run run(std::vector<std::string> args) {
+        args.insert(args.begin(), WMF2PNG_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string err_path = (dir_ / "stderr.txt").string();
+        const std::string out_path = (dir_ / "stdout.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "the tool did not exit normally";
+        const auto slurp = [](const std::string& path) {
+            std::ifstream in(path);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(err_path), slurp(out_path)};
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::uint8_t> red_picture() {
+    return WmfWriter()
+        .placeable(0, 0, 1440, 720, 1440)
+        .use_pen(kPsNull, 0, 0)
+        .use_brush(kBsSolid, rgb(255, 0, 0))
+        .rectangle(0, 0, 1440, 720)
+        .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
+        .bytes();
+}
+
+TEST_F(Wmf2Png, WritesAPngOfTheRequestedSize) {
+    const auto in = write("red.wmf", red_picture());
+    const auto out = dir_ / "red.png";
+    const Run r = run({in.string(), out.string(), "30x20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 30);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 20);
+    check_pixel(png, is(15, 10, 0xFF0000));
+    check_pixel(png, is(29, 19, 0xFF0000));
+    cairo_surface_destroy(png);
+    // What was skipped goes to stderr, nothing to stdout.
+    EXPECT_NE(r.err.find("skipped 1 x META_TEXTOUT"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> picture;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"an inch by half an inch", red_picture(), 96, 48},
+        {"a plain file's window extent", WmfWriter().window_ext(30, 70).bytes(), 30, 70},
+        // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
+        {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
+         1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = write("in.wmf", c.picture);
+        const auto out = dir_ / "natural.png";
+        const Run r = run({in.string(), out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), c.width);
+        EXPECT_EQ(cairo_image_surface_get_height(png), c.height);
+        cairo_surface_destroy(png);
+    }
+}
+
+TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
+    auto broken = red_picture();
+    put32(broken, 40, 1);  // first record claims one word
+    const auto bad = write("broken.wmf", broken);
+    const auto good = write("red.wmf", red_picture());
+    const auto huge = write("huge.wmf", std::vector<std::uint8_t>((4u << 20) + 1, 0));
+    const auto sizeless = write("sizeless.wmf", WmfWriter().rectangle(0, 0, 1, 1).bytes());
+    const auto out = (dir_ / "out.png").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"broken record",
+         {bad.string(), out},
+         1,
+         "broken.wmf: byte 40: META_CREATEPENINDIRECT record size is 1"},
+        {"missing file", {(dir_ / "none.wmf").string(), out}, 1, "cannot open"},
+        {"too large a file", {huge.string(), out}, 1, "larger than 4 MiB"},
+        {"no size known", {sizeless.string(), out}, 1, "does not say its size"},
+        {"size not a size", {good.string(), out, "big"}, 1, "is not WIDTHxHEIGHT"},
+        {"size with junk", {good.string(), out, "10x10x"}, 1, "is not WIDTHxHEIGHT"},
+        {"zero size", {good.string(), out, "0x10"}, 1, "is outside"},
+        {"too large a size", {good.string(), out, "4097x10"}, 1, "is outside"},
+        {"unwritable output",
+         {good.string(), (dir_ / "no" / "dir.png").string()},
+         1,
+         "cannot write"},
+        {"no arguments", {}, 2, "usage: wmf2png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(out);
+        const Run r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// A tiny writer of metafile bytes for tests: records are given as the 16-bit words the format
+// stores (in the format's own, often reversed, field order), and the writer adds the headers
+// and the end record. Function numbers and constants are written out from the published
+// format here rather than taken from the reader, so that a wrong number in one shows up.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace wmf_test {
+
+// Record functions.
+inline constexpr std::uint16_t kEof = 0x0000;
+inline constexpr std::uint16_t kSetBkMode = 0x0102;
+inline constexpr std::uint16_t kSetMapMode = 0x0103;
+inline constexpr std::uint16_t kSetRop2 = 0x0104;
+inline constexpr std::uint16_t kSetPolyFillMode = 0x0106;
+inline constexpr std::uint16_t kRestoreDc = 0x0127;
+inline constexpr std::uint16_t kSetBkColor = 0x0201;
+inline constexpr std::uint16_t kSetTextColor = 0x0209;
+inline constexpr std::uint16_t kSetWindowOrg = 0x020B;
+inline constexpr std::uint16_t kSetWindowExt = 0x020C;
+inline constexpr std::uint16_t kSetViewportOrg = 0x020D;
+inline constexpr std::uint16_t kSetViewportExt = 0x020E;
+inline constexpr std::uint16_t kOffsetWindowOrg = 0x020F;
+inline constexpr std::uint16_t kLineTo = 0x0213;
+inline constexpr std::uint16_t kMoveTo = 0x0214;
+inline constexpr std::uint16_t kPolygon = 0x0324;
+inline constexpr std::uint16_t kPolyline = 0x0325;
+inline constexpr std::uint16_t kScaleWindowExt = 0x0410;
+inline constexpr std::uint16_t kEllipse = 0x0418;
+inline constexpr std::uint16_t kRectangle = 0x041B;
+inline constexpr std::uint16_t kSetPixel = 0x041F;
+inline constexpr std::uint16_t kTextOut = 0x0521;
+inline constexpr std::uint16_t kPolyPolygon = 0x0538;
+inline constexpr std::uint16_t kRoundRect = 0x061C;
+inline constexpr std::uint16_t kEscape = 0x0626;
+inline constexpr std::uint16_t kCreateRegion = 0x06FF;
+inline constexpr std::uint16_t kArc = 0x0817;
+inline constexpr std::uint16_t kPie = 0x081A;
+inline constexpr std::uint16_t kChord = 0x0830;
+inline constexpr std::uint16_t kBitBlt = 0x0922;
+inline constexpr std::uint16_t kSaveDc = 0x001E;
+inline constexpr std::uint16_t kSelectObject = 0x012D;
+inline constexpr std::uint16_t kDeleteObject = 0x01F0;
+inline constexpr std::uint16_t kCreatePen = 0x02FA;
+inline constexpr std::uint16_t kCreateFont = 0x02FB;
+inline constexpr std::uint16_t kCreateBrush = 0x02FC;
+
+// Pen, brush and hatch styles; modes.
+inline constexpr std::uint16_t kPsSolid = 0, kPsDash = 1, kPsDot = 2, kPsDashDot = 3,
+                               kPsDashDotDot = 4, kPsNull = 5, kPsInsideFrame = 6;
+inline constexpr std::uint16_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2;
+inline constexpr std::uint16_t kHsHorizontal = 0, kHsVertical = 1, kHsFDiagonal = 2,
+                               kHsBDiagonal = 3, kHsCross = 4, kHsDiagCross = 5;
+inline constexpr std::uint16_t kAlternate = 1, kWinding = 2;
+inline constexpr std::uint16_t kTransparent = 1, kOpaque = 2;
+inline constexpr std::uint16_t kMmText = 1, kMmLoMetric = 2, kMmIsotropic = 7, kMmAnisotropic = 8;
+inline constexpr std::uint16_t kR2Black = 1, kR2NotCopyPen = 4, kR2Not = 6, kR2XorPen = 7,
+                               kR2MaskPen = 9, kR2NotXorPen = 10, kR2Nop = 11, kR2CopyPen = 13,
+                               kR2MergePen = 15, kR2White = 16;
+
+// A COLORREF: 0x00BBGGRR.
+constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return std::uint32_t{r} | (std::uint32_t{g} << 8) | (std::uint32_t{b} << 16);
+}
+
+constexpr std::uint16_t word(int value) { return static_cast<std::uint16_t>(value); }
+
+struct XY {
+    int x;
+    int y;
+};
+
+class WmfWriter {
+  public:
+    // Placeable with this bounding box (left, top, right, bottom) and units per inch.
+    WmfWriter& placeable(int left, int top, int right, int bottom, int inch = 96) {
+        placeable_ = true;
+        bbox_ = {word(left), word(top), word(right), word(bottom)};
+        inch_ = word(inch);
+        return *this;
+    }
+    WmfWriter& objects(int count) {
+        objects_ = word(count);
+        return *this;
+    }
+    WmfWriter& version(int v) {
+        version_ = word(v);
+        return *this;
+    }
+
+    WmfWriter& record(std::uint16_t function, std::vector<std::uint16_t> params) {
+        records_.emplace_back(function, std::move(params));
+        return *this;
+    }
+
+    WmfWriter& window_org(int x, int y) { return record(kSetWindowOrg, {word(y), word(x)}); }
+    WmfWriter& window_ext(int x, int y) { return record(kSetWindowExt, {word(y), word(x)}); }
+    WmfWriter& pen(int style, int width, std::uint32_t color) {
+        return record(kCreatePen, {word(style), word(width), 0, low(color), high(color)});
+    }
+    WmfWriter& brush(int style, std::uint32_t color, int hatch = 0) {
+        return record(kCreateBrush, {word(style), low(color), high(color), word(hatch)});
+    }
+    WmfWriter& select(int index) { return record(kSelectObject, {word(index)}); }
+    WmfWriter& remove(int index) { return record(kDeleteObject, {word(index)}); }
+    // Creates a pen or brush in the next slot of a fresh table and selects it.
+    WmfWriter& use_pen(int style, int width, std::uint32_t color) {
+        return pen(style, width, color).select(next_slot_++);
+    }
+    WmfWriter& use_brush(int style, std::uint32_t color, int hatch = 0) {
+        return brush(style, color, hatch).select(next_slot_++);
+    }
+    WmfWriter& bk_mode(int mode) { return record(kSetBkMode, {word(mode)}); }
+    WmfWriter& bk_color(std::uint32_t c) { return record(kSetBkColor, {low(c), high(c)}); }
+    WmfWriter& fill_mode(int mode) { return record(kSetPolyFillMode, {word(mode)}); }
+    WmfWriter& rop2(int mode) { return record(kSetRop2, {word(mode)}); }
+    WmfWriter& map_mode(int mode) { return record(kSetMapMode, {word(mode)}); }
+    WmfWriter& save() { return record(kSaveDc, {}); }
+    WmfWriter& restore(int which) { return record(kRestoreDc, {word(which)}); }
+
+    WmfWriter& rectangle(int l, int t, int r, int b) { return box(kRectangle, l, t, r, b); }
+    WmfWriter& ellipse(int l, int t, int r, int b) { return box(kEllipse, l, t, r, b); }
+    WmfWriter& round_rect(int l, int t, int r, int b, int w, int h) {
+        return record(kRoundRect, {word(h), word(w), word(b), word(r), word(t), word(l)});
+    }
+    // Arc, pie or chord of the ellipse in the box, from the radial through start to end.
+    WmfWriter& arc_like(std::uint16_t function, int l, int t, int r, int b, XY start, XY end) {
+        return record(function, {word(end.y), word(end.x), word(start.y), word(start.x), word(b),
+                                 word(r), word(t), word(l)});
+    }
+    WmfWriter& poly(std::uint16_t function, std::initializer_list<XY> points) {
+        std::vector<std::uint16_t> params{word(static_cast<int>(points.size()))};
+        for (const XY p : points) {
+            params.push_back(word(p.x));
+            params.push_back(word(p.y));
+        }
+        return record(function, std::move(params));
+    }
+    WmfWriter& polygon(std::initializer_list<XY> points) { return poly(kPolygon, points); }
+    WmfWriter& polyline(std::initializer_list<XY> points) { return poly(kPolyline, points); }
+    WmfWriter& poly_polygon(std::initializer_list<std::initializer_list<XY>> polygons) {
+        std::vector<std::uint16_t> params{word(static_cast<int>(polygons.size()))};
+        for (const auto& polygon : polygons)
+            params.push_back(word(static_cast<int>(polygon.size())));
+        for (const auto& polygon : polygons) {
+            for (const XY p : polygon) {
+                params.push_back(word(p.x));
+                params.push_back(word(p.y));
+            }
+        }
+        return record(kPolyPolygon, std::move(params));
+    }
+    WmfWriter& move_to(int x, int y) { return record(kMoveTo, {word(y), word(x)}); }
+    WmfWriter& line_to(int x, int y) { return record(kLineTo, {word(y), word(x)}); }
+    WmfWriter& set_pixel(int x, int y, std::uint32_t c) {
+        return record(kSetPixel, {low(c), high(c), word(y), word(x)});
+    }
+
+    // Offset of the first record: after the 22-byte placeable header, if any, and the
+    // 18-byte standard header.
+    std::size_t first_record_offset() const { return (placeable_ ? 22 : 0) + 18; }
+
+    std::vector<std::uint8_t> bytes() const {
+        std::vector<std::uint16_t> body;
+        std::uint32_t largest = 3;
+        for (const auto& [function, params] : records_) {
+            const auto size = static_cast<std::uint32_t>(3 + params.size());
+            largest = std::max(largest, size);
+            body.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
+            body.push_back(static_cast<std::uint16_t>(size >> 16));
+            body.push_back(function);
+            body.insert(body.end(), params.begin(), params.end());
+        }
+        body.insert(body.end(), {3, 0, kEof});
+        const auto total = static_cast<std::uint32_t>(9 + body.size());
+
+        std::vector<std::uint16_t> words;
+        if (placeable_) {
+            words = {0xCDD7, 0x9AC6, 0, bbox_[0], bbox_[1], bbox_[2], bbox_[3], inch_, 0, 0};
+            std::uint16_t checksum = 0;
+            for (const auto w : words) checksum ^= w;
+            words.push_back(checksum);
+        }
+        words.insert(words.end(), {1, 9, version_, word(total & 0xFFFF), word(total >> 16),
+                                   objects_, word(largest & 0xFFFF), word(largest >> 16), 0});
+        words.insert(words.end(), body.begin(), body.end());
+
+        std::vector<std::uint8_t> out;
+        for (const auto w : words) {
+            out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+            out.push_back(static_cast<std::uint8_t>(w >> 8));
+        }
+        return out;
+    }
+
+  private:
+    static std::uint16_t low(std::uint32_t c) { return static_cast<std::uint16_t>(c & 0xFFFF); }
+    static std::uint16_t high(std::uint32_t c) { return static_cast<std::uint16_t>(c >> 16); }
+    WmfWriter& box(std::uint16_t function, int l, int t, int r, int b) {
+        return record(function, {word(b), word(r), word(t), word(l)});
+    }
+
+    bool placeable_ = false;
+    std::array<std::uint16_t, 4> bbox_{};
+    std::uint16_t inch_ = 96;
+    std::uint16_t objects_ = 16;
+    std::uint16_t version_ = 0x0300;
+    int next_slot_ = 0;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> records_;
+};
+
+// Little-endian patching of a written file, for making broken ones.
+inline void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes.at(at) = static_cast<std::uint8_t>(value & 0xFF);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+inline void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    put16(bytes, at, static_cast<std::uint16_t>(value & 0xFFFF));
+    put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+}  // namespace wmf_test

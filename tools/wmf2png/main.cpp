@@ -1,0 +1,139 @@
+// wmf2png: renders a Windows metafile to a PNG file.
+//   wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]
+// Without a size, the picture's natural size at 96 DPI (from the placeable header, else the
+// window extent), scaled down to fit kMaxSide. What the player skipped or could not obey is
+// listed on stderr; stdout stays empty. Exit status: 0 done, 1 bad input or failure, 2 usage.
+#include <cairo.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/metafile/metafile.h"
+#include "forms/metafile/player.h"
+
+namespace {
+
+namespace mf = forms::metafile;
+
+constexpr int kMaxSide = 4096;
+constexpr std::size_t kMaxInputBytes = std::size_t{4} << 20;
+
+struct Failure {
+    std::string message;
+};
+
+std::vector<std::uint8_t> read_input(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure{"cannot open " + path};
+    std::vector<std::uint8_t> bytes;
+    char chunk[65536];
+    // Reads at most one byte past the limit, so that endless inputs stop too.
+    while (bytes.size() <= kMaxInputBytes && in) {
+        const std::size_t want = std::min(sizeof chunk, kMaxInputBytes + 1 - bytes.size());
+        in.read(chunk, static_cast<std::streamsize>(want));
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    }
+    if (bytes.size() > kMaxInputBytes) {
+        throw Failure{path + " is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB"};
+    }
+    if (in.bad()) throw Failure{"cannot read " + path};
+    return bytes;
+}
+
+std::optional<int> parse_side(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+mf::PixelSize parse_size(std::string_view text) {
+    const auto x = text.find('x');
+    const auto width = x == std::string_view::npos ? std::nullopt : parse_side(text.substr(0, x));
+    const auto height = x == std::string_view::npos ? std::nullopt : parse_side(text.substr(x + 1));
+    if (!width || !height) {
+        throw Failure{"size \"" + std::string(text) + "\" is not WIDTHxHEIGHT"};
+    }
+    if (*width < 1 || *height < 1 || *width > kMaxSide || *height > kMaxSide) {
+        throw Failure{"size " + std::string(text) + " is outside 1x1 to " +
+                      std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide)};
+    }
+    return {*width, *height};
+}
+
+mf::PixelSize default_size(const mf::Metafile& picture) {
+    const auto natural = mf::natural_size(picture);
+    if (!natural) {
+        throw Failure{"the picture does not say its size; give one as WIDTHxHEIGHT"};
+    }
+    const double larger = std::max(natural->width, natural->height);
+    if (larger <= kMaxSide) return *natural;
+    const double scale = kMaxSide / larger;
+    return {std::max(1, static_cast<int>(std::lround(natural->width * scale))),
+            std::max(1, static_cast<int>(std::lround(natural->height * scale)))};
+}
+
+void print_report(const mf::PlayResult& result) {
+    for (const auto& [function, count] : result.skipped) {
+        std::cerr << "wmf2png: skipped " << count << " x " << mf::record_name(function) << '\n';
+    }
+    for (const auto& problem : result.problems) {
+        std::cerr << "wmf2png: byte " << problem.offset << ": " << problem.message << '\n';
+    }
+    if (result.problems_dropped > 0) {
+        std::cerr << "wmf2png: and " << result.problems_dropped << " more problems\n";
+    }
+}
+
+int run(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::cerr << "usage: wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]\n";
+        return 2;
+    }
+    const std::string in_path = argv[1];
+    const std::string out_path = argv[2];
+    const std::optional<mf::PixelSize> requested =
+        argc == 4 ? std::optional(parse_size(argv[3])) : std::nullopt;
+
+    const auto bytes = read_input(in_path);
+    mf::Metafile picture;
+    try {
+        picture = mf::read(bytes);
+    } catch (const mf::Error& e) {
+        throw Failure{in_path + ": " + e.what()};
+    }
+    const mf::PixelSize size = requested ? *requested : default_size(picture);
+
+    mf::PlayResult result;
+    const mf::SurfacePtr surface = mf::render(picture, size.width, size.height, &result);
+    print_report(result);
+    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), out_path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw Failure{"cannot write " + out_path + ": " + cairo_status_to_string(status)};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const Failure& f) {
+        std::cerr << "wmf2png: " << f.message << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "wmf2png: " << e.what() << '\n';
+    }
+    return 1;
+}
