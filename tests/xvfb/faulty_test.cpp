@@ -15,7 +15,8 @@ using namespace xvfb;
 TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
     // No window manager: every top-level window the program maps is seen as it is mapped.
     XSession session(false);
-    Child app = Child::spawn({SAMPLE_FAULTY_EXECUTABLE}, session.display_name(), Output::Capture);
+    Child app =
+        Child::spawn({SAMPLE_FAULTY_EXECUTABLE, "load"}, session.display_name(), Output::Capture);
     const auto report = session.wait_for_window("Sample");
     ASSERT_TRUE(report) << "no report appeared; the program said: " << app.stderr_text();
     EXPECT_TRUE(app.running()) << "the program did not wait for the report to be read";

@@ -1,16 +1,21 @@
-// Sample with one design value changed so that its load fails: the ball is far taller than its
-// box, and ScaleHeight minus its Height lies outside the Integer range. The program must report
-// the overflow and end before its window is ever shown.
+// Sample with a fault, to see how the real window reports a run-time error:
+//   SampleFaulty load   the ball is far taller than its box, so the load's ScaleHeight minus
+//                       Height lies outside the Integer range: the report comes before any window.
+//   SampleFaulty tick   the ball's Top refuses its third write by a tick: the report comes over
+//                       the shown window once "Start" has been clicked.
+#include <forms/fltk/backend.h>
 #include <forms/fltk/start.h>
 
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include "project.h"
 
-int main() {
-    forms::ProjectDescription project = sample::project();
+namespace {
+
+int load_fault(forms::ProjectDescription project) {
     static std::string definition(project.forms.front().definition);
     std::smatch height;
     if (!std::regex_search(definition, height,
@@ -21,4 +26,25 @@ int main() {
     definition.replace(height.position(1), height.length(1), "40000");
     project.forms.front().definition = definition;
     forms::fltk::start(std::move(project));
+}
+
+int tick_fault(forms::ProjectDescription project) {
+    forms::fltk::FltkBackend backend(project.title);
+    forms::Runtime runtime(std::move(project), backend);
+    // The load writes Top once; the first two ticks write it too.
+    runtime.inject({.control = "shpBall",
+                    .prop = forms::Prop::Top,
+                    .access = forms::Access::Write,
+                    .skip = 3});
+    return runtime.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "load";
+    if (mode == "load") return load_fault(sample::project());
+    if (mode == "tick") return tick_fault(sample::project());
+    std::fprintf(stderr, "usage: SampleFaulty load|tick\n");
+    return 2;
 }

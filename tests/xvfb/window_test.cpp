@@ -86,9 +86,11 @@ int ball_pixels_after(int ticks) {
 
 class SampleWindow : public ::testing::Test {
   protected:
+    virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
+
     void SetUp() override {
         session_ = std::make_unique<XSession>(true);
-        app_ = Child::spawn({SAMPLE_EXECUTABLE}, session_->display_name(), Output::Capture);
+        app_ = Child::spawn(command(), session_->display_name(), Output::Capture);
         const auto window = session_->wait_for_window("Lumora - Sample");
         ASSERT_TRUE(window) << "no window; the program said: " << app_.stderr_text();
         window_ = *window;
@@ -363,6 +365,32 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
         << "cmdBall had no focus";
 }
 
+TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
+    const auto empty = region(kTxtBox);
+    click(kTxtBox);
+    // More than its four lines hold, so that it wraps and its scroll bar gets a thumb.
+    session_->type(
+        "Grüße aus der Spielzeugkiste: ½ Ball, ¼ Bär — 3 € ± 2 ✓ und noch viel mehr Text, "
+        "der weiter geht und weiter, bis die Zeilen nicht mehr in das Feld passen wollen.");
+    session_->key("Tab");  // its cursor goes with the focus
+    std::vector<std::uint32_t> typed;
+    EXPECT_TRUE(eventually([&] {
+        const auto now = region(kTxtBox);
+        const bool settled = now == typed;
+        typed = now;
+        return settled && now != empty;
+    })) << "nothing shows in the text box";
+
+    click(kOptRed);
+    click(kCmdBeep);
+    click(kHsbPick.x + kHsbPick.w - kArrow / 2 - 1, kHsbPick.cy());
+    click(kChkBall);
+    click(kCmdBall);
+    click(kCmdBall);
+    ASSERT_TRUE(eventually([&] { return surface_is({255, 0, 0}); }));
+    EXPECT_EQ(region(kTxtBox), typed);
+}
+
 TEST_F(SampleWindow, EscapeLeavesTheWindowOpen) {
     session_->key("Escape");
     std::this_thread::sleep_for(500ms);
@@ -378,6 +406,35 @@ TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) 
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The same program, with the ball's Top refusing its third write by a tick.
+class FaultyTick : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_FAULTY_EXECUTABLE, "tick"}; }
+};
+
+TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
+    click(kCmdBall);
+    session_->move(0, 0);  // FLTK opens the report under the pointer: not over the ball, then
+    const auto report = session_->wait_for_window("Sample");
+    ASSERT_TRUE(report) << "no report; the program said: " << app_.stderr_text();
+    const std::string said = app_.stderr_text();
+    EXPECT_NE(said.find("timBall_Timer"), std::string::npos) << said;
+    EXPECT_NE(said.find("shpBall.Top"), std::string::npos) << said;
+
+    // The failing tick stopped at its write: the ball shows where the second tick put it, and
+    // no tick runs while the report is up.
+    EXPECT_EQ(ball_top(), ball_pixels_after(2));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(ball_top(), ball_pixels_after(2));
+    EXPECT_TRUE(app_.running());
+
+    session_->key("Return");  // the report has the focus
+    const auto status = app_.wait(5000ms);
+    ASSERT_TRUE(status) << "the program did not end after the report";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_NE(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace
