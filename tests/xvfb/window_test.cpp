@@ -92,7 +92,10 @@ class SampleWindow : public ::testing::Test {
         session_ = std::make_unique<XSession>(true);
         app_ = Child::spawn(command(), session_->display_name(), Output::Capture);
         const auto window = session_->wait_for_window("Lumora - Sample");
-        ASSERT_TRUE(window) << "no window; the program said: " << app_.stderr_text();
+        ASSERT_TRUE(window) << "no window on " << session_->display_name() << " ("
+                            << session_->describe_windows() << "); the program "
+                            << (app_.running() ? "runs" : "ended")
+                            << " and said: " << app_.stderr_text();
         window_ = *window;
         origin_ = session_->geometry(window_);
         ASSERT_TRUE(eventually([&] { return pixel(2, 2) == kBlue; }))

@@ -246,6 +246,27 @@ XSession::XSession(bool window_manager) {
             return items > 0;
         });
         if (!ready) throw std::runtime_error("openbox did not start");
+        // It announces itself before it takes requests, and a window mapped in between is never
+        // managed: map one of ours until it gets a frame.
+        const ::Window root = DefaultRootWindow(display_);
+        const ::Window probe = XCreateSimpleWindow(display_, root, 0, 0, 8, 8, 0, 0, 0);
+        const auto framed = [&] {
+            ::Window parent = 0, probe_root = 0, *children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(display_, probe, &probe_root, &parent, &children, &count);
+            if (children != nullptr) XFree(children);
+            return parent != 0 && parent != root;
+        };
+        bool framing = false;
+        for (int attempt = 0; attempt < 50 && !framing; ++attempt) {
+            XMapWindow(display_, probe);
+            XFlush(display_);
+            framing = eventually(framed, 200ms);
+            if (!framing) XUnmapWindow(display_, probe);
+        }
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        if (!framing) throw std::runtime_error("openbox does not manage windows");
     }
 }
 
@@ -295,6 +316,31 @@ std::optional<::Window> XSession::find_window(const std::string& name) {
         }
     }
     return std::nullopt;
+}
+
+std::string XSession::describe_windows() {
+    std::string text;
+    std::vector<::Window> pending = {DefaultRootWindow(display_)};
+    while (!pending.empty()) {
+        const ::Window window = pending.back();
+        pending.pop_back();
+        if (const std::string name = window_name(window); !name.empty()) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display_, window, &attributes);
+            text += "\"" + name + "\"" + (attributes.map_state == IsViewable ? "" : " (unmapped)") +
+                    "; ";
+        }
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children != nullptr) XFree(children);
+        }
+    }
+    if (text.empty()) text = "no named windows; ";
+    return text + (window_manager_.pid() < 0   ? "no window manager"
+                   : window_manager_.running() ? "the window manager runs"
+                                               : "the window manager has ended");
 }
 
 std::optional<::Window> XSession::wait_for_window(const std::string& name,

@@ -90,6 +90,9 @@ class XSession {
     std::optional<::Window> wait_for_window(const std::string& name,
                                             std::chrono::milliseconds timeout = 10000ms);
     std::string window_name(::Window window);
+    // Every named window and whether it is viewable, and the window manager's state, for
+    // messages when a window is missing.
+    std::string describe_windows();
     std::string window_class(::Window window);
     // The client area's size and its top-left corner on the screen.
     struct Geometry {

@@ -108,6 +108,30 @@ void draw_sunken(int x, int y, int w, int h, Fl_Color colour) {
 
 }  // namespace
 
+namespace {
+
+// Captions are text: FLTK's normal labels would turn "@..." into drawn symbols.
+void draw_text_label(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+    fl_font(label->font, label->size);
+    fl_color(label->color);
+    fl_draw(label->value, x, y, w, h, align, label->image, 0);
+}
+
+void measure_text_label(const Fl_Label* label, int& w, int& h) {
+    fl_font(label->font, label->size);
+    fl_measure(label->value, w, h, 0);
+}
+
+}  // namespace
+
+Fl_Labeltype text_label() {
+    static const Fl_Labeltype type = [] {
+        Fl::set_labeltype(FL_FREE_LABELTYPE, draw_text_label, measure_text_label);
+        return FL_FREE_LABELTYPE;
+    }();
+    return type;
+}
+
 Fl_Boxtype sunken_box() {
     static const Fl_Boxtype box = [] {
         Fl::set_boxtype(FL_FREE_BOXTYPE, draw_sunken, 2, 2, 4, 4);
@@ -123,6 +147,7 @@ void View::update(Prop prop) {
     switch (prop) {
         case Prop::Caption:
             w.copy_label(control_.string(prop).c_str());
+            w.labeltype(text_label());
             repaint_area();
             break;
         case Prop::Left:

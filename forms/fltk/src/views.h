@@ -90,5 +90,7 @@ View* make_view(Control& control, const ViewContext& context);
 
 // The box type of sunken client edges, two pixels on each side; registered once.
 Fl_Boxtype sunken_box();
+// The label type of captions: their text as it is, with & marking the access key.
+Fl_Labeltype text_label();
 
 }  // namespace forms::fltk
