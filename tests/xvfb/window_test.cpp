@@ -189,6 +189,19 @@ TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
     EXPECT_EQ(ball_top(), 252);
     EXPECT_NE(pixel(kBallColumn, kPicArea.y + kPicArea.h - 1), kYellow);
     EXPECT_EQ(pixel(kBallColumn - 12, kPicArea.y + 250), kYellow);
+    // Red, under a blue cross-hatch whose lines, eight pixels apart both ways, touch about a
+    // third of its pixels.
+    const Screenshot shot = session_->screenshot();
+    int red = 0, hatch = 0, all = 0;
+    for (int y = kPicArea.y + 252 + 8; y < kPicArea.y + 252 + 25; ++y) {
+        for (int x = kBallColumn - 8; x < kBallColumn + 8; ++x, ++all) {
+            const Rgb c = shot.at(origin_.x + x, origin_.y + y);
+            red += c.r > 150 && c.g < 80 && c.b < 100;
+            hatch += c.b > 80 && c.g < 80;
+        }
+    }
+    EXPECT_GT(red, all / 3);
+    EXPECT_GT(hatch, all / 6);
 }
 
 TEST_F(SampleWindow, EachColourOptionPaintsOnlyTheFreeSurface) {
