@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "x_server.h"
 
 namespace {
 
@@ -14,15 +14,15 @@ using namespace xvfb;
 
 TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
     // No window manager: every top-level window the program maps is seen as it is mapped.
-    XSession session(false);
+    XServer server(false);
     Child app =
-        Child::spawn({SAMPLE_FAULTY_EXECUTABLE, "load"}, session.display_name(), Output::Capture);
-    const auto report = session.wait_for_window("Sample");
+        Child::spawn({SAMPLE_FAULTY_EXECUTABLE, "load"}, server.display_name(), Output::Capture);
+    const auto report = server.wait_for_window("Sample");
     ASSERT_TRUE(report) << "no report appeared; the program said: " << app.stderr_text();
     EXPECT_TRUE(app.running()) << "the program did not wait for the report to be read";
 
     // Only the report has been mapped, and it is still there to be named.
-    const auto mapped = session.mapped_window_names();
+    const auto mapped = server.mapped_window_names();
     EXPECT_EQ(mapped, std::vector<std::string>{"Sample"});
 
     const std::string said = app.stderr_text();
@@ -30,14 +30,14 @@ TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
     EXPECT_NE(said.find("verflow"), std::string::npos) << said;
 
     // Without a window manager the keyboard follows the pointer.
-    const auto box = session.geometry(*report);
-    session.move(box.x + box.width / 2, box.y + box.height / 2);
-    session.key("Return");
+    const auto box = server.geometry(*report);
+    server.move(box.x + box.width / 2, box.y + box.height / 2);
+    server.key("Return");
     const auto status = app.wait(5000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(session.mapped_window_names().size(), 1u) << "another window was shown";
+    EXPECT_EQ(server.mapped_window_names().size(), 1u) << "another window was shown";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "x_session.h"
+#include "x_server.h"
 
 namespace {
 
@@ -89,38 +89,38 @@ class SampleWindow : public ::testing::Test {
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
 
     void SetUp() override {
-        session_ = std::make_unique<XSession>(true);
-        app_ = Child::spawn(command(), session_->display_name(), Output::Capture);
-        const auto window = session_->wait_for_window("Lumora - Sample");
-        ASSERT_TRUE(window) << "no window on " << session_->display_name() << " ("
-                            << session_->describe_windows() << "); the program "
+        server_ = std::make_unique<XServer>(true);
+        app_ = Child::spawn(command(), server_->display_name(), Output::Capture);
+        const auto window = server_->wait_for_window("Lumora - Sample");
+        ASSERT_TRUE(window) << "no window on " << server_->display_name() << " ("
+                            << server_->describe_windows() << "); the program "
                             << (app_.running() ? "runs" : "ended")
                             << " and said: " << app_.stderr_text();
         window_ = *window;
-        origin_ = session_->geometry(window_);
+        origin_ = server_->geometry(window_);
         ASSERT_TRUE(eventually([&] { return pixel(2, 2) == kBlue; }))
             << "the window was not painted blue";
     }
 
     void TearDown() override {
-        if (HasFailure() && session_) {
+        if (HasFailure() && server_) {
             const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            session_->screenshot().save_png(std::string(test->name()) + ".png");
+            server_->screenshot().save_png(std::string(test->name()) + ".png");
         }
         app_.stop();
-        session_.reset();
+        server_.reset();
     }
 
     // Client coordinates, on a fresh screenshot.
-    Rgb pixel(int x, int y) { return session_->screenshot().at(origin_.x + x, origin_.y + y); }
+    Rgb pixel(int x, int y) { return server_->screenshot().at(origin_.x + x, origin_.y + y); }
     std::vector<std::uint32_t> region(const Box& b) {
-        return session_->screenshot().region(origin_.x + b.x, origin_.y + b.y, b.w, b.h);
+        return server_->screenshot().region(origin_.x + b.x, origin_.y + b.y, b.w, b.h);
     }
-    void click(int x, int y) { session_->click(origin_.x + x, origin_.y + y); }
+    void click(int x, int y) { server_->click(origin_.x + x, origin_.y + y); }
     void click(const Box& b) { click(b.cx(), b.cy()); }
 
     bool surface_is(const Rgb& colour) {
-        const Screenshot shot = session_->screenshot();
+        const Screenshot shot = server_->screenshot();
         for (const auto& p : kFreeSurface) {
             if (shot.at(origin_.x + p.x, origin_.y + p.y) != colour) return false;
         }
@@ -130,7 +130,7 @@ class SampleWindow : public ::testing::Test {
     // The ball's top edge in the picture box's drawing area: its first row that is not the
     // box's yellow, down its middle column.
     int ball_top() {
-        const Screenshot shot = session_->screenshot();
+        const Screenshot shot = server_->screenshot();
         for (int y = 0; y < kPicArea.h; ++y) {
             if (shot.at(origin_.x + kBallColumn, origin_.y + kPicArea.y + y) != kYellow) return y;
         }
@@ -160,15 +160,15 @@ class SampleWindow : public ::testing::Test {
         return region({kLblPick.x + 1, kLblPick.y + 1, kLblPick.w - 2, kLblPick.h - 2});
     }
 
-    std::unique_ptr<XSession> session_;
+    std::unique_ptr<XServer> server_;
     Child app_;
     ::Window window_ = 0;
-    XSession::Geometry origin_{};
+    XServer::Geometry origin_{};
 };
 
 TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
-    EXPECT_EQ(session_->window_name(window_), "Lumora - Sample");
-    EXPECT_EQ(session_->window_class(window_), "Sample");
+    EXPECT_EQ(server_->window_name(window_), "Lumora - Sample");
+    EXPECT_EQ(server_->window_class(window_), "Sample");
     EXPECT_EQ(origin_.width, 386);  // 5790 x 5100 twips
     EXPECT_EQ(origin_.height, 340);
 
@@ -191,7 +191,7 @@ TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
     EXPECT_EQ(pixel(kBallColumn - 12, kPicArea.y + 250), kYellow);
     // Red, under a blue cross-hatch whose lines, eight pixels apart both ways, touch about a
     // third of its pixels.
-    const Screenshot shot = session_->screenshot();
+    const Screenshot shot = server_->screenshot();
     int red = 0, hatch = 0, all = 0;
     for (int y = kPicArea.y + 252 + 8; y < kPicArea.y + 252 + 25; ++y) {
         for (int x = kBallColumn - 8; x < kBallColumn + 8; ++x, ++all) {
@@ -305,12 +305,12 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     EXPECT_TRUE(becomes(ten));
 
     // Dragging the thumb: the number follows before the thumb is let go.
-    session_->press(origin_.x + thumb_middle(10), origin_.y + bar_y);
-    session_->move(origin_.x + thumb_middle(45), origin_.y + bar_y);
+    server_->press(origin_.x + thumb_middle(10), origin_.y + bar_y);
+    server_->move(origin_.x + thumb_middle(45), origin_.y + bar_y);
     ASSERT_TRUE(changes_from(ten)) << "no Scroll while dragging";
     const auto dragging = label_text();
-    session_->move(origin_.x + kHsbPick.x + kHsbPick.w + 40, origin_.y + bar_y);
-    session_->release();
+    server_->move(origin_.x + kHsbPick.x + kHsbPick.w + 40, origin_.y + bar_y);
+    server_->release();
     ASSERT_TRUE(changes_from(dragging));
     const auto hundred = label_text();
 
@@ -321,62 +321,62 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     // A held arrow repeats: from 90 it reaches the end within a second and a half.
     click(thumb_middle(100) - kArrow, bar_y);
     ASSERT_TRUE(changes_from(hundred));
-    session_->press(origin_.x + right_arrow, origin_.y + bar_y);
+    server_->press(origin_.x + right_arrow, origin_.y + bar_y);
     std::this_thread::sleep_for(1500ms);
-    session_->release();
+    server_->release();
     EXPECT_TRUE(becomes(hundred)) << "holding the arrow did not repeat";
 
     // The bar has the focus since it was clicked: the arrow keys step it.
-    session_->key("Left");
+    server_->key("Left");
     EXPECT_TRUE(changes_from(hundred));
-    session_->key("Right");
+    server_->key("Right");
     EXPECT_TRUE(becomes(hundred));
 
-    session_->press(origin_.x + thumb_middle(100), origin_.y + bar_y);
-    session_->move(origin_.x + kHsbPick.x - 40, origin_.y + bar_y);
-    session_->release();
+    server_->press(origin_.x + thumb_middle(100), origin_.y + bar_y);
+    server_->move(origin_.x + kHsbPick.x - 40, origin_.y + bar_y);
+    server_->release();
     EXPECT_TRUE(becomes(zero)) << "dragging to the left end did not show \" 0\"";
 }
 
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
-    ASSERT_EQ(session_->bells(), 0);
+    ASSERT_EQ(server_->bells(), 0);
     click(kCmdBeep);
-    EXPECT_TRUE(eventually([&] { return session_->bells() == 1; }));
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; }));
     click(kCmdBeep);
-    EXPECT_TRUE(eventually([&] { return session_->bells() == 2; }));
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; }));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(session_->bells(), 2);
+    EXPECT_EQ(server_->bells(), 2);
 }
 
 TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
     // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
-    for (int i = 0; i < 4; ++i) session_->key("Tab");
-    session_->key("space");
-    EXPECT_TRUE(eventually([&] { return session_->bells() == 1; })) << "Beep! had no focus";
+    for (int i = 0; i < 4; ++i) server_->key("Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Beep! had no focus";
 
     const auto empty = region(kTxtBox);
-    session_->key("Tab");
-    session_->type("abc");
+    server_->key("Tab");
+    server_->type("abc");
     EXPECT_TRUE(eventually([&] { return region(kTxtBox) != empty; })) << "txtBox had no focus";
 
-    session_->key("shift+Tab");
-    session_->key("space");
-    EXPECT_TRUE(eventually([&] { return session_->bells() == 2; })) << "Shift+Tab went wrong";
+    server_->key("shift+Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Shift+Tab went wrong";
 
     // Past txtBox, the five check boxes above chkTop and the scroll bar, skipping the frames
     // and the label: chkTop.
     const auto top = region(light(kChkTop));
     const auto ball = region(light(kChkBall));
-    for (int i = 0; i < 8; ++i) session_->key("Tab");
-    session_->key("space");
+    for (int i = 0; i < 8; ++i) server_->key("Tab");
+    server_->key("space");
     EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
     EXPECT_EQ(region(light(kChkBall)), ball);
 
     // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
-    session_->key("Tab");
-    session_->key("Tab");
-    session_->key("shift+Tab");
-    session_->key("space");
+    server_->key("Tab");
+    server_->key("Tab");
+    server_->key("shift+Tab");
+    server_->key("space");
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
         << "cmdBall had no focus";
 }
@@ -385,10 +385,10 @@ TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
     const auto empty = region(kTxtBox);
     click(kTxtBox);
     // More than its four lines hold, so that it wraps and its scroll bar gets a thumb.
-    session_->type(
+    server_->type(
         "Grüße aus der Spielzeugkiste: ½ Ball, ¼ Bär — 3 € ± 2 ✓ und noch viel mehr Text, "
         "der weiter geht und weiter, bis die Zeilen nicht mehr in das Feld passen wollen.");
-    session_->key("Tab");  // its cursor goes with the focus
+    server_->key("Tab");  // its cursor goes with the focus
     std::vector<std::uint32_t> typed;
     EXPECT_TRUE(eventually([&] {
         const auto now = region(kTxtBox);
@@ -408,16 +408,16 @@ TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
 }
 
 TEST_F(SampleWindow, EscapeLeavesTheWindowOpen) {
-    session_->key("Escape");
+    server_->key("Escape");
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(app_.running());
-    EXPECT_TRUE(session_->find_window("Lumora - Sample"));
+    EXPECT_TRUE(server_->find_window("Lumora - Sample"));
 }
 
 TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) {
     click(kCmdBall);
     ASSERT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }));
-    session_->request_close(window_);
+    server_->request_close(window_);
     const auto status = app_.wait(3000ms);
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(*status));
@@ -432,8 +432,8 @@ class FaultyTick : public SampleWindow {
 
 TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     click(kCmdBall);
-    session_->move(0, 0);  // FLTK opens the report under the pointer: not over the ball, then
-    const auto report = session_->wait_for_window("Sample");
+    server_->move(0, 0);  // FLTK opens the report under the pointer: not over the ball, then
+    const auto report = server_->wait_for_window("Sample");
     ASSERT_TRUE(report) << "no report; the program said: " << app_.stderr_text();
     const std::string said = app_.stderr_text();
     EXPECT_NE(said.find("timBall_Timer"), std::string::npos) << said;
@@ -446,7 +446,7 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_EQ(ball_top(), ball_pixels_after(2));
     EXPECT_TRUE(app_.running());
 
-    session_->key("Return");  // the report has the focus
+    server_->key("Return");  // the report has the focus
     const auto status = app_.wait(5000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));

@@ -1,4 +1,4 @@
-#include "x_session.h"
+#include "x_server.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -179,7 +179,7 @@ bool Screenshot::save_png(const std::string& path) const {
     return ok;
 }
 
-// --- XSession -----------------------------------------------------------------------------
+// --- XServer -----------------------------------------------------------------------------
 
 namespace {
 
@@ -202,7 +202,7 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XSession::XSession(bool window_manager) {
+XServer::XServer(bool window_manager) {
     XSetErrorHandler(ignore_errors);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -270,14 +270,14 @@ XSession::XSession(bool window_manager) {
     }
 }
 
-XSession::~XSession() {
+XServer::~XServer() {
     if (listener_ != nullptr) XCloseDisplay(listener_);
     if (display_ != nullptr) XCloseDisplay(display_);
     window_manager_.stop();
     server_.stop();
 }
 
-std::string XSession::window_name(::Window window) {
+std::string XServer::window_name(::Window window) {
     char* name = nullptr;
     std::string result;
     if (XFetchName(display_, window, &name) && name != nullptr) result = name;
@@ -285,7 +285,7 @@ std::string XSession::window_name(::Window window) {
     return result;
 }
 
-std::string XSession::window_class(::Window window) {
+std::string XServer::window_class(::Window window) {
     XClassHint hint{};
     std::string result;
     if (XGetClassHint(display_, window, &hint)) {
@@ -296,7 +296,7 @@ std::string XSession::window_class(::Window window) {
     return result;
 }
 
-std::optional<::Window> XSession::find_window(const std::string& name) {
+std::optional<::Window> XServer::find_window(const std::string& name) {
     std::vector<::Window> pending = {DefaultRootWindow(display_)};
     while (!pending.empty()) {
         const ::Window window = pending.back();
@@ -318,7 +318,7 @@ std::optional<::Window> XSession::find_window(const std::string& name) {
     return std::nullopt;
 }
 
-std::string XSession::describe_windows() {
+std::string XServer::describe_windows() {
     std::string text;
     std::vector<::Window> pending = {DefaultRootWindow(display_)};
     while (!pending.empty()) {
@@ -343,14 +343,14 @@ std::string XSession::describe_windows() {
                                                : "the window manager has ended");
 }
 
-std::optional<::Window> XSession::wait_for_window(const std::string& name,
-                                                  std::chrono::milliseconds timeout) {
+std::optional<::Window> XServer::wait_for_window(const std::string& name,
+                                                 std::chrono::milliseconds timeout) {
     std::optional<::Window> found;
     eventually([&] { return (found = find_window(name)).has_value(); }, timeout);
     return found;
 }
 
-XSession::Geometry XSession::geometry(::Window window) {
+XServer::Geometry XServer::geometry(::Window window) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window, &attributes);
     int x = 0, y = 0;
@@ -359,7 +359,7 @@ XSession::Geometry XSession::geometry(::Window window) {
     return {x, y, attributes.width, attributes.height};
 }
 
-Screenshot XSession::screenshot() {
+Screenshot XServer::screenshot() {
     const ::Window root = DefaultRootWindow(display_);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, root, &attributes);
@@ -379,25 +379,25 @@ Screenshot XSession::screenshot() {
     return shot;
 }
 
-void XSession::xdotool(std::vector<std::string> args) {
+void XServer::xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
 }
 
-void XSession::click(int sx, int sy) {
+void XServer::click(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
 }
-void XSession::press(int sx, int sy) {
+void XServer::press(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1"});
 }
-void XSession::move(int sx, int sy) {
+void XServer::move(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy)});
 }
-void XSession::release() { xdotool({"mouseup", "1"}); }
-void XSession::key(const std::string& keys) { xdotool({"key", keys}); }
-void XSession::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
+void XServer::release() { xdotool({"mouseup", "1"}); }
+void XServer::key(const std::string& keys) { xdotool({"key", keys}); }
+void XServer::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
 
-void XSession::request_close(::Window window) {
+void XServer::request_close(::Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -409,7 +409,7 @@ void XSession::request_close(::Window window) {
     XFlush(display_);
 }
 
-void XSession::drain_events() {
+void XServer::drain_events() {
     while (XPending(listener_) > 0) {
         XEvent event{};
         XNextEvent(listener_, &event);
@@ -428,13 +428,13 @@ void XSession::drain_events() {
     }
 }
 
-int XSession::bells() {
+int XServer::bells() {
     XSync(listener_, False);
     drain_events();
     return bells_;
 }
 
-std::vector<std::string> XSession::mapped_window_names() {
+std::vector<std::string> XServer::mapped_window_names() {
     XSync(listener_, False);
     drain_events();
     return mapped_;

@@ -74,13 +74,13 @@ struct Screenshot {
     bool save_png(const std::string& path) const;
 };
 
-class XSession {
+class XServer {
   public:
     // Starts Xvfb on a free display (1024x768x24 at 96 DPI) and, when asked, openbox on it.
-    explicit XSession(bool window_manager);
-    ~XSession();
-    XSession(const XSession&) = delete;
-    XSession& operator=(const XSession&) = delete;
+    explicit XServer(bool window_manager);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
     const std::string& display_name() const { return display_name_; }
     Display* display() const { return display_; }
@@ -114,10 +114,10 @@ class XSession {
     // The window manager's close request: WM_DELETE_WINDOW.
     void request_close(::Window window);
 
-    // Rings of the X bell since the session started, counted through XKB.
+    // Rings of the X bell since the server started, counted through XKB.
     int bells();
 
-    // Names of the top-level windows mapped since the session started; only without a window
+    // Names of the top-level windows mapped since the server started; only without a window
     // manager, which would map its frames instead.
     std::vector<std::string> mapped_window_names();
 
