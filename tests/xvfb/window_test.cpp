@@ -204,6 +204,28 @@ TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
     EXPECT_GT(hatch, all / 6);
 }
 
+TEST_F(SampleWindow, CarriesTheProgramIconForTheWindowManager) {
+    const auto icons = server_->window_icons(window_);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].width, 32);
+    EXPECT_EQ(icons[0].height, 32);
+    EXPECT_EQ(icons[1].width, 16);
+    EXPECT_EQ(icons[1].height, 16);
+    for (const auto& icon : icons) {
+        // A little window on a transparent ground: clear corners, aqua and white inside.
+        int clear = 0, aqua = 0, white = 0;
+        for (const std::uint32_t p : icon.argb) {
+            clear += (p >> 24) == 0;
+            aqua += p == 0xFF00FFFF;
+            white += p == 0xFFFFFFFF;
+        }
+        EXPECT_EQ(icon.argb.front() >> 24, 0u) << icon.width;
+        EXPECT_GT(clear, 0) << icon.width;
+        EXPECT_GT(aqua, 0) << icon.width;
+        EXPECT_GT(white, icon.width * icon.height / 16) << icon.width;
+    }
+}
+
 TEST_F(SampleWindow, EachColourOptionPaintsOnlyTheFreeSurface) {
     struct Case {
         const char* option;

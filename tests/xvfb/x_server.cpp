@@ -296,6 +296,36 @@ std::string XServer::window_class(::Window window) {
     return result;
 }
 
+std::vector<XServer::Icon> XServer::window_icons(::Window window) {
+    std::vector<Icon> icons;
+    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, property, 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return icons;
+    }
+    // Width, height, then width x height ARGB pixels, one icon after another; Xlib hands
+    // 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+        Icon icon{static_cast<int>(items[at]), static_cast<int>(items[at + 1]), {}};
+        at += 2;
+        const unsigned long size = static_cast<unsigned long>(icon.width) * icon.height;
+        if (size > count - at) break;
+        for (unsigned long i = 0; i < size; ++i) {
+            icon.argb.push_back(static_cast<std::uint32_t>(items[at + i]));
+        }
+        at += size;
+        icons.push_back(std::move(icon));
+    }
+    XFree(data);
+    return icons;
+}
+
 std::optional<::Window> XServer::find_window(const std::string& name) {
     std::vector<::Window> pending = {DefaultRootWindow(display_)};
     while (!pending.empty()) {

@@ -94,6 +94,13 @@ class XServer {
     // messages when a window is missing.
     std::string describe_windows();
     std::string window_class(::Window window);
+    // The window's icons as the window manager reads them (_NET_WM_ICON).
+    struct Icon {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> argb;  // row by row
+    };
+    std::vector<Icon> window_icons(::Window window);
     // The client area's size and its top-left corner on the screen.
     struct Geometry {
         int x, y, width, height;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -284,7 +284,7 @@ void Runtime::finish(int status, std::optional<Report> report) {
     exit_status_ = status;
     report_ = report;
     if (report) {
-        std::cerr << report->title << ": " << report->message << std::endl;
+        std::fprintf(stderr, "%s: %s\n", report->title.c_str(), report->message.c_str());
         backend_.report(*report);
     }
     backend_.end(status);

@@ -1,6 +1,7 @@
 #include "forms/fltk/backend.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fonts.h"
+#include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "units.h"
 #include "views.h"
@@ -185,6 +187,9 @@ struct FltkBackend::Impl {
     PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
+    // The program's icon in the sizes a window manager shows, kept while the windows exist.
+    forms::icon::Icon icon;
+    std::vector<std::unique_ptr<Fl_RGB_Image>> icon_images;
     std::vector<std::unique_ptr<FormView>> forms;
     std::unordered_map<const Control*, View*> views;
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
@@ -240,10 +245,32 @@ void FltkBackend::window_created(Window& window) {
 void FltkBackend::show(Window& window) {
     FormView* form = impl_->form_of(window);
     if (form == nullptr) return;
-    // The window's icons go here, with Fl_Window::icons(), once the program's icon is read:
-    // the window manager takes them from the window before it is mapped.
+    // The window manager takes the icons from the window before it is mapped.
+    if (!impl_->icon_images.empty()) {
+        std::vector<const Fl_RGB_Image*> images;
+        for (const auto& image : impl_->icon_images) images.push_back(image.get());
+        form->icons(images.data(), static_cast<int>(images.size()));
+    }
     impl_->focus_first(*form);
     form->show();
+}
+
+void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
+    impl_->icon_images.clear();
+    if (bytes.empty()) return;
+    try {
+        impl_->icon = forms::icon::read(bytes);
+    } catch (const forms::icon::Error& error) {
+        // A window without its icon still works; say why it has none.
+        std::fprintf(stderr, "Sample: the program's icon cannot be read: %s\n", error.what());
+        return;
+    }
+    for (const int size : {32, 16}) {
+        if (const auto* image = forms::icon::find(impl_->icon, size, size)) {
+            impl_->icon_images.push_back(std::make_unique<Fl_RGB_Image>(
+                image->rgba.data(), image->width, image->height, forms::icon::Image::depth));
+        }
+    }
 }
 
 void FltkBackend::property_changed(Control& control, Prop prop) {

@@ -31,6 +31,7 @@ void start(ProjectDescription description) {
     try {
         FltkBackend backend(description.title);
         backend.set_picture_renderer(play_metafile);
+        backend.set_icon(description.icon);
         Runtime runtime(std::move(description), backend);
         status = runtime.run();
     } catch (const std::exception& error) {

@@ -29,6 +29,8 @@ class FltkBackend final : public Backend {
 
     // Image controls draw nothing until a renderer for their pictures is set.
     void set_picture_renderer(PictureRenderer renderer);
+    // The program's icon file (ICO); the windows show its 32 x 32 and 16 x 16 images.
+    void set_icon(std::span<const std::uint8_t> icon_file);
 
     double twips_per_pixel() const override;
     void window_created(Window& window) override;
