@@ -1017,6 +1017,11 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
   public:
     TextBoxView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Text_Editor(r.x, r.y, r.w, r.h), View(control, context) {
+        // Attaching the buffer measures the text font: give it ours first, so that FLTK's
+        // default face is never looked up.
+        const FlFont f = font();
+        textfont(f.face);
+        textsize(f.size);
         buffer(&text_buffer);
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
