@@ -23,7 +23,7 @@ deps-test:
 	@tools/install-deps test
 
 screenshot: deps-test build
-	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png
+	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
 
 bench: deps-test build
 	./$(BUILD_DIR)/bench/sample_bench
