@@ -298,6 +298,59 @@ TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) == clear; })) << "the check stayed";
 }
 
+TEST_F(SampleWindow, EachToyShowsItsPictureStretchedToItsBoxAndHidesAgain) {
+    const struct {
+        const char* name;
+        Box check_box;
+        Box image;
+    } toys[] = {
+        {"ball", twips(120, 240, 1095, 375, kFraStuff), twips(1560, 240, 975, 1095)},
+        {"bear", twips(120, 600, 1095, 375, kFraStuff), twips(2640, 240, 975, 1095)},
+        {"doll", twips(120, 960, 1095, 375, kFraStuff), twips(1560, 1560, 975, 1095)},
+        {"top", twips(120, 1320, 1095, 375, kFraStuff), twips(2640, 1560, 975, 1095)},
+        {"wagon", twips(120, 1680, 1095, 375, kFraStuff), twips(3720, 240, 975, 1095)},
+        {"trike", twips(120, 2040, 1095, 375, kFraStuff), twips(3720, 1560, 975, 1095)},
+    };
+    for (const auto& toy : toys) {
+        SCOPED_TRACE(toy.name);
+        ASSERT_EQ(toy.image.w, 65);
+        ASSERT_EQ(toy.image.h, 73);
+        // The picture's box and a margin of the window's surface around it.
+        const Box around{toy.image.x - 4, toy.image.y - 4, toy.image.w + 8, toy.image.h + 8};
+        const auto drawn_extent = [&] {
+            const Screenshot shot = server_->screenshot();
+            Box extent{around.x + around.w, around.y + around.h, 0, 0};
+            int right = -1, bottom = -1;
+            for (int y = around.y; y < around.y + around.h; ++y) {
+                for (int x = around.x; x < around.x + around.w; ++x) {
+                    if (shot.at(origin_.x + x, origin_.y + y) == kBlue) continue;
+                    extent.x = std::min(extent.x, x);
+                    extent.y = std::min(extent.y, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            extent.w = right - extent.x + 1;
+            extent.h = bottom - extent.y + 1;
+            return right < 0 ? Box{} : extent;
+        };
+        ASSERT_EQ(drawn_extent().w, 0) << "the picture shows before its box is checked";
+        click(toy.check_box);
+        ASSERT_TRUE(eventually([&] { return drawn_extent().w > 0; })) << "no picture appeared";
+        const Box extent = drawn_extent();
+        // Within its 65 x 73 box, with the window's colour all round, and stretched to fill
+        // most of it both ways whatever the picture's own proportions.
+        EXPECT_GE(extent.x, toy.image.x);
+        EXPECT_GE(extent.y, toy.image.y);
+        EXPECT_LE(extent.x + extent.w, toy.image.x + toy.image.w);
+        EXPECT_LE(extent.y + extent.h, toy.image.y + toy.image.h);
+        EXPECT_GE(extent.w, 50);
+        EXPECT_GE(extent.h, 55);
+        click(toy.check_box);
+        EXPECT_TRUE(eventually([&] { return drawn_extent().w == 0; })) << "the picture stayed";
+    }
+}
+
 TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     const int bar_y = kHsbPick.cy();
     const int left_arrow = kHsbPick.x + kArrow / 2;
