@@ -63,13 +63,15 @@ TEST_F(SampleTest, TheColourChangesNoControlsOwnColours) {
 }
 
 TEST_F(SampleTest, AFailedColourWriteEndsTheProgram) {
-    auto& s = started();
-    s.runtime().inject({"frmSample", Prop::BackColor, forms::Access::Write});
-    s.click("optRed");
-    EXPECT_EQ(s.runtime().exit_status(), 1);
-    EXPECT_THAT(report(), HasSubstr("Run-time error in optRed_Click"));
-    EXPECT_THAT(report(), HasSubstr("frmSample.BackColor"));
-    EXPECT_EQ(surface(s), 0x00FF0000u);
+    for (const char* option : {"optBlack", "optBlue", "optGreen", "optRed"}) {
+        auto& s = started();
+        s.runtime().inject({"frmSample", Prop::BackColor, forms::Access::Write});
+        s.click(option);
+        EXPECT_EQ(s.runtime().exit_status(), 1) << option;
+        EXPECT_THAT(report(), HasSubstr(std::string("Run-time error in ") + option + "_Click"));
+        EXPECT_THAT(report(), HasSubstr("frmSample.BackColor"));
+        EXPECT_EQ(surface(s), 0x00FF0000u);
+    }
 }
 
 const struct {
@@ -135,22 +137,26 @@ TEST_F(SampleTest, OnlyACheckedBoxShowsItsPicture) {
 }
 
 TEST_F(SampleTest, AFailedToyCallStopsTheHandler) {
-    const struct {
-        forms::Fault fault;
-        const char* last;
-    } cases[] = {
-        {{"chkBear", Prop::Value, forms::Access::Read}, "chkBear_Click{"},
-        {{"imgBear", Prop::Visible, forms::Access::Write}, "read chkBear.Value"},
-    };
-    for (const auto& c : cases) {
-        auto& s = started();
-        s.runtime().inject(c.fault);
-        clear_trace();
-        s.click("chkBear");
-        EXPECT_EQ(s.runtime().exit_status(), 1);
-        EXPECT_THAT(report(), HasSubstr("in chkBear_Click"));
-        EXPECT_EQ(calls().back(), c.last);
-        EXPECT_FALSE(control("imgBear").boolean(Prop::Visible));
+    for (const auto& t : toys) {
+        const std::string box = t.box;
+        const struct {
+            forms::Fault fault;
+            std::string last;
+        } cases[] = {
+            {{box, Prop::Value, forms::Access::Read}, box + "_Click{"},
+            {{t.image, Prop::Visible, forms::Access::Write}, "read " + box + ".Value"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.last);
+            auto& s = started();
+            s.runtime().inject(c.fault);
+            clear_trace();
+            s.click(t.box);
+            EXPECT_EQ(s.runtime().exit_status(), 1);
+            EXPECT_THAT(report(), HasSubstr("in " + box + "_Click"));
+            EXPECT_EQ(calls().back(), c.last);
+            EXPECT_FALSE(control(t.image).boolean(Prop::Visible));
+        }
     }
 }
 
