@@ -1,0 +1,604 @@
+// Cross-check of the metafile player against an independent renderer of the same format:
+// ImageMagick's WMF reader, which interprets the file with libwmf and rasterizes it with its own
+// drawing code. (libwmf's own tools serve less well: wmf2gd leaves null-pen shapes unfilled,
+// squares round corners, ignores the fill mode and draws on opaque white; wmf2svg would need yet
+// another renderer for its SVG.)
+//
+// Each toy picture is drawn by both at the same size, and the two must agree on nearly every
+// pixel's coverage (drawn or left transparent) and on the colours of the flat areas inside it.
+// A second table applies faults to our rendering and requires the check to catch them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "forms/metafile/metafile.h"
+#include "forms/metafile/player.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mf = forms::metafile;
+
+// ---- The picture both renderers are given ----
+//
+// The toy file with two changes that leave what it shows alone but make ImageMagick's reading of
+// it comparable with ours:
+// - ImageMagick stretches the box that the drawing covers (libwmf's scan of the records) onto
+//   the whole image, not the picture's window, so a picture with margins comes out enlarged. Two
+//   small black squares (a hundredth of the window's side) in opposite corners of the window
+//   make the drawing cover the window. Both renderers draw them, so they are compared too.
+// - ImageMagick skips polylines of two points; each gets its end point repeated, which draws
+//   the same line.
+// The file is edited as words, not through our reader, so that a fault in the reader cannot
+// reach the reference's input.
+
+struct RawRecord {
+    std::uint16_t function;
+    std::vector<std::uint16_t> params;
+};
+
+struct RawFile {
+    std::vector<std::uint8_t> placeable;  // 22 bytes, or none
+    std::vector<std::uint8_t> header;     // 18 bytes
+    std::vector<RawRecord> records;       // without the end record
+};
+
+constexpr std::uint16_t kSaveDc = 0x001E, kRestoreDc = 0x0127, kSelectObject = 0x012D,
+                        kDeleteObject = 0x01F0, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C,
+                        kCreatePen = 0x02FA, kCreateBrush = 0x02FC, kPolyline = 0x0325,
+                        kRectangle = 0x041B;
+constexpr std::uint16_t kPsNull = 5, kBsSolid = 0;
+
+// Records that put something on the picture.
+const std::set<std::uint16_t> kDrawing = {0x0213, 0x0228, 0x012A, 0x012B, 0x0324, 0x0325, 0x0418,
+                                          0x0419, 0x041B, 0x041F, 0x0429, 0x0521, 0x0538, 0x0548,
+                                          0x061C, 0x061D, 0x0817, 0x081A, 0x0830, 0x0922, 0x0940,
+                                          0x0A32, 0x0B23, 0x0B41, 0x0D33, 0x0F43};
+// Records that take a slot in the object table.
+const std::set<std::uint16_t> kCreating = {0x00F7, 0x0142, 0x01F9, 0x02FA, 0x02FB,
+                                           0x02FC, 0x02FD, 0x06FE, 0x06FF};
+
+std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    if (at + 2 > bytes.size())
+        throw std::runtime_error("file cut short at byte " + std::to_string(at));
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::int16_t signed_word(std::uint16_t w) { return static_cast<std::int16_t>(w); }
+
+RawFile split(const std::vector<std::uint8_t>& bytes) {
+    RawFile file;
+    std::size_t at = 0;
+    if (word_at(bytes, 0) == 0xCDD7 && word_at(bytes, 2) == 0x9AC6) {
+        file.placeable.assign(bytes.begin(), bytes.begin() + 22);
+        at = 22;
+    }
+    if (bytes.size() < at + 18) throw std::runtime_error("file cut short in its header");
+    file.header.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 18));
+    at += 18;
+    for (;;) {
+        const std::uint32_t size =
+            word_at(bytes, at) | (std::uint32_t{word_at(bytes, at + 2)} << 16);
+        const std::uint16_t function = word_at(bytes, at + 4);
+        if (size < 3) throw std::runtime_error("record size under 3 at byte " + std::to_string(at));
+        if (function == 0) return file;
+        RawRecord record{function, {}};
+        for (std::uint32_t i = 3; i < size; ++i)
+            record.params.push_back(word_at(bytes, at + 2 * i));
+        file.records.push_back(std::move(record));
+        at += 2 * std::size_t{size};
+    }
+}
+
+std::vector<std::uint8_t> join(RawFile file) {
+    std::vector<std::uint16_t> body;
+    std::uint32_t largest = 3;
+    file.records.push_back({0, {}});
+    for (const auto& [function, params] : file.records) {
+        const auto size = static_cast<std::uint32_t>(3 + params.size());
+        largest = std::max(largest, size);
+        body.insert(body.end(), {static_cast<std::uint16_t>(size & 0xFFFF),
+                                 static_cast<std::uint16_t>(size >> 16), function});
+        body.insert(body.end(), params.begin(), params.end());
+    }
+    const auto total = static_cast<std::uint32_t>(9 + body.size());
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        file.header[at] = static_cast<std::uint8_t>(v & 0xFF);
+        file.header[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    };
+    put(6, total & 0xFFFF);
+    put(8, total >> 16);
+    put(12, largest & 0xFFFF);
+    put(14, largest >> 16);
+    std::vector<std::uint8_t> out = file.placeable;
+    out.insert(out.end(), file.header.begin(), file.header.end());
+    for (const auto w : body) {
+        out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return out;
+}
+
+RawRecord rectangle(int left, int top, int right, int bottom) {
+    auto w = [](int v) { return static_cast<std::uint16_t>(v); };
+    return {kRectangle, {w(bottom), w(right), w(top), w(left)}};
+}
+
+std::vector<std::uint8_t> comparable_picture(const std::vector<std::uint8_t>& bytes) {
+    RawFile file = split(bytes);
+    if (file.placeable.empty()) throw std::runtime_error("the toy pictures are placeable");
+
+    // The window at the first drawing record (else the placeable box), and the object slots
+    // taken by then, so that the marks' pen and brush go into free slots.
+    int x = signed_word(word_at(file.placeable, 6)), y = signed_word(word_at(file.placeable, 8));
+    int width = signed_word(word_at(file.placeable, 10)) - x;
+    int height = signed_word(word_at(file.placeable, 12)) - y;
+    std::set<int> taken;
+    std::size_t first = 0;
+    for (; first < file.records.size(); ++first) {
+        const RawRecord& r = file.records[first];
+        if (kDrawing.contains(r.function)) break;
+        if (r.function == kSetWindowOrg && r.params.size() >= 2) {
+            y = signed_word(r.params[0]);
+            x = signed_word(r.params[1]);
+        } else if (r.function == kSetWindowExt && r.params.size() >= 2) {
+            height = signed_word(r.params[0]);
+            width = signed_word(r.params[1]);
+        } else if (kCreating.contains(r.function)) {
+            int slot = 0;
+            while (taken.contains(slot)) ++slot;
+            taken.insert(slot);
+        } else if (r.function == kDeleteObject && !r.params.empty()) {
+            taken.erase(r.params[0]);
+        }
+    }
+    std::vector<std::uint16_t> free_slots;
+    for (int slot = 0; free_slots.size() < 2; ++slot) {
+        if (!taken.contains(slot)) free_slots.push_back(static_cast<std::uint16_t>(slot));
+    }
+
+    const int mark_x = (width < 0 ? -1 : 1) * std::max(1, std::abs(width) / 100);
+    const int mark_y = (height < 0 ? -1 : 1) * std::max(1, std::abs(height) / 100);
+    const std::vector<RawRecord> marks = {
+        {kSaveDc, {}},
+        {kCreatePen, {kPsNull, 0, 0, 0, 0}},
+        {kCreateBrush, {kBsSolid, 0, 0, 0}},  // black
+        {kSelectObject, {free_slots[0]}},
+        {kSelectObject, {free_slots[1]}},
+        rectangle(x, y, x + mark_x, y + mark_y),
+        rectangle(x + width - mark_x, y + height - mark_y, x + width, y + height),
+        {kRestoreDc, {0xFFFF}},  // -1: the state saved above, with the picture's own objects
+        {kDeleteObject, {free_slots[0]}},
+        {kDeleteObject, {free_slots[1]}},
+    };
+    file.records.insert(file.records.begin() + static_cast<std::ptrdiff_t>(first), marks.begin(),
+                        marks.end());
+    // Two more objects may be alive at once.
+    const std::uint16_t objects = static_cast<std::uint16_t>(word_at(file.header, 10) + 2);
+    file.header[10] = static_cast<std::uint8_t>(objects & 0xFF);
+    file.header[11] = static_cast<std::uint8_t>(objects >> 8);
+
+    for (RawRecord& r : file.records) {
+        if (r.function == kPolyline && r.params.size() == 5 && r.params[0] == 2) {
+            r.params[0] = 3;
+            r.params.push_back(r.params[3]);
+            r.params.push_back(r.params[4]);
+        }
+    }
+    return join(std::move(file));
+}
+
+// ---- Running the reference ----
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Runs a program without a shell; its exit status, or -1 when it could not run or was killed.
+int run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A scratch folder in the build tree, removed at the end unless the test failed.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string pattern = std::string(SCRATCH_DIR) + "/crosscheck-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        if (::testing::Test::HasFailure()) {
+            std::printf("kept %s\n", path_.c_str());
+        } else {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// ---- Comparing renderings ----
+
+// The largest difference of a colour channel.
+int colour_distance(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) {
+        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                 static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return d;
+}
+
+// A rendering as the comparison sees it: per pixel, whether it is drawn (at least half opaque),
+// its colour without the alpha (0xRRGGBB), and whether it is flat: drawn, with the 3 x 3 pixels
+// around it drawn in the same colour, away from the blends of anti-aliased edges and the thin
+// lines that the two renderers draw a little differently.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> drawn;
+    std::vector<std::uint32_t> colour;
+    std::vector<std::uint8_t> flat;
+};
+
+Pixels pixels_of(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    Pixels p{cairo_image_surface_get_width(surface),
+             cairo_image_surface_get_height(surface),
+             {},
+             {},
+             {}};
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, data + y * stride + 4 * x, 4);
+            const std::uint32_t a = v >> 24;
+            std::uint32_t rgb = 0;
+            for (int shift : {16, 8, 0}) {
+                const std::uint32_t c = a == 0 ? 0 : ((v >> shift) & 0xFF) * 255 / a;
+                rgb |= std::min(c, 255u) << shift;
+            }
+            p.drawn.push_back(a >= 128);
+            p.colour.push_back(rgb);
+        }
+    }
+    p.flat.resize(p.drawn.size());
+    for (int y = 1; y + 1 < p.height; ++y) {
+        for (int x = 1; x + 1 < p.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
+            bool flat = true;
+            for (int dy = -1; dy <= 1 && flat; ++dy) {
+                for (int dx = -1; dx <= 1 && flat; ++dx) {
+                    const std::size_t j = i + static_cast<std::size_t>(dy * p.width + dx);
+                    flat = p.drawn[j] && colour_distance(p.colour[j], p.colour[i]) <= 8;
+                }
+            }
+            p.flat[i] = flat;
+        }
+    }
+    return p;
+}
+
+struct Agreement {
+    long pixels = 0;     // drawn pixels looked at
+    long differing = 0;  // of those, the ones with no match in the other rendering
+    double share() const { return pixels == 0 ? 0.0 : 1.0 - double(differing) / double(pixels); }
+};
+
+// Whether the other rendering has, within `reach` of (x, y), a drawn pixel, and with
+// `colour_tolerance` >= 0 one whose colour is that close to `colour`.
+bool matched(const Pixels& other, int x, int y, int reach, std::uint32_t colour,
+             int colour_tolerance) {
+    for (int yy = std::max(0, y - reach); yy <= std::min(other.height - 1, y + reach); ++yy) {
+        for (int xx = std::max(0, x - reach); xx <= std::min(other.width - 1, x + reach); ++xx) {
+            const std::size_t i = static_cast<std::size_t>(yy) * other.width + xx;
+            if (other.drawn[i] && (colour_tolerance < 0 ||
+                                   colour_distance(other.colour[i], colour) <= colour_tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Compares two renderings of one size, both ways. With a negative `colour_tolerance`, coverage:
+// each drawn pixel of one needs a drawn pixel near it in the other. Else colour: each flat pixel
+// of one needs a pixel of that colour near it in the other. With `picture`, writes a PNG of the
+// result: red where only ours is drawn, blue where only the reference is, orange where the
+// colours differ, grey where they agree.
+Agreement compare(const Pixels& ours, const Pixels& reference, int reach, int colour_tolerance,
+                  const fs::path& picture = {}) {
+    Agreement a;
+    std::vector<std::uint32_t> out(ours.drawn.size(), 0xFFFFFFFFu);
+    for (int y = 0; y < ours.height; ++y) {
+        for (int x = 0; x < ours.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * ours.width + x;
+            for (const auto& [one, other, only] : {std::tuple{&ours, &reference, 0xFFFF0000u},
+                                                   std::tuple{&reference, &ours, 0xFF0000FFu}}) {
+                if (!(colour_tolerance < 0 ? one->drawn[i] : one->flat[i])) continue;
+                ++a.pixels;
+                if (out[i] == 0xFFFFFFFFu) out[i] = 0xFFD0D0D0u;
+                if (matched(*other, x, y, reach, one->colour[i], colour_tolerance)) continue;
+                ++a.differing;
+                out[i] = matched(*other, x, y, reach, 0, -1) ? 0xFFFF9000u : only;
+            }
+        }
+    }
+    if (!picture.empty()) {
+        Surface s(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
+                                                      CAIRO_FORMAT_ARGB32, ours.width, ours.height,
+                                                      ours.width * 4));
+        cairo_surface_write_to_png(s.get(), picture.c_str());
+    }
+    return a;
+}
+
+// ---- The check ----
+
+// Size of the renderings: the longer side of each picture, in pixels, about four times the size
+// the program shows them at. It also keeps pens of one logical unit (the outlines of the top and
+// the wagon) under two pixels wide: ImageMagick draws those as broken hairlines at any size, and
+// lines that thin have no flat pixels for the colour check to compare. (Not a whole number, so
+// that rounding the size up is never a toss-up between the two renderers.)
+constexpr double kLongSide = 299.5;
+// Both renderers anti-alias, ImageMagick truncates pen widths, and it places the window's edges
+// up to a pixel off ours, so edges lie up to a pixel apart. A pixel fails to match only when the
+// other rendering has no match this near.
+constexpr int kReach = 1;
+// Flat pixels are solid fills, which both renderers paint in the file's colours; this (largest
+// difference of a channel) allows for rounding only.
+constexpr int kColourTolerance = 24;
+// Shares of pixels that must find a match. Measured on the toys: coverage at least 99.85% (the
+// misses are single pixels along the one-unit outlines of the top and the wagon), colour 100%.
+// Each fault below leaves the colour share at 97.5% or less in the pictures that show it, most
+// of them the coverage share under 99.5% as well; moving the drawing by 1% of its width (three
+// pixels) is about the least that still fails.
+constexpr double kMinCoverage = 0.995;
+constexpr double kMinColour = 0.999;
+
+using Fault = std::function<void(mf::Metafile&, cairo_t*, int width, int height)>;
+
+class CrossCheck {
+  public:
+    explicit CrossCheck(const std::string& toy) : name_(toy) {
+        bytes_ = comparable_picture(read_bytes(fs::path(TOYS_DIR) / (toy + ".wmf")));
+        picture_ = mf::read(bytes_);
+        const mf::PlaceableHeader& box = *picture_.placeable;
+        const double inch_w = double(box.bounds.right - box.bounds.left) / box.units_per_inch;
+        const double inch_h = double(box.bounds.bottom - box.bounds.top) / box.units_per_inch;
+        // The density as written for ImageMagick, so that both compute the same size from it.
+        std::snprintf(density_, sizeof density_, "%.4f", kLongSide / std::max(inch_w, inch_h));
+        width_ = inch_w * std::strtod(density_, nullptr);
+        height_ = inch_h * std::strtod(density_, nullptr);
+    }
+
+    // ImageMagick's rendering, at `density_` pixels per inch on a transparent background.
+    Pixels reference(const ScratchDir& dir) const {
+        const fs::path in = dir.path() / (name_ + ".wmf");
+        const fs::path out = dir.path() / (name_ + "-reference.png");
+        write_bytes(in, bytes_);
+        const int status = run({CONVERT_PATH, "-density", density_, "-background", "none",
+                                "wmf:" + in.string(), "png32:" + out.string()});
+        if (status != 0) {
+            throw std::runtime_error(std::string(CONVERT_PATH) + " exited with " +
+                                     std::to_string(status));
+        }
+        Surface s(cairo_image_surface_create_from_png(out.c_str()));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) {
+            throw std::runtime_error("cannot read " + out.string());
+        }
+        return pixels_of(s.get());
+    }
+
+    // Ours, with `fault` applied first. ImageMagick maps the window onto width_ x height_ and
+    // rounds the image up to whole pixels, and it puts pixel centres at whole coordinates where
+    // Cairo has pixel corners: so this maps the window onto the same size, half a pixel in.
+    Pixels ours(const Fault& fault, mf::PlayResult& result) const {
+        mf::Metafile picture = picture_;
+        const int w = static_cast<int>(std::ceil(width_));
+        const int h = static_cast<int>(std::ceil(height_));
+        Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        cairo_t* cr = cairo_create(s.get());
+        cairo_translate(cr, 0.5, 0.5);
+        if (fault) fault(picture, cr, w, h);
+        result = mf::play(picture, cr, width_, height_);
+        cairo_destroy(cr);
+        return pixels_of(s.get());
+    }
+
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string name_;
+    std::vector<std::uint8_t> bytes_;
+    mf::Metafile picture_;
+    char density_[32] = {};
+    double width_ = 0;
+    double height_ = 0;
+};
+
+struct Result {
+    Agreement coverage;
+    Agreement colour;
+};
+
+Result check_one(const CrossCheck& check, const ScratchDir& dir, const std::string& what,
+                 const Fault& fault = {}) {
+    const Pixels reference = check.reference(dir);
+    mf::PlayResult played;
+    const Pixels ours = check.ours(fault, played);
+    // The marks and their objects must fit in with the picture's own.
+    EXPECT_TRUE(played.problems.empty()) << what << ": " << played.problems.front().message
+                                         << " at byte " << played.problems.front().offset;
+    if (ours.width != reference.width || ours.height != reference.height) {
+        ADD_FAILURE() << what << ": ours is " << ours.width << "x" << ours.height
+                      << ", the reference " << reference.width << "x" << reference.height;
+        return {};
+    }
+    const Result r{compare(ours, reference, kReach, -1, dir.path() / "coverage.png"),
+                   compare(ours, reference, kReach, kColourTolerance, dir.path() / "colour.png")};
+    std::printf(
+        "%-34s coverage: %7.3f%% match (%5ld of %6ld pixels not), colour: %7.3f%% (%5ld of "
+        "%6ld)\n",
+        (what + ":").c_str(), 100.0 * r.coverage.share(), r.coverage.differing, r.coverage.pixels,
+        100.0 * r.colour.share(), r.colour.differing, r.colour.pixels);
+    return r;
+}
+
+const char* const kToys[] = {"ball", "bear", "doll", "top", "wagon", "trike"};
+
+class Agrees : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Agrees, WithTheReferenceRenderer) {
+    ScratchDir dir;
+    const CrossCheck check(GetParam());
+    const Result r = check_one(check, dir, check.name());
+    EXPECT_GE(r.coverage.share(), kMinCoverage);
+    EXPECT_GE(r.colour.share(), kMinColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toys, Agrees, ::testing::ValuesIn(kToys),
+                         [](const auto& info) { return std::string(info.param); });
+
+// ---- Faults the check must catch ----
+//
+// Each fault is applied to our rendering only, as a stand-in for a player with that bug; the
+// reference is unchanged. A fault need not show in every picture (a mirror image of a
+// symmetric toy covers the same pixels), so each names the toys that must reveal it.
+
+void drop_polygons(mf::Metafile& picture) {
+    std::erase_if(picture.records, [](const mf::Record& r) {
+        return std::holds_alternative<mf::Polygon>(r.body) ||
+               std::holds_alternative<mf::PolyPolygon>(r.body);
+    });
+}
+
+void fill_mode_everywhere(mf::Metafile& picture, mf::PolyFillMode mode) {
+    const auto value = static_cast<std::uint16_t>(mode);
+    for (mf::Record& r : picture.records) {
+        if (auto* m = std::get_if<mf::SetPolyFillMode>(&r.body)) m->mode = value;
+    }
+    mf::Record first;
+    first.function = mf::Function::SetPolyFillMode;
+    first.body = mf::SetPolyFillMode{value};
+    picture.records.insert(picture.records.begin(), first);
+}
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    std::vector<const char*> revealed_by;
+};
+
+const FaultCase kFaults[] = {
+    {"y_mirrored",
+     [](mf::Metafile&, cairo_t* cr, int, int h) {
+         cairo_translate(cr, 0, h - 1);
+         cairo_scale(cr, 1, -1);
+     },
+     {"ball", "bear", "doll", "top", "wagon", "trike"}},
+    // The bear and the doll are symmetric about a vertical line.
+    {"x_mirrored",
+     [](mf::Metafile&, cairo_t* cr, int w, int) {
+         cairo_translate(cr, w - 1, 0);
+         cairo_scale(cr, -1, 1);
+     },
+     {"ball", "top", "wagon", "trike"}},
+    {"polygons_dropped",
+     [](mf::Metafile& p, cairo_t*, int, int) { drop_polygons(p); },
+     {"ball", "bear", "doll", "top", "wagon", "trike"}},
+    // Only the tricycle has shapes whose fill the rule decides: its wheels are rings whose two
+    // outlines run the same way round, so winding fills the hole. (The wagon's winding stars
+    // differ from alternate ones only in their middles, which the hub caps cover.)
+    {"winding_for_alternate",
+     [](mf::Metafile& p, cairo_t*, int, int) {
+         fill_mode_everywhere(p, mf::PolyFillMode::Winding);
+     },
+     {"trike"}},
+    {"window_2_percent_large",
+     [](mf::Metafile&, cairo_t* cr, int, int) { cairo_scale(cr, 1.02, 1.02); },
+     {"ball", "bear", "doll", "top", "wagon", "trike"}},
+    {"window_origin_2_percent_out",
+     [](mf::Metafile&, cairo_t* cr, int w, int) { cairo_translate(cr, 0.02 * w, 0); },
+     {"ball", "bear", "doll", "top", "wagon", "trike"}},
+};
+
+struct FaultInToy {
+    const FaultCase* fault;
+    const char* toy;
+};
+
+std::vector<FaultInToy> faults_in_toys() {
+    std::vector<FaultInToy> all;
+    for (const FaultCase& f : kFaults) {
+        for (const char* toy : f.revealed_by) all.push_back({&f, toy});
+    }
+    return all;
+}
+
+class Reveals : public ::testing::TestWithParam<FaultInToy> {};
+
+TEST_P(Reveals, FaultInOurRendering) {
+    ScratchDir dir;
+    const CrossCheck check(GetParam().toy);
+    const FaultCase& fault = *GetParam().fault;
+    const Result r = check_one(check, dir, check.name() + " " + fault.name, fault.fault);
+    EXPECT_FALSE(r.coverage.share() >= kMinCoverage && r.colour.share() >= kMinColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Reveals, ::testing::ValuesIn(faults_in_toys()),
+                         [](const auto& info) {
+                             return std::string(info.param.fault->name) + "_" + info.param.toy;
+                         });
+
+}  // namespace
