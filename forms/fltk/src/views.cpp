@@ -1,3 +1,5 @@
+// The window reaches FLTK's native record of itself for its back buffer and damaged region.
+#define FL_INTERNALS
 #include "views.h"
 
 #include <FL/Fl.H>
@@ -41,9 +43,10 @@ Fl_Offscreen offscreen_of(const unsigned char* rgb, int w, int h) {
 
 // Copies a pixmap to where FLTK draws, within its clip. Nothing can be hidden in a pixmap, so
 // the X server need not answer the copy with an event saying that no exposure came of it.
-void copy_offscreen(int x, int y, int w, int h, Fl_Offscreen pixmap) {
+void copy_offscreen(int x, int y, int w, int h, Fl_Offscreen pixmap, int from_x = 0,
+                    int from_y = 0) {
     XSetGraphicsExposures(fl_display, fl_gc, False);
-    fl_copy_offscreen(x, y, w, h, pixmap, 0, 0);
+    fl_copy_offscreen(x, y, w, h, pixmap, from_x, from_y);
     XSetGraphicsExposures(fl_display, fl_gc, True);
 }
 
@@ -298,6 +301,29 @@ void FormView::update(Prop prop) {
         default:
             break;
     }
+}
+
+void FormView::flush() {
+    // When a control inside changed, only the places it damaged are drawn into the back buffer
+    // and only they are copied to the screen. FLTK would swap the whole window through the
+    // double-buffer extension instead, costing the X server a full copy at every tick of an
+    // animation. Anything else (a first draw, an exposure, a lost back buffer) is FLTK's.
+    Fl_X* native = Fl_X::i(this);
+    if (damage() != FL_DAMAGE_CHILD || native == nullptr || native->other_xid == 0 ||
+        native->region == nullptr || native->backbuffer_bad) {
+        Fl_Double_Window::flush();
+        return;
+    }
+    make_current();
+    fl_clip_region(native->region);  // the clip owns the region now
+    native->region = nullptr;
+    const ::Window front = fl_window;
+    fl_window = native->other_xid;
+    draw();
+    fl_window = front;
+    int x = 0, y = 0, width = 0, height = 0;
+    fl_clip_box(0, 0, w(), h(), x, y, width, height);
+    copy_offscreen(x, y, width, height, native->other_xid, x, y);
 }
 
 void FormView::close_requested(Fl_Widget* widget, void*) {
