@@ -524,8 +524,8 @@ class Sprite {
                 const std::function<bool(cairo_t*)>& draw) {
         clear();
         if (w <= 0 || h <= 0) return false;
-        cairo_surface_t* surface = cairo_image_surface_create(
-            background ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* surface =
+            cairo_image_surface_create(background ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(surface);
         if (background) {
             cairo_set_source_rgb(cr, ((*background >> 16) & 0xFF) / 255.0,
@@ -627,9 +627,9 @@ class ImageView : public Clickable<Fl_Box> {
         if (picture == nullptr || picture->asset.empty()) return false;
         const auto bytes = runtime().picture(picture->asset);
         if (bytes.empty()) return false;
-        return sprite_.render(
-            w(), h(), std::nullopt,
-            [&](cairo_t* cr) { return (*context_.renderer)(cr, bytes, w(), h()); });
+        return sprite_.render(w(), h(), std::nullopt, [&](cairo_t* cr) {
+            return (*context_.renderer)(cr, bytes, w(), h());
+        });
     }
 
     Sprite sprite_;
@@ -706,8 +706,8 @@ class ShapeView : public Fl_Widget, public View {
         for (int i = 0; i < container->children(); ++i) {
             const Fl_Widget* other = container->child(i);
             if (other == this || !other->visible()) continue;
-            if (other->x() < x() + w() && x() < other->x() + other->w() &&
-                other->y() < y() + h() && y() < other->y() + other->h()) {
+            if (other->x() < x() + w() && x() < other->x() + other->w() && other->y() < y() + h() &&
+                y() < other->y() + other->h()) {
                 return std::nullopt;
             }
         }
