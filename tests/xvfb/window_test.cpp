@@ -287,6 +287,49 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
     EXPECT_GT(*later, *ticks);
 }
 
+// Each tick repaints only the ball's old and new places: the ball keeps its pixels exactly,
+// anti-aliased edge and hatch included, and leaves no trace of itself on the yellow.
+TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
+    constexpr int kBallLeft = kPicArea.x + 120 / 15;
+    constexpr int kBallSide = 495 / 15;
+    const int rest = ball_top();
+    ASSERT_EQ(rest, ball_pixels_after(0));
+    const auto at_rest = region({kBallLeft, kPicArea.y + rest, kBallSide, kBallSide});
+
+    click(kCmdBall);
+    EXPECT_TRUE(eventually([&] { return ball_top() <= ball_pixels_after(3); }))
+        << "the ball did not move";
+    click(kCmdBall);
+    std::this_thread::sleep_for(300ms);
+
+    const int top = ball_top();
+    ASSERT_LT(top, rest);
+    const Screenshot shot = server_->screenshot();
+    const auto moved =
+        shot.region(origin_.x + kBallLeft, origin_.y + kPicArea.y + top, kBallSide, kBallSide);
+    EXPECT_EQ(moved, at_rest) << "the ball looks different at " << top;
+    for (const int dy : {0, kBallSide - 1}) {
+        for (const int dx : {0, kBallSide - 1}) {
+            EXPECT_EQ(shot.at(origin_.x + kBallLeft + dx, origin_.y + kPicArea.y + top + dy),
+                      kYellow)
+                << "the yellow does not show at the ball's corner " << dx << ", " << dy;
+        }
+    }
+    int stray = 0;
+    for (int y = 0; y < kPicArea.h; ++y) {
+        for (int x = 0; x < kPicArea.w; ++x) {
+            const bool in_ball = x >= kBallLeft - kPicArea.x &&
+                                 x < kBallLeft - kPicArea.x + kBallSide && y >= top &&
+                                 y < top + kBallSide;
+            if (!in_ball &&
+                shot.at(origin_.x + kPicArea.x + x, origin_.y + kPicArea.y + y) != kYellow) {
+                ++stray;
+            }
+        }
+    }
+    EXPECT_EQ(stray, 0) << "pixels off the yellow outside the ball at " << top;
+}
+
 TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     const auto clear = region(light(kChkBall));
     const auto bear = region(light(kChkBear));

@@ -1,3 +1,5 @@
+// The window reaches FLTK's native record of itself for its back buffer and damaged region.
+#define FL_INTERNALS
 #include "views.h"
 
 #include <FL/Fl.H>
@@ -11,6 +13,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <cairo.h>
 
 #include <algorithm>
@@ -19,11 +22,35 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "units.h"
+
+namespace {
+
+// A pixmap on the X server holding w x h RGB pixels. Outside our namespace: FLTK's offscreen
+// macros name X's Window, which ours would hide.
+Fl_Offscreen offscreen_of(const unsigned char* rgb, int w, int h) {
+    Fl_Offscreen pixmap = fl_create_offscreen(w, h);
+    fl_begin_offscreen(pixmap);
+    fl_draw_image(rgb, 0, 0, w, h, 3);
+    fl_end_offscreen();
+    return pixmap;
+}
+
+// Copies a pixmap to where FLTK draws, within its clip. Nothing can be hidden in a pixmap, so
+// the X server need not answer the copy with an event saying that no exposure came of it.
+void copy_offscreen(int x, int y, int w, int h, Fl_Offscreen pixmap, int from_x = 0,
+                    int from_y = 0) {
+    XSetGraphicsExposures(fl_display, fl_gc, False);
+    fl_copy_offscreen(x, y, w, h, pixmap, from_x, from_y);
+    XSetGraphicsExposures(fl_display, fl_gc, True);
+}
+
+}  // namespace
 
 namespace forms::fltk {
 
@@ -276,6 +303,29 @@ void FormView::update(Prop prop) {
     }
 }
 
+void FormView::flush() {
+    // When a control inside changed, only the places it damaged are drawn into the back buffer
+    // and only they are copied to the screen. FLTK would swap the whole window through the
+    // double-buffer extension instead, costing the X server a full copy at every tick of an
+    // animation. Anything else (a first draw, an exposure, a lost back buffer) is FLTK's.
+    Fl_X* native = Fl_X::i(this);
+    if (damage() != FL_DAMAGE_CHILD || native == nullptr || native->other_xid == 0 ||
+        native->region == nullptr || native->backbuffer_bad) {
+        Fl_Double_Window::flush();
+        return;
+    }
+    make_current();
+    fl_clip_region(native->region);  // the clip owns the region now
+    native->region = nullptr;
+    const ::Window front = fl_window;
+    fl_window = native->other_xid;
+    draw();
+    fl_window = front;
+    int x = 0, y = 0, width = 0, height = 0;
+    fl_clip_box(0, 0, w(), h(), x, y, width, height);
+    copy_offscreen(x, y, width, height, native->other_xid, x, y);
+}
+
 void FormView::close_requested(Fl_Widget* widget, void*) {
     // FLTK closes a window on Escape by default; only the window manager's request does here.
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
@@ -443,59 +493,99 @@ class LabelView : public Clickable<Fl_Box> {
     }
 };
 
-// A drawing made once with Cairo in memory and kept as an FLTK image: FLTK blends it onto the
-// window wherever it is drawn (through XRender), so a repaint costs no Cairo work at all.
+// A drawing made once with Cairo in memory. Drawn on a transparent surface it is kept as an
+// FLTK image that FLTK blends onto the window wherever it is drawn (through XRender). Drawn on
+// a known background colour it is opaque: it lives in a pixmap on the X server, and a repaint
+// is one copy there, with no pixels sent and no blending. Either way a repaint costs no Cairo
+// work at all.
 class Sprite {
   public:
-    bool valid() const { return image_ != nullptr; }
-    bool fits(int w, int h) const { return valid() && image_->w() == w && image_->h() == h; }
+    Sprite() = default;
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+    ~Sprite() { clear(); }
+
+    bool valid() const { return image_ != nullptr || !pixels_.empty() || pixmap_ != 0; }
+    bool fits(int w, int h) const { return valid() && w_ == w && h_ == h; }
+    // Whether it was drawn opaque on this colour (packed 0xRRGGBB), or blended (nullopt).
+    bool on(std::optional<std::uint32_t> background) const { return background_ == background; }
     void clear() {
         image_.reset();
-        rgba_.clear();
+        pixels_.clear();
+        if (pixmap_ != 0 && fl_display != nullptr) fl_delete_offscreen(pixmap_);
+        pixmap_ = 0;
+        w_ = h_ = 0;
+        background_.reset();
     }
 
-    // Renders w x h pixels on a transparent surface; false, and no sprite, when draw fails.
-    bool render(int w, int h, const std::function<bool(cairo_t*)>& draw) {
+    // Renders w x h pixels on the background colour, or on a transparent surface without one;
+    // false, and no sprite, when draw fails.
+    bool render(int w, int h, std::optional<std::uint32_t> background,
+                const std::function<bool(cairo_t*)>& draw) {
         clear();
         if (w <= 0 || h <= 0) return false;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* surface =
+            cairo_image_surface_create(background ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(surface);
+        if (background) {
+            cairo_set_source_rgb(cr, ((*background >> 16) & 0xFF) / 255.0,
+                                 ((*background >> 8) & 0xFF) / 255.0, (*background & 0xFF) / 255.0);
+            cairo_paint(cr);
+        }
         const bool drawn = draw(cr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         if (drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-            // Cairo keeps premultiplied native-endian ARGB words; FLTK wants straight RGBA bytes.
+            // Cairo keeps premultiplied native-endian ARGB words; FLTK wants straight bytes.
             const unsigned char* data = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
-            rgba_.resize(static_cast<std::size_t>(w) * h * 4);
+            const int depth = background ? 3 : 4;
+            pixels_.resize(static_cast<std::size_t>(w) * h * depth);
             for (int y = 0; y < h; ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
                 for (int x = 0; x < w; ++x) {
                     const std::uint32_t p = row[x];
-                    const unsigned a = p >> 24;
-                    unsigned char* out = &rgba_[(static_cast<std::size_t>(y) * w + x) * 4];
+                    const unsigned a = background ? 255 : p >> 24;
+                    unsigned char* out = &pixels_[(static_cast<std::size_t>(y) * w + x) * depth];
                     const auto straight = [a](unsigned c) {
                         return static_cast<unsigned char>(a == 0 ? 0 : (c * 255 + a / 2) / a);
                     };
                     out[0] = straight((p >> 16) & 0xFF);
                     out[1] = straight((p >> 8) & 0xFF);
                     out[2] = straight(p & 0xFF);
-                    out[3] = static_cast<unsigned char>(a);
+                    if (!background) out[3] = static_cast<unsigned char>(a);
                 }
             }
-            image_ = std::make_unique<Fl_RGB_Image>(rgba_.data(), w, h, 4);
+            w_ = w;
+            h_ = h;
+            background_ = background;
+            // The image does not copy the pixels; an opaque sprite is sent to the server at
+            // its first draw.
+            if (!background) image_ = std::make_unique<Fl_RGB_Image>(pixels_.data(), w, h, 4);
         }
         cairo_surface_destroy(surface);
         return valid();
     }
 
     void draw(int x, int y) {
-        if (image_) image_->draw(x, y);
+        if (image_) {
+            image_->draw(x, y);
+            return;
+        }
+        if (pixmap_ == 0 && !pixels_.empty()) {
+            pixmap_ = offscreen_of(pixels_.data(), w_, h_);
+            pixels_.clear();
+            pixels_.shrink_to_fit();
+        }
+        if (pixmap_ != 0) copy_offscreen(x, y, w_, h_, pixmap_);
     }
 
   private:
-    std::vector<unsigned char> rgba_;  // the image's pixels; it does not copy them
+    int w_ = 0, h_ = 0;
+    std::optional<std::uint32_t> background_;
+    std::vector<unsigned char> pixels_;  // the image's pixels, or the opaque ones until sent
     std::unique_ptr<Fl_RGB_Image> image_;
+    Fl_Offscreen pixmap_ = 0;
 };
 
 // An image: its picture stretched to its size, rendered once per size.
@@ -537,8 +627,9 @@ class ImageView : public Clickable<Fl_Box> {
         if (picture == nullptr || picture->asset.empty()) return false;
         const auto bytes = runtime().picture(picture->asset);
         if (bytes.empty()) return false;
-        return sprite_.render(
-            w(), h(), [&](cairo_t* cr) { return (*context_.renderer)(cr, bytes, w(), h()); });
+        return sprite_.render(w(), h(), std::nullopt, [&](cairo_t* cr) {
+            return (*context_.renderer)(cr, bytes, w(), h());
+        });
     }
 
     Sprite sprite_;
@@ -590,8 +681,9 @@ class ShapeView : public Fl_Widget, public View {
     }
 
     void draw() override {
-        if (!sprite_.fits(w(), h())) {
-            sprite_.render(w(), h(), [this](cairo_t* cr) {
+        const std::optional<std::uint32_t> background = plain_background();
+        if (!sprite_.fits(w(), h()) || !sprite_.on(background)) {
+            sprite_.render(w(), h(), background, [this](cairo_t* cr) {
                 paint(cr);
                 return true;
             });
@@ -600,6 +692,30 @@ class ShapeView : public Fl_Widget, public View {
     }
 
   private:
+    // What shows around and through the shape when nothing else does: the colour of a
+    // container that is a flat colour under its controls (a picture box's drawing area, the
+    // window), as 0xRRGGBB. Over anything else, or with another control under or over it, the
+    // shape is blended where it lies.
+    std::optional<std::uint32_t> plain_background() const {
+        const Fl_Group* container = parent();
+        if (container == nullptr) return std::nullopt;
+        if (dynamic_cast<const PictureBoxView*>(container) == nullptr &&
+            dynamic_cast<const FormView*>(container) == nullptr) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < container->children(); ++i) {
+            const Fl_Widget* other = container->child(i);
+            if (other == this || !other->visible()) continue;
+            if (other->x() < x() + w() && x() < other->x() + other->w() && other->y() < y() + h() &&
+                y() < other->y() + other->h()) {
+                return std::nullopt;
+            }
+        }
+        unsigned char r = 0, g = 0, b = 0;
+        Fl::get_color(container->color(), r, g, b);
+        return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    }
+
     Fl_Color colour(Prop prop, Fl_Color fallback) const {
         return set_colour(prop).value_or(fallback);
     }

@@ -80,6 +80,7 @@ class FormView : public Fl_Double_Window, public View {
     FormView(Control& form, const ViewContext& context, const char* window_class);
     Fl_Widget& widget() override { return *this; }
     void update(Prop prop) override;
+    void flush() override;
 
   private:
     static void close_requested(Fl_Widget* widget, void*);
