@@ -434,3 +434,26 @@ TEST_F(RuntimeTest, TypingKeepsTheTextInTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RuntimeTest, PropertyCallsReportTheirStatus) {
+    Session& s = started();
+    auto& runtime = s.runtime();
+    forms::Value value;
+    EXPECT_FALSE(runtime.read(s.control("chkA"), Prop::Value, value).error);
+    EXPECT_EQ(value, forms::Value{forms::Integer{0}});
+    EXPECT_FALSE(runtime.write(s.control("lblA"), Prop::Caption, std::string("x")).error);
+    EXPECT_EQ(s.control("lblA").string(Prop::Caption), "x");
+
+    runtime.inject({"lblA", Prop::Caption, forms::Access::Write});
+    const auto failed = runtime.write(s.control("lblA"), Prop::Caption, std::string("y"));
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->code(), forms::ErrorCode::ControlCallFailed);
+    EXPECT_THAT(failed.error->what(), HasSubstr("lblA.Caption"));
+    EXPECT_EQ(s.control("lblA").string(Prop::Caption), "x");
+    // A status is only a value: the program goes on until code tests it.
+    EXPECT_EQ(runtime.phase(), forms::Phase::Running);
+}
+
+}  // namespace

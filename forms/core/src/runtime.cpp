@@ -15,9 +15,9 @@ std::string call_name(const Control& control, Prop prop) {
     return control.name() + "." + std::string(prop_name(prop));
 }
 
-RuntimeError control_call_failed(const Control& control, Prop prop, const std::string& why) {
-    return RuntimeError(ErrorCode::ControlCallFailed,
-                        "Failed control call: " + call_name(control, prop) + ": " + why);
+CallStatus control_call_failed(const Control& control, Prop prop, const std::string& why) {
+    return {RuntimeError(ErrorCode::ControlCallFailed,
+                         "Failed control call: " + call_name(control, prop) + ": " + why)};
 }
 }  // namespace
 
@@ -304,37 +304,51 @@ bool Runtime::take_fault(const Control& control, Prop prop, Access access) {
     return false;
 }
 
-Value Runtime::get(Control& control, Prop prop) {
+CallStatus Runtime::read(Control& control, Prop prop, Value& value) {
     const bool faulty = take_fault(control, prop, Access::Read);
     clear_floating_status();
-    if (faulty) throw control_call_failed(control, prop, "the control refused the read");
+    if (faulty) return control_call_failed(control, prop, "the control refused the read");
     if (!find_property(control.kind(), prop)) {
-        throw control_call_failed(
+        return control_call_failed(
             control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
     }
-    Value value = control.value(prop);
+    value = control.value(prop);
     emit({TraceEntry::What::Read, control.name(), prop, value});
+    return {};
+}
+
+Value Runtime::get(Control& control, Prop prop) {
+    Value value;
+    if (CallStatus status = read(control, prop, value); status.error) throw *status.error;
     return value;
 }
 
 void Runtime::set(Control& control, Prop prop, Value value) {
+    if (CallStatus status = write(control, prop, std::move(value)); status.error) {
+        throw *status.error;
+    }
+}
+
+CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     const bool faulty = take_fault(control, prop, Access::Write);
     clear_floating_status();
-    if (faulty) throw control_call_failed(control, prop, "the control refused the write");
+    if (faulty) return control_call_failed(control, prop, "the control refused the write");
     const PropertySpec* spec = find_property(control.kind(), prop);
     if (!spec) {
-        throw control_call_failed(
+        return control_call_failed(
             control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
     }
-    if (!spec->in_definition) throw control_call_failed(control, prop, "the property is read-only");
+    if (!spec->in_definition) {
+        return control_call_failed(control, prop, "the property is read-only");
+    }
     // Whole numbers may go to a Single property, as a conversion the program would make anyway.
     if (spec->type == Type::Single) {
         if (const auto* i = std::get_if<Integer>(&value)) value = static_cast<Single>(*i);
     }
     if (type_of(value) != spec->type) {
-        throw control_call_failed(control, prop,
-                                  std::string("type mismatch: ") + type_name(type_of(value)) +
-                                      " given, " + type_name(spec->type) + " expected");
+        return control_call_failed(control, prop,
+                                   std::string("type mismatch: ") + type_name(type_of(value)) +
+                                       " given, " + type_name(spec->type) + " expected");
     }
     const auto out_of_range = [&](double v) {
         return spec->min != spec->max && (v < spec->min || v > spec->max);
@@ -350,7 +364,9 @@ void Runtime::set(Control& control, Prop prop, Value value) {
         const int v = std::get<Integer>(value);
         bad = bad || v < lo || v > hi;
     }
-    if (bad) throw control_call_failed(control, prop, "invalid property value " + describe(value));
+    if (bad) {
+        return control_call_failed(control, prop, "invalid property value " + describe(value));
+    }
 
     const Value previous = control.value(prop);
     control.store(prop, value);
@@ -363,6 +379,7 @@ void Runtime::set(Control& control, Prop prop, Value value) {
         raise(control, Event::Click, true);
     }
     clear_floating_status();
+    return {};
 }
 
 void Runtime::after_write(Control& control, Prop prop) {

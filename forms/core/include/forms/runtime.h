@@ -51,6 +51,11 @@ struct ProjectDescription {
 
 enum class Access { Read, Write };
 
+// The outcome of one property call.
+struct CallStatus {
+    std::optional<RuntimeError> error;  // empty: the call succeeded
+};
+
 // Makes chosen property calls fail, so that tests reach every failure path.
 struct Fault {
     std::string control;
@@ -111,7 +116,12 @@ class Runtime {
     // write of the running handler, so it runs at once instead of after that handler.
     void raise(Control& control, Event event, bool nested = false);
 
-    // Program code's property calls (through Control::get and set).
+    // Program code's property calls. Each reports its status: empty on success, else the
+    // run-time error that the control reports.
+    CallStatus read(Control& control, Prop prop, Value& value);
+    CallStatus write(Control& control, Prop prop, Value value);
+    // The same calls with the status tested: a failure raises its run-time error (what
+    // Control::get and set do for program code).
     Value get(Control& control, Prop prop);
     void set(Control& control, Prop prop, Value value);
     void beep();
