@@ -248,7 +248,7 @@ void Runtime::run_handler(Control& control, Event event) {
     const Binding& binding = *found->second;
 
     running_.push_back(binding.name);
-    emit({TraceEntry::What::HandlerStarted, binding.name, {}, {}});
+    if (trace_) emit({TraceEntry::What::HandlerStarted, binding.name, {}, {}});
     clear_floating_status();
     try {
         binding.handler(*window.form());
@@ -267,7 +267,7 @@ void Runtime::run_handler(Control& control, Event event) {
         return;
     }
     running_.pop_back();
-    emit({TraceEntry::What::HandlerEnded, binding.name, {}, {}});
+    if (trace_) emit({TraceEntry::What::HandlerEnded, binding.name, {}, {}});
 }
 
 void Runtime::fail(const RuntimeError& error) {
@@ -313,7 +313,7 @@ CallStatus Runtime::read(Control& control, Prop prop, Value& value) {
             control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
     }
     value = control.value(prop);
-    emit({TraceEntry::What::Read, control.name(), prop, value});
+    if (trace_) emit({TraceEntry::What::Read, control.name(), prop, value});
     return {};
 }
 
@@ -370,7 +370,7 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
 
     const Value previous = control.value(prop);
     control.store(prop, value);
-    emit({TraceEntry::What::Write, control.name(), prop, value});
+    if (trace_) emit({TraceEntry::What::Write, control.name(), prop, value});
     after_write(control, prop);
 
     // Selecting an option button by code raises its Click before the write returns.
@@ -404,7 +404,7 @@ void Runtime::after_write(Control& control, Prop prop) {
 }
 
 void Runtime::beep() {
-    emit({TraceEntry::What::Beep, {}, {}, {}});
+    if (trace_) emit({TraceEntry::What::Beep, {}, {}, {}});
     backend_.beep();
 }
 

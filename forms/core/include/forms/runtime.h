@@ -142,7 +142,7 @@ class Runtime {
     bool take_fault(const Control& control, Prop prop, Access access);
     void after_write(Control& control, Prop prop);
     void recompute_scale(Control& control);
-    void emit(TraceEntry entry);
+    void emit(TraceEntry entry);  // callers test trace_ first: an entry is not free to build
 
     ProjectDescription description_;
     Backend& backend_;
