@@ -74,7 +74,7 @@ std::vector<Control*> tab_order(const Window& window) {
             order.push_back(control.get());
         }
     }
-    std::sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
         return a->integer(Prop::TabIndex) < b->integer(Prop::TabIndex);
     });
     return order;

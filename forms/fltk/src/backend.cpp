@@ -101,20 +101,15 @@ struct FltkBackend::Impl {
         return nullptr;
     }
 
-    // The controls that Tab visits, in TabIndex order: those that can hold the focus and are
-    // visible and enabled now.
+    // The controls that Tab visits: the runtime's Tab order, less those hidden or disabled now.
     std::vector<Control*> tab_order(const Window& window) const {
         std::vector<Control*> order;
-        for (const auto& control : window.controls()) {
-            if (!can_take_focus(control->kind()) || !control->has(Prop::TabIndex)) continue;
+        for (Control* control : forms::tab_order(window)) {
             const View* view = view_of(*control);
             if (view == nullptr) continue;
             auto& widget = const_cast<View*>(view)->widget();
-            if (widget.visible_r() && widget.active_r()) order.push_back(control.get());
+            if (widget.visible_r() && widget.active_r()) order.push_back(control);
         }
-        std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
-            return number(*a, Prop::TabIndex) < number(*b, Prop::TabIndex);
-        });
         return order;
     }
 
