@@ -107,7 +107,15 @@ TEST_F(SampleTest, TogglingOnePictureLeavesTheOthers) {
     auto& s = started();
     for (const auto& t : toys) s.click(t.box);
     EXPECT_EQ(shown_images(s).size(), 6u);
+    std::vector<int> told_before;
+    for (const auto& c : s.window().controls()) told_before.push_back(s.backend().changes(*c));
     s.click("chkDoll");
+    // Only the box and its picture are repainted.
+    for (std::size_t i = 0; i < s.window().controls().size(); ++i) {
+        const forms::Control& c = *s.window().controls()[i];
+        const bool toggled = c.name() == "chkDoll" || c.name() == "imgDoll";
+        EXPECT_EQ(s.backend().changes(c) > told_before[i], toggled) << c.name();
+    }
     EXPECT_THAT(shown_images(s),
                 ElementsAre("imgTop", "imgTrike", "imgWagon", "imgBear", "imgBall"));
     // Showing and hiding moves nothing.
