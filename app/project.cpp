@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include <assets/icon.h>
-#include <assets/toys.h>
-
+#include "assets/icon.h"
+#include "assets/toys.h"
 #include "frm_sample.h"
 
 namespace sample {

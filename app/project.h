@@ -2,7 +2,7 @@
 // binding of that form's handlers.
 #pragma once
 
-#include <forms/runtime.h>
+#include "forms/runtime.h"
 
 namespace sample {
 

@@ -1,8 +1,8 @@
 // What the runtime and the program cost, measured without a display: start-up (reading the
 // definition, creating the 27 controls, running the load) and one tick of the ball.
 #include <benchmark/benchmark.h>
-#include <forms/headless/headless.h>
 
+#include "forms/headless/headless.h"
 #include "frm_sample.h"
 #include "project.h"
 

@@ -1,7 +1,7 @@
 #include "frm_sample.h"
 
-#include <embedded/embedded.h>
-#include <forms/errors.h>
+#include "embedded/embedded.h"
+#include "forms/errors.h"
 
 namespace main_window::definitions {
 std::span<const embedded::File> files();

@@ -1,9 +1,9 @@
 // frmSample, the program's one window: its load sequence and the handlers of its five panels.
 #pragma once
 
-#include <forms/form.h>
-
 #include <string_view>
+
+#include "forms/form.h"
 
 namespace sample {
 

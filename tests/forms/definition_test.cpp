@@ -1,9 +1,11 @@
 // Reading form definitions: what is accepted, and where and why the rest is refused.
-#include <forms/definition.h>
-#include <forms/errors.h>
+#include "forms/definition.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "forms/errors.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The runtime's contract with programs: binding by name, events and their nesting, user
 // actions, timers, property calls that fail, the default instance and the end of a program.
-#include <forms/headless/headless.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "forms/headless/headless.h"
 
 namespace {
 

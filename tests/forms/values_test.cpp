@@ -1,10 +1,12 @@
 // Conversions and the floating-point check that handlers rely on.
-#include <forms/errors.h>
-#include <forms/values.h>
+#include "forms/values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "forms/errors.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Any text given to the form definition reader is either read or refused with a DefinitionError.
-#include <forms/definition.h>
-#include <forms/errors.h>
-
 #include <cstdint>
 #include <string_view>
+
+#include "forms/definition.h"
+#include "forms/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,5 @@
 // The icon reader: on the program's own icon (checked pixel by pixel against its grids),
 // on small icons of every bit depth built here, and on a table of malformed files.
-#include <assets/icon.h>
-#include <forms/icon/icon.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "assets/icon.h"
+#include "forms/icon/icon.h"
 #include "grid.h"
 
 namespace {

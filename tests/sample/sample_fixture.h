@@ -1,13 +1,13 @@
 // Runs Sample on the headless runtime, with ways to alter its definition and watch its calls.
 #pragma once
 
-#include <forms/headless/headless.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/headless/headless.h"
 #include "frm_sample.h"
 #include "project.h"
 

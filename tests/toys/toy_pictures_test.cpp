@@ -1,6 +1,5 @@
 // The six toy pictures as compiled into the program: well-formed placeable metafiles with the
 // size, units and kinds of record each picture is meant to have, drawn across their whole box.
-#include <assets/toys.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/toys.h"
 #include "metafile_walk.h"
 
 namespace {

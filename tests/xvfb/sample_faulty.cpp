@@ -3,14 +3,13 @@
 //                       Height lies outside the Integer range: the report comes before any window.
 //   SampleFaulty tick   the ball's Top refuses its third write by a tick: the report comes over
 //                       the shown window once "Start" has been clicked.
-#include <forms/fltk/backend.h>
-#include <forms/fltk/start.h>
-
 #include <cstdio>
 #include <regex>
 #include <string>
 #include <string_view>
 
+#include "forms/fltk/backend.h"
+#include "forms/fltk/start.h"
 #include "project.h"
 
 namespace {

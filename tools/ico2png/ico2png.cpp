@@ -2,7 +2,6 @@
 //   ico2png IN.ico SIZE OUT.png
 // The image SIZE by SIZE with the most colours is taken.
 #include <cairo.h>
-#include <forms/icon/icon.h>
 
 #include <cstdint>
 #include <fstream>
@@ -11,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "forms/icon/icon.h"
 
 namespace {
 

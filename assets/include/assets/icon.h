@@ -1,9 +1,9 @@
 // The program's icon file, compiled into the executable.
 #pragma once
 
-#include <embedded/embedded.h>
-
 #include <span>
+
+#include "embedded/embedded.h"
 
 namespace assets::icon {
 

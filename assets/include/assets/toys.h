@@ -2,9 +2,9 @@
 // ball, bear, doll, top, wagon and trike; each is made by wmfgen from assets/toys/NAME.txt.
 #pragma once
 
-#include <embedded/embedded.h>
-
 #include <span>
+
+#include "embedded/embedded.h"
 
 namespace assets::toys {
 

@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes either decode to consistent images or end in forms::icon::Error.
-#include <forms/icon/icon.h>
-
 #include <cstdlib>
+
+#include "forms/icon/icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

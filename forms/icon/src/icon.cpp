@@ -1,6 +1,6 @@
 // Icon file decoding: directory, then each image's BITMAPINFOHEADER, palette, colour bits
 // (rows bottom-up, each padded to 32 bits) and 1-bit AND mask.
-#include <forms/icon/icon.h>
+#include "forms/icon/icon.h"
 
 #include <algorithm>
 #include <array>

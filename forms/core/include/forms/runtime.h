@@ -2,8 +2,6 @@
 // events to the bound handlers and turns failed calls into run-time errors.
 #pragma once
 
-#include <embedded/embedded.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "embedded/embedded.h"
 #include "forms/backend.h"
 #include "forms/definition.h"
 #include "forms/errors.h"
