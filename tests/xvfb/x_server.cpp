@@ -414,8 +414,8 @@ void XServer::xdotool(std::vector<std::string> args) {
     if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
 }
 
-void XServer::click(int sx, int sy) {
-    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
+void XServer::click(int sx, int sy, int button) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", std::to_string(button)});
 }
 void XServer::press(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1"});

@@ -111,7 +111,7 @@ class XServer {
 
     // Input through the XTEST extension, as a user's; the server takes it in order. (No --sync:
     // xdotool would wait for ever for a pointer that is already where it is sent.)
-    void click(int sx, int sy);
+    void click(int sx, int sy, int button = 1);
     void press(int sx, int sy);
     void move(int sx, int sy);
     void release();

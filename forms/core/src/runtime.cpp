@@ -487,6 +487,7 @@ void Runtime::user_release(Control& bar) {
 
 void Runtime::user_type(Control& text_box, std::string text) {
     if (phase_ != Phase::Running || text_box.kind() != Kind::TextBox) return;
+    if (text.size() > kTextBoxCapacity) return beep();
     text_box.store(Prop::Text, std::move(text));
     raise(text_box, Event::Change);
 }
