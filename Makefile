@@ -28,6 +28,7 @@ screenshot: deps-test build
 bench: deps-test build
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
+	xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ./$(BUILD_DIR)/bench/textbox_bench
 	bench/startup $(BUILD_DIR)/Sample
 
 asan: deps-test
