@@ -3,22 +3,24 @@
 // editor alone with the same wrapping, at the same size and at 1 MiB, where there is no limit.
 // Needs a display: make bench runs it under xvfb-run.
 // The runtime's headers come first: FLTK's bring in Xlib, whose True and False are macros.
+// clang-format off
+#include "forms/fltk/backend.h"
+#include "forms/runtime.h"
+#include "forms/schema.h"
+#include "project.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <benchmark/benchmark.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-#include "forms/fltk/backend.h"
-#include "forms/runtime.h"
-#include "forms/schema.h"
-#include "project.h"
 
 namespace {
 
