@@ -33,7 +33,7 @@ TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
     const auto box = server.geometry(*report);
     server.move(box.x + box.width / 2, box.y + box.height / 2);
     server.key("Return");
-    const auto status = app.wait(5000ms);
+    const auto status = app.wait(15000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);

@@ -256,32 +256,34 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
     const auto start_caption = caption(kCmdBall);
     ASSERT_EQ(ball_top(), ball_pixels_after(0));
 
-    const auto started = Clock::now();
+    // Both ends of the run are timed where the window shows them, so that a slow start of the
+    // click and of the screenshot cancel out.
     click(kCmdBall);
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) != start_caption; }))
         << "the caption did not change";
+    const auto started = Clock::now();
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
         << "the ball did not move";
-    std::this_thread::sleep_for(1000ms);
+    std::this_thread::sleep_for(1000ms);  // the ball's run, not a wait for the program
     click(kCmdBall);
-    const auto stopped = Clock::now();
+    // "Start" shows once the click is handled; the ball's last step was painted with it or
+    // before.
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }))
         << "the caption did not return to Start";
-
-    std::this_thread::sleep_for(300ms);
+    const auto stopped = Clock::now();
     const int held = ball_top();
     const auto ticks = ticks_to(held);
     ASSERT_TRUE(ticks) << "the ball at " << held << " is not a whole number of 86-twip steps up";
     const double expected = std::chrono::duration<double>(stopped - started) / 100ms;
     EXPECT_NEAR(*ticks, expected, 3) << "one step every 100 ms";
 
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms);  // five ticks' time, in which it must not move
     EXPECT_EQ(ball_top(), held) << "the ball moved while stopped";
 
     click(kCmdBall);
     EXPECT_TRUE(eventually([&] { return ball_top() < held; })) << "Start did not go on upwards";
     click(kCmdBall);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }));
     const auto later = ticks_to(ball_top());
     ASSERT_TRUE(later);
     EXPECT_GT(*later, *ticks);
@@ -295,12 +297,13 @@ TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
     const int rest = ball_top();
     ASSERT_EQ(rest, ball_pixels_after(0));
     const auto at_rest = region({kBallLeft, kPicArea.y + rest, kBallSide, kBallSide});
+    const auto start_caption = caption(kCmdBall);
 
     click(kCmdBall);
     EXPECT_TRUE(eventually([&] { return ball_top() <= ball_pixels_after(3); }))
         << "the ball did not move";
     click(kCmdBall);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }));
 
     const int top = ball_top();
     ASSERT_LT(top, rest);
@@ -432,9 +435,12 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     ASSERT_TRUE(changes_from(dragging));
     const auto hundred = label_text();
 
-    click(right_arrow, bar_y);  // at the end already
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(label_text(), hundred);
+    // At the end already: the click leaves 100, as one step back and one on again show.
+    click(right_arrow, bar_y);
+    server_->key("Left");
+    ASSERT_TRUE(changes_from(hundred));
+    server_->key("Right");
+    EXPECT_TRUE(becomes(hundred)) << "the click at the end moved the bar";
 
     // A held arrow repeats: from 90 it reaches the end within a second and a half.
     click(thumb_middle(100) - kArrow, bar_y);
@@ -462,7 +468,9 @@ TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
     EXPECT_TRUE(eventually([&] { return server_->bells() == 1; }));
     click(kCmdBeep);
     EXPECT_TRUE(eventually([&] { return server_->bells() == 2; }));
-    std::this_thread::sleep_for(300ms);
+    // The clicks' bells are rung before anything a later click paints.
+    click(kOptRed);
+    ASSERT_TRUE(eventually([&] { return surface_is({255, 0, 0}); }));
     EXPECT_EQ(server_->bells(), 2);
 }
 
@@ -507,13 +515,12 @@ TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
         "Grüße aus der Spielzeugkiste: ½ Ball, ¼ Bär — 3 € ± 2 ✓ und noch viel mehr Text, "
         "der weiter geht und weiter, bis die Zeilen nicht mehr in das Feld passen wollen.");
     server_->key("Tab");  // its cursor goes with the focus
-    std::vector<std::uint32_t> typed;
-    EXPECT_TRUE(eventually([&] {
-        const auto now = region(kTxtBox);
-        const bool settled = now == typed;
-        typed = now;
-        return settled && now != empty;
-    })) << "nothing shows in the text box";
+    // The window is painted as a whole: once a later click's colour shows, so does every key
+    // typed before it. (A box that merely looked still for a moment could be still typing.)
+    click(kOptGreen);
+    ASSERT_TRUE(eventually([&] { return surface_is({0, 255, 0}); }));
+    const auto typed = region(kTxtBox);
+    EXPECT_NE(typed, empty) << "nothing shows in the text box";
 
     click(kOptRed);
     click(kCmdBeep);
@@ -521,13 +528,16 @@ TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
     click(kChkBall);
     click(kCmdBall);
     click(kCmdBall);
-    ASSERT_TRUE(eventually([&] { return surface_is({255, 0, 0}); }));
+    click(kOptBlack);  // last: once black shows, all the clicks before it are handled
+    ASSERT_TRUE(eventually([&] { return surface_is({0, 0, 0}); }));
     EXPECT_EQ(region(kTxtBox), typed);
 }
 
 TEST_F(SampleWindow, EscapeLeavesTheWindowOpen) {
     server_->key("Escape");
-    std::this_thread::sleep_for(500ms);
+    // Handled before a later click shows.
+    click(kOptRed);
+    ASSERT_TRUE(eventually([&] { return surface_is({255, 0, 0}); }));
     EXPECT_TRUE(app_.running());
     EXPECT_TRUE(server_->find_window("Lumora - Sample"));
 }
@@ -536,7 +546,7 @@ TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) 
     click(kCmdBall);
     ASSERT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }));
     server_->request_close(window_);
-    const auto status = app_.wait(3000ms);
+    const auto status = app_.wait(15000ms);
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -565,7 +575,7 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_TRUE(app_.running());
 
     server_->key("Return");  // the report has the focus
-    const auto status = app_.wait(5000ms);
+    const auto status = app_.wait(15000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);

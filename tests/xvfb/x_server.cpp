@@ -138,7 +138,8 @@ std::string Child::stderr_text() {
 
 bool run(const std::vector<std::string>& argv, const std::string& display) {
     Child child = Child::spawn(argv, display);
-    const auto status = child.wait(10000ms);
+    // xdotool typing a long text on a loaded machine takes a while.
+    const auto status = child.wait(60000ms);
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 

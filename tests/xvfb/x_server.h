@@ -26,7 +26,9 @@ struct Rgb {
 std::string to_string(const Rgb& colour);
 
 // Polls until the condition holds or the time is up; true when it held.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
+// The deadline is generous: it only bounds a failing test, and a loaded machine is slow.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = 15000ms);
 
 // What becomes of a child's output: the test's own, nowhere, or kept for stderr_text().
 enum class Output { Inherit, Discard, Capture };
@@ -88,7 +90,7 @@ class XServer {
     // The viewable top-level client window with this WM_NAME, if any.
     std::optional<::Window> find_window(const std::string& name);
     std::optional<::Window> wait_for_window(const std::string& name,
-                                            std::chrono::milliseconds timeout = 10000ms);
+                                            std::chrono::milliseconds timeout = 30000ms);
     std::string window_name(::Window window);
     // Every named window and whether it is viewable, and the window manager's state, for
     // messages when a window is missing.
