@@ -170,6 +170,13 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
         EXPECT_TRUE(held == expected) << "the box holds something else";
         EXPECT_EQ(server_->bells(), bells + (c.arrives ? 1 : 2)) << "one beep, and Beep!'s";
         EXPECT_TRUE(app_.running());
+
+        if (c.arrives) {  // full: a typed key is refused too
+            const int full = server_->bells();
+            server_->type("z");
+            EXPECT_TRUE(eventually([&] { return server_->bells() > full; })) << "no beep";
+            EXPECT_TRUE(box_text() == expected) << "the box took a key past what it holds";
+        }
     }
 }
 
