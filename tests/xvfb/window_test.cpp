@@ -574,7 +574,9 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_EQ(ball_top(), ball_pixels_after(2));
     EXPECT_TRUE(app_.running());
 
-    server_->key("Return");  // the report has the focus
+    ASSERT_TRUE(eventually([&] { return server_->keyboard_goes_to(*report); }))
+        << "the report did not get the focus";
+    server_->key("Return");
     const auto status = app_.wait(15000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));

@@ -428,6 +428,31 @@ void XServer::release() { xdotool({"mouseup", "1"}); }
 void XServer::key(const std::string& keys) { xdotool({"key", keys}); }
 void XServer::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
 
+bool XServer::keyboard_goes_to(::Window window) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == PointerRoot) {
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy,
+                      &mask);
+        focus = child;
+    }
+    // From the focus up to the root: is the window on the way (or, with a window manager, the
+    // focus its frame's client)?
+    for (::Window at = focus; at != None && at != DefaultRootWindow(display_);) {
+        if (at == window) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, at, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
+    return false;
+}
+
 void XServer::request_close(::Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -120,6 +120,10 @@ class XServer {
     void key(const std::string& keys);  // xdotool key names: "Tab", "shift+Tab", "space"
     void type(const std::string& text);
 
+    // Whether a key pressed now goes to this window or one inside it: it has the input focus,
+    // or, where the keyboard follows the pointer (no window manager), the pointer is over it.
+    bool keyboard_goes_to(::Window window);
+
     // The window manager's close request: WM_DELETE_WINDOW.
     void request_close(::Window window);
 
