@@ -19,7 +19,8 @@
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "units.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/view.h"
 
 namespace forms::fltk {
 
