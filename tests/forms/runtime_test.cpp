@@ -188,6 +188,22 @@ TEST_F(RuntimeTest, SelectingAnOptionByCodeRaisesItsClickInsideTheWrite) {
     EXPECT_TRUE(s.control("optB1").boolean(Prop::Value));
 }
 
+TEST_F(RuntimeTest, ChangingAScrollBarsValueByCodeRaisesChangeInsideTheWrite) {
+    on("cmdGo_Click", [this](TestForm& form) {
+        form.control("hsbA").set(Prop::Value, forms::Integer{7});
+        log.push_back("after first write");
+        form.control("hsbA").set(Prop::Value, forms::Integer{7});  // no change: no event
+        log.push_back("after second write");
+    });
+    on("hsbA_Change", [this](TestForm& form) {
+        log.push_back(std::to_string(form.control("hsbA").get_integer(Prop::Value)));
+    });
+    Session& s = started();
+    s.click("cmdGo");
+    EXPECT_THAT(log, ElementsAre("cmdGo_Click", "hsbA_Change", "7", "after first write",
+                                 "after second write"));
+}
+
 TEST_F(RuntimeTest, UserClicksSelectToggleAndRaiseClick) {
     on("optA1_Click");
     on("optA2_Click");

@@ -1,7 +1,9 @@
 // HScrollBar: a value between Min and Max (either may be the larger). The arrows move it by
 // SmallChange, a click beside the thumb by LargeChange, each raising Change; dragging the thumb
-// raises Scroll at every move and Change when let go elsewhere than it started.
+// raises Scroll at every move and Change when let go elsewhere than it started. A program write
+// that changes Value raises Change before it returns.
 #include <algorithm>
+#include <utility>
 
 #include "forms/control.h"
 #include "forms/definition.h"
@@ -55,6 +57,12 @@ class ScrollBar final : public ControlKind {
         if (r.holds(std::get<Integer>(value))) return {};
         return "invalid property value " + describe(value) + ", outside " + std::to_string(r.low) +
                ".." + std::to_string(r.high);
+    }
+
+    std::optional<Event> raised_by_write(const Control& bar, Prop prop,
+                                         const Value& previous) const override {
+        if (prop == Prop::Value && bar.value(Prop::Value) != previous) return Event::Change;
+        return {};
     }
 
     void input(KindContext& context, Control& bar, const Input& input) const override {
