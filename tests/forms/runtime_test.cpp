@@ -84,7 +84,7 @@ class RuntimeTest : public testing::Test {
     }
 
     std::string definition = test_definition;
-    std::span<const embedded::File> pictures;
+    std::span<const forms::embedded::File> pictures;
     std::vector<std::string> log;
     std::vector<forms::Binding> bindings_;
     std::optional<Session> session;
@@ -156,7 +156,7 @@ TEST_F(RuntimeTest, AnUnknownPictureEndsBeforeAnyWindow) {
 
 TEST_F(RuntimeTest, AKnownPictureIsFound) {
     static const std::uint8_t bytes[] = {1, 2, 3};
-    static const embedded::File files[] = {{"kite", bytes}};
+    static const forms::embedded::File files[] = {{"kite", bytes}};
     pictures = files;
     definition = "Form frmTest { Image imgA { Picture: \"kite\" } }";
     Session& s = started();

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded/embedded.h"
 #include "forms/backend.h"
 #include "forms/definition.h"
+#include "forms/embedded.h"
 #include "forms/errors.h"
 #include "forms/form.h"
 #include "forms/kind.h"
