@@ -116,24 +116,24 @@ enum class FillRule { EvenOdd, Winding };
 enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
 
 struct Brush {
-    Ink ink;
+    Ink ink{};
     // Hatched, or solid without one.
-    std::optional<Hatch> hatch;
+    std::optional<Hatch> hatch{};
     // Painted under a hatch's lines (an opaque background mode); without one the gaps show
     // what was there.
-    std::optional<Ink> background;
+    std::optional<Ink> background{};
 };
 
 enum class LineCap { Flat, Square, Round };
 enum class LineJoin { Miter, Bevel, Round };
 
 struct Pen {
-    Ink ink;
+    Ink ink{};
     double width = 1;
     LineCap cap = LineCap::Flat;
     LineJoin join = LineJoin::Miter;  // mitres longer than 10 half-widths are bevelled
     // Lengths of dashes and gaps in turn, from the start of each sub-path; none: solid.
-    std::vector<double> dashes;
+    std::vector<double> dashes{};
 };
 
 class Painter {
