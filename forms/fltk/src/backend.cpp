@@ -197,8 +197,15 @@ struct FltkBackend::Impl {
 
 FltkBackend::FltkBackend(std::string window_class) {
     Fl::scheme("gtk+");
-    fl_open_display();
-    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
+    // Opened here rather than by FLTK, which ends the process with a message that names no
+    // display when DISPLAY is unset.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        throw std::runtime_error("cannot open a display: DISPLAY is not set");
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    fl_open_display(display);
     impl_ = std::make_unique<Impl>(std::move(window_class));
 }
 
