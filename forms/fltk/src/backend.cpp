@@ -41,7 +41,6 @@ struct FltkBackend::Impl {
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
-        context.renderer = &renderer;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         instance = this;
         Fl::event_dispatch(dispatch);
@@ -180,7 +179,6 @@ struct FltkBackend::Impl {
 
     double twips_per_pixel;
     FontTable fonts;
-    PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
     // The program's icon in the sizes a window manager shows, kept while the windows exist.
@@ -210,10 +208,6 @@ FltkBackend::FltkBackend(std::string window_class) {
 }
 
 FltkBackend::~FltkBackend() = default;
-
-void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
-    impl_->renderer = std::move(renderer);
-}
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
