@@ -70,10 +70,7 @@ double number(const Control& control, Prop prop) {
         control.value(prop));
 }
 
-int border_of(const Control& picture_box) {
-    return picture_box.has(Prop::BorderStyle) && number(picture_box, Prop::BorderStyle) == 0 ? 0
-                                                                                             : 2;
-}
+int border_of(const Control& picture_box) { return kind_of(picture_box).inner_border(picture_box); }
 
 namespace {
 
