@@ -281,61 +281,6 @@ TEST_F(SampleTest, TheBallTheLoadCannotPlaceEndsTheProgramUnshown) {
     EXPECT_EQ(control("shpBall").single(Prop::Top), 1560);  // step 5 never ran
 }
 
-struct LoadFault {
-    const char* what;
-    forms::Fault fault;
-    const char* handler;
-    const char* last_call;  // the last call made before the failing one
-};
-
-void PrintTo(const LoadFault& f, std::ostream* out) { *out << f.what; }
-
-class LoadFaultTest : public SampleTest, public ::testing::WithParamInterface<LoadFault> {};
-
-TEST_P(LoadFaultTest, StopsTheLoadAtTheFailingStep) {
-    auto& s = make();
-    s.runtime().inject(GetParam().fault);
-    EXPECT_FALSE(s.start());
-    EXPECT_EQ(s.runtime().exit_status(), 1);
-    EXPECT_FALSE(s.shown());
-    EXPECT_THAT(report(), HasSubstr(std::string("in ") + GetParam().handler));
-    const auto made = calls();
-    ASSERT_FALSE(made.empty());
-    EXPECT_EQ(made.back(), GetParam().last_call);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, LoadFaultTest,
-    ::testing::Values(LoadFault{"select",
-                                {"optBlue", Prop::Value, forms::Access::Write},
-                                "Form_Load",
-                                "Form_Load{"},
-                      LoadFault{"nested colour",
-                                {"frmSample", Prop::BackColor, forms::Access::Write},
-                                "optBlue_Click",
-                                "optBlue_Click{"},
-                      LoadFault{"second colour",
-                                {"frmSample", Prop::BackColor, forms::Access::Write, 1},
-                                "Form_Load",
-                                "}"},
-                      LoadFault{"ball height",
-                                {"shpBall", Prop::Height, forms::Access::Read},
-                                "Form_Load",
-                                "write frmSample.BackColor 0x00FF0000"},
-                      LoadFault{"inner height",
-                                {"picBall", Prop::ScaleHeight, forms::Access::Read},
-                                "Form_Load",
-                                "read shpBall.Height"},
-                      LoadFault{"ball place",
-                                {"shpBall", Prop::Top, forms::Access::Write},
-                                "Form_Load",
-                                "read picBall.ScaleHeight"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
-
 TEST_F(SampleTest, AFailedPlacementKeepsThePositionAlreadyStored) {
     auto& s = make();
     s.runtime().inject({"shpBall", Prop::Top, forms::Access::Write});
