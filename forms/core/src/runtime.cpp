@@ -485,9 +485,20 @@ void Runtime::user_release(Control& bar) {
     if (bar.integer(Prop::Value) != start) raise(bar, Event::Change);
 }
 
+void Runtime::user_set_value(Control& bar, Integer value) {
+    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar || !accepts_input(bar)) return;
+    const Range range = range_of(bar);
+    if (value < range.low || value > range.high || value == bar.integer(Prop::Value)) return;
+    bar.store(Prop::Value, value);
+    after_write(bar, Prop::Value);
+    raise(bar, Event::Change);
+}
+
 void Runtime::user_type(Control& text_box, std::string text) {
     if (phase_ != Phase::Running || text_box.kind() != Kind::TextBox) return;
     text_box.store(Prop::Text, std::move(text));
+    // Text typed elsewhere than in the box itself (assistive technology) must show in it.
+    backend_.property_changed(text_box, Prop::Text);
     raise(text_box, Event::Change);
 }
 
