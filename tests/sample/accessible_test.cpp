@@ -55,7 +55,7 @@ class AccessibleTest : public SampleTest {
     std::vector<std::string> states_of(std::string_view name) {
         std::vector<std::string> out;
         const auto s = tree().states(control(name));
-        for (State state : forms::accessible::all_states()) {
+        for (State state : forms::accessible::all_states) {
             if (s.has(state)) out.emplace_back(state_name(state));
         }
         return out;

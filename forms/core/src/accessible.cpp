@@ -34,15 +34,6 @@ std::string_view role_name(Role role) {
     return "?";
 }
 
-const std::vector<State>& all_states() {
-    static const std::vector<State> states = {
-        State::Enabled,  State::Focusable,     State::Focused,    State::Checkable,
-        State::Checked,  State::Indeterminate, State::Showing,    State::Visible,
-        State::Editable, State::MultiLine,     State::SingleLine, State::Horizontal,
-    };
-    return states;
-}
-
 std::string_view state_name(State state) {
     switch (state) {
         case State::Enabled:
@@ -114,25 +105,6 @@ std::string_view what_name(Notification::What what) {
             return "focus-gained";
     }
     return "?";
-}
-
-namespace {
-bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-}  // namespace
-
-int character_count(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return !continuation(static_cast<unsigned char>(c));
-    }));
-}
-
-std::size_t byte_offset(std::string_view text, int characters) {
-    std::size_t at = 0;
-    for (int n = 0; at < text.size(); ++at) {
-        if (continuation(static_cast<unsigned char>(text[at]))) continue;
-        if (n++ == characters) return at;
-    }
-    return text.size();
 }
 
 namespace {
@@ -539,7 +511,7 @@ class WindowTree final : public Tree, public StoreObserver {
         std::size_t head = 0;
         while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
         const auto inside = [](const std::string& s, std::size_t at) {
-            return at < s.size() && continuation(static_cast<unsigned char>(s[at]));
+            return at < s.size() && is_continuation(s[at]);
         };
         while (head > 0 && (inside(before, head) || inside(now, head))) --head;  // whole characters
         std::size_t tail = 0;

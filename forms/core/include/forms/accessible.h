@@ -3,6 +3,7 @@
 // change of a stored value sends. Toolkit-free; platform adapters publish it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,7 +64,11 @@ class States {
 };
 std::string_view state_name(State state);
 // Every state, in the order of the enumeration.
-const std::vector<State>& all_states();
+inline constexpr std::array<State, 12> all_states = {
+    State::Enabled,  State::Focusable,     State::Focused,    State::Checkable,
+    State::Checked,  State::Indeterminate, State::Showing,    State::Visible,
+    State::Editable, State::MultiLine,     State::SingleLine, State::Horizontal,
+};
 
 enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
 std::string_view relation_name(RelationKind kind);
@@ -160,8 +165,23 @@ class Tree {
 // The tree of a window; it watches the window's stored values until it is destroyed.
 std::unique_ptr<Tree> make_tree(Window& window);
 
-// Characters in UTF-8 text, and the byte offset of a character offset.
-int character_count(std::string_view text);
-std::size_t byte_offset(std::string_view text, int characters);
+// Characters in UTF-8 text, and the byte offset of a character offset (inline: the adapter
+// module uses them and links nothing of the runtime).
+inline bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+inline int character_count(std::string_view text) {
+    int count = 0;
+    for (char c : text) count += is_continuation(c) ? 0 : 1;
+    return count;
+}
+
+inline std::size_t byte_offset(std::string_view text, int characters) {
+    int n = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (is_continuation(text[at])) continue;
+        if (n++ == characters) return at;
+    }
+    return text.size();
+}
 
 }  // namespace forms::accessible
