@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "forms/fltk/backend.h"
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 namespace forms::fltk {
 
@@ -28,6 +29,7 @@ bool play_metafile(cairo_t* cr, std::span<const std::uint8_t> bytes, int width, 
 
 void start(ProjectDescription description) {
     int status = 1;
+    const std::string program = description.title;
     try {
         FltkBackend backend(description.title);
         backend.set_picture_renderer(play_metafile);
@@ -35,7 +37,7 @@ void start(ProjectDescription description) {
         Runtime runtime(std::move(description), backend);
         status = runtime.run();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
     }
     std::exit(status);
 }

@@ -1,0 +1,11 @@
+# The hardening that Debian builds its packages with: a stack protector, format checks,
+# relocations made read-only and resolved at start (relro, bind-now), and, where the
+# optimiser can see buffer sizes, the checked variants of the C library's string and memory
+# calls. The sanitizers watch the same faults in their own way and clash with fortification.
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+if(NOT SAMPLE_SANITIZE)
+    # Fortification needs the optimiser; it is off in a Debug build.
+    set(sample_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+    add_compile_options($<${sample_optimised}:-U_FORTIFY_SOURCE> $<${sample_optimised}:-D_FORTIFY_SOURCE=2>)
+endif()
