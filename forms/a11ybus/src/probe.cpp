@@ -424,13 +424,14 @@ void Probe::handle(const Message& message) {
     if (message.reply_serial == hello) {
         if (error) return fail("the bus refused Hello: " + message.error_name);
     } else if (stage_ == Stage::Session && message.reply_serial == get_address) {
-        if (error) return fail("the session has no accessibility bus: " + message.error_name);
-        bus_ = string_value(message);
+        if (error) {
+            address_error_ = message.error_name;
+        } else {
+            bus_ = string_value(message);
+        }
     } else if (stage_ == Stage::Session && (message.reply_serial == is_enabled ||
                                             message.reply_serial == screen_reader_enabled)) {
-        if (error && !forced_) {
-            return fail("the session has no accessibility service: " + message.error_name);
-        }
+        // No accessibility service on the session: nobody listens.
         if (!error) enabled_ = enabled_ || variant_boolean(message);
     } else {
         return;
@@ -443,7 +444,8 @@ void Probe::handle(const Message& message) {
         close();
         outcome_ = Outcome::NotListening;
     } else if (bus_.empty()) {
-        fail("the session named no accessibility bus");
+        fail("the session has no accessibility bus" +
+             (address_error_.empty() ? std::string() : ": " + address_error_));
     } else {
         stage_ = Stage::Bus;
         open(bus_);

@@ -247,20 +247,15 @@ AtkObject* node_ref_accessible_at_point(AtkComponent* component, gint x, gint y,
     int ox = 0, oy = 0;
     if (coords == ATK_XY_SCREEN) adapter->host().window_origin(ox, oy);
     const int wx = x - ox, wy = y - oy;
-    // The topmost showing control under the point: later siblings are drawn over earlier ones.
+    // The topmost showing child under the point: later siblings are drawn over earlier ones.
     Control* found = nullptr;
-    const auto descend = [&](auto& self, Control& control) -> void {
-        const auto children = adapter->tree().children(control);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (!adapter->tree().states(**it).has(a11y::State::Showing)) continue;
-            if (contains(adapter->tree().bounds(**it), wx, wy)) {
-                found = *it;
-                self(self, **it);
-                return;
-            }
+    const auto children = adapter->tree().children(control_of(component));
+    for (auto it = children.rbegin(); it != children.rend() && found == nullptr; ++it) {
+        if (adapter->tree().states(**it).has(a11y::State::Showing) &&
+            contains(adapter->tree().bounds(**it), wx, wy)) {
+            found = *it;
         }
-    };
-    descend(descend, control_of(component));
+    }
     AtkObject* object = found != nullptr ? adapter->object_of(found) : nullptr;
     return object != nullptr ? ATK_OBJECT(g_object_ref(object)) : nullptr;
 }

@@ -91,6 +91,7 @@ class Probe {
     std::string in_;
     int replies_wanted_ = 0;
     bool enabled_ = false;
+    std::string address_error_;
     Outcome outcome_ = Outcome::Pending;
     std::string error_;
 };
