@@ -30,16 +30,17 @@ std::string environment(const char* variable) {
     return value != nullptr ? value : "";
 }
 
-// Beside the program in a build tree, else where it is installed.
+// Beside the program in a build tree, else where an installed program keeps it (relative to
+// the program, so the package can be installed under any prefix).
 std::string module_path() {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside(self, static_cast<std::size_t>(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + module_name;
-        if (::access(beside.c_str(), R_OK) == 0) return beside;
-    }
-    return std::string(FORMS_ATK_MODULE_DIR) + "/" + module_name;
+    if (length <= 0) return module_name;
+    std::string folder(self, static_cast<std::size_t>(length));
+    folder = folder.substr(0, folder.rfind('/') + 1);
+    const std::string beside = folder + module_name;
+    if (::access(beside.c_str(), R_OK) == 0) return beside;
+    return folder + FORMS_ATK_MODULE_DIR + "/" + module_name;
 }
 
 struct Deferred {
