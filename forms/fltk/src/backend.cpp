@@ -42,7 +42,6 @@ struct FltkBackend::Impl {
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
-        context.renderer = &renderer;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         // Assistive technology is looked for once the user sees the window, never before.
         context.painted = [this] {
@@ -193,7 +192,6 @@ struct FltkBackend::Impl {
 
     double twips_per_pixel;
     FontTable fonts;
-    PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
     // The program's icon in the sizes a window manager shows, kept while the windows exist.
@@ -224,10 +222,6 @@ FltkBackend::FltkBackend(std::string window_class) {
 }
 
 FltkBackend::~FltkBackend() = default;
-
-void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
-    impl_->renderer = std::move(renderer);
-}
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 

@@ -98,6 +98,8 @@ class ControlKind {
     bool raises(Event event) const;
     bool contains() const { return d_.contains; }
     Focus focus() const { return d_.focus; }
+    // Later: the accessible role, name and states, and focus rules beyond Tab stops, go here
+    // (see the top of this file).
 
     // Pixels on each side between the control's outer box and the area its children and its
     // drawing are measured from. Backends draw the border in this width.
@@ -127,6 +129,8 @@ class ControlKind {
     // and, for clicks, scrolls and drags, that the control and its containers accept input. By
     // default a click raises Click, where the kind has it.
     virtual void input(KindContext& context, Control& control, const Input& input) const;
+    // Later: the keys the kind answers while focused, as the Input they stand for, go here and
+    // end in input() (see the top of this file).
 
   private:
     Description d_;

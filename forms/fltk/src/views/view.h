@@ -19,7 +19,6 @@ namespace forms::fltk {
 struct ViewContext {
     double twips_per_pixel = 15;
     FontTable* fonts = nullptr;
-    const PictureRenderer* renderer = nullptr;
     // Runs a user action or a tick on the runtime, unless the program is ending.
     std::function<void(const std::function<void()>&)> deliver;
     // The window has been painted for the first time.
