@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
@@ -42,11 +43,17 @@ struct FltkBackend::Impl {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
+        // Assistive technology is looked for once the user sees the window, never before.
+        context.painted = [this] {
+            if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+        };
         instance = this;
         Fl::event_dispatch(dispatch);
     }
 
     ~Impl() {
+        if (accessibility) Fl::remove_timeout(start_accessibility, accessibility.get());
+        accessibility.reset();
         stop_timers();
         Fl::event_dispatch(nullptr);
         instance = nullptr;
@@ -134,6 +141,10 @@ struct FltkBackend::Impl {
         }
     }
 
+    static void start_accessibility(void* accessibility) {
+        static_cast<Accessibility*>(accessibility)->start();
+    }
+
     static int dispatch(int event, Fl_Window* window) {
         const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
         if (event == FL_KEYBOARD && tab && instance != nullptr &&
@@ -143,7 +154,9 @@ struct FltkBackend::Impl {
                 return 1;
             }
         }
-        return Fl::handle_(event, window);
+        const int handled = Fl::handle_(event, window);
+        if (instance != nullptr && instance->accessibility) instance->accessibility->after_event();
+        return handled;
     }
 
     void schedule(Control& timer) {
@@ -188,6 +201,7 @@ struct FltkBackend::Impl {
     std::unordered_map<const Control*, View*> views;
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
+    std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     bool input_closed = false;  // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
@@ -249,6 +263,17 @@ void FltkBackend::show(Window& window) {
         form->icons(images.data(), static_cast<int>(images.size()));
     }
     impl_->focus_first(*form);
+    if (!impl_->accessibility) {
+        Impl* impl = impl_.get();
+        impl_->accessibility = std::make_unique<Accessibility>(
+            *form,
+            [impl](const Control& control) -> Fl_Widget* {
+                View* view = impl->view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
+            impl_->context.deliver, impl_->window_class);
+    }
     form->show();
 }
 
