@@ -18,6 +18,7 @@
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "input_method.h"
 #include "units.h"
 #include "views.h"
 
@@ -35,12 +36,13 @@ double screen_twips_per_pixel() {
 
 struct FltkBackend::Impl {
     explicit Impl(std::string window_class_name)
-        : twips_per_pixel(screen_twips_per_pixel()),
+        : twips_per_pixel(fl_display != nullptr ? screen_twips_per_pixel() : 15),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.renderer = &renderer;
+        context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         instance = this;
         Fl::event_dispatch(dispatch);
@@ -135,6 +137,9 @@ struct FltkBackend::Impl {
     }
 
     static int dispatch(int event, Fl_Window* window) {
+        if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
+            instance->input_method.focused(fl_xid(window));
+        }
         const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
         if (event == FL_KEYBOARD && tab && instance != nullptr &&
             !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
@@ -177,6 +182,7 @@ struct FltkBackend::Impl {
 
     static inline Impl* instance = nullptr;
 
+    InputMethod input_method;  // first: it opens the display
     double twips_per_pixel;
     FontTable fonts;
     PictureRenderer renderer;
@@ -196,9 +202,8 @@ struct FltkBackend::Impl {
 
 FltkBackend::FltkBackend(std::string window_class) {
     Fl::scheme("gtk+");
-    fl_open_display();
-    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
     impl_ = std::make_unique<Impl>(std::move(window_class));
+    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
 }
 
 FltkBackend::~FltkBackend() = default;
@@ -209,7 +214,14 @@ void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
+std::vector<std::string> FltkBackend::fonts_in_use() const { return impl_->fonts.describe(); }
+
 void FltkBackend::window_created(Window& window) {
+    std::vector<Font> fonts;
+    for (const auto& control : window.controls()) {
+        if (control->has(Prop::Font)) fonts.push_back(control->font());
+    }
+    impl_->fonts.prepare(fonts);
     Fl_Group::current(nullptr);
     auto form =
         std::make_unique<FormView>(window.root(), impl_->context, impl_->window_class.c_str());

@@ -12,6 +12,7 @@
 #include "forms/control.h"
 #include "forms/fltk/backend.h"
 #include "forms/runtime.h"
+#include "input_method.h"
 
 namespace forms::fltk {
 
@@ -28,6 +29,7 @@ struct ViewContext {
     double twips_per_pixel = 15;
     FontTable* fonts = nullptr;
     const PictureRenderer* renderer = nullptr;
+    InputMethod* input_method = nullptr;
     // Runs a user action or a tick on the runtime, unless the program is ending.
     std::function<void(const std::function<void()>&)> deliver;
 };
