@@ -20,7 +20,8 @@
 #include "forms/runtime.h"
 #include "input_method.h"
 #include "units.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/view.h"
 
 namespace forms::fltk {
 
@@ -35,13 +36,13 @@ double screen_twips_per_pixel() {
 }  // namespace
 
 struct FltkBackend::Impl {
-    explicit Impl(std::string window_class_name)
-        : twips_per_pixel(fl_display != nullptr ? screen_twips_per_pixel() : 15),
+    Impl(std::string window_class_name, Display* display)
+        : input_method(display),
+          twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
-        context.renderer = &renderer;
         context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         instance = this;
@@ -68,7 +69,7 @@ struct FltkBackend::Impl {
         try {
             action();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+            std::fprintf(stderr, "%s: internal error: %s\n", window_class.c_str(), error.what());
             std::exit(70);
         }
     }
@@ -182,10 +183,9 @@ struct FltkBackend::Impl {
 
     static inline Impl* instance = nullptr;
 
-    InputMethod input_method;  // first: it opens the display
+    InputMethod input_method;  // first: it hands FLTK the display
     double twips_per_pixel;
     FontTable fonts;
-    PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
     // The program's icon in the sizes a window manager shows, kept while the windows exist.
@@ -202,15 +202,18 @@ struct FltkBackend::Impl {
 
 FltkBackend::FltkBackend(std::string window_class) {
     Fl::scheme("gtk+");
-    impl_ = std::make_unique<Impl>(std::move(window_class));
-    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
+    // Opened here rather than by FLTK, which ends the process with a message that names no
+    // display when DISPLAY is unset.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        throw std::runtime_error("cannot open a display: DISPLAY is not set");
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    impl_ = std::make_unique<Impl>(std::move(window_class), display);
 }
 
 FltkBackend::~FltkBackend() = default;
-
-void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
-    impl_->renderer = std::move(renderer);
-}
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
@@ -269,7 +272,8 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
         impl_->icon = forms::icon::read(bytes);
     } catch (const forms::icon::Error& error) {
         // A window without its icon still works; say why it has none.
-        std::fprintf(stderr, "Sample: the program's icon cannot be read: %s\n", error.what());
+        std::fprintf(stderr, "%s: the program's icon cannot be read: %s\n",
+                     impl_->window_class.c_str(), error.what());
         return;
     }
     for (const int size : {32, 16}) {

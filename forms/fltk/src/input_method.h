@@ -13,10 +13,9 @@ namespace forms::fltk {
 
 class InputMethod {
   public:
-    // Opens FLTK's display with the "C" locale's input method; afterwards the program runs in
-    // the user's locale, as FLTK would have left it. Ends the program, as FLTK does, when there
-    // is no display.
-    InputMethod();
+    // Hands FLTK the display, on which it opens the "C" locale's input method; afterwards the
+    // program runs in the user's locale, as FLTK's own opening of the display leaves it.
+    explicit InputMethod(Display* display);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
     InputMethod& operator=(const InputMethod&) = delete;
