@@ -37,10 +37,10 @@ enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
 
 // What happened to a control from outside the program: the user, or the clock for a timer.
 struct Input {
-    enum class What { Click, Scroll, Drag, Release, Type, Tick };
+    enum class What { Click, Scroll, Drag, Release, Set, Type, Tick };
     What what{};
     ScrollAction scroll{};  // Scroll: which arrow or which side of the thumb
-    Integer position = 0;   // Drag: the value under the thumb
+    Integer position = 0;   // Drag: the value under the thumb; Set: the value set at once
     std::string text;       // Type: the control's whole text after typing
 
     static Input of(What what) {
