@@ -412,7 +412,7 @@ class CrossCheck {
   public:
     explicit CrossCheck(const std::string& toy) : name_(toy) {
         bytes_ = comparable_picture(read_bytes(fs::path(TOYS_DIR) / (toy + ".wmf")));
-        picture_ = mf::read(bytes_);
+        picture_ = mf::read(bytes_, mf::Strictness::Strict);
         const mf::PlaceableHeader& box = *picture_.placeable;
         const double inch_w = double(box.bounds.right - box.bounds.left) / box.units_per_inch;
         const double inch_h = double(box.bounds.bottom - box.bounds.top) / box.units_per_inch;

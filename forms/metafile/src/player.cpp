@@ -52,8 +52,8 @@ struct UnsupportedObject {
 using Object = std::variant<LogPen, LogBrush, LogFont, UnsupportedObject>;
 
 struct DcState {
-    LogPen pen{0, 0, Color{0, 0, 0, 0}};            // black, one pixel wide
-    LogBrush brush{0, Color{255, 255, 255, 0}, 0};  // white
+    LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
+    LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -66,8 +66,8 @@ struct DcState {
     double viewport_height = 1;
     std::uint16_t fill_mode = static_cast<std::uint16_t>(PolyFillMode::Alternate);
     std::uint16_t bk_mode = static_cast<std::uint16_t>(BkMode::Opaque);
-    Color bk_color{255, 255, 255, 0};
-    Color text_color{0, 0, 0, 0};
+    Colour bk_colour{255, 255, 255, 0};
+    Colour text_colour{0, 0, 0, 0};
     std::uint16_t rop2 = static_cast<std::uint16_t>(Rop2::CopyPen);
     double position_x = 0;
     double position_y = 0;
@@ -76,15 +76,15 @@ struct DcState {
 // What a raster operation turns a drawing colour into.
 struct Ink {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
-    Color color;
+    Colour colour;
 };
 
-Color inverted(Color c) {
-    return Color{static_cast<std::uint8_t>(255 - c.red), static_cast<std::uint8_t>(255 - c.green),
-                 static_cast<std::uint8_t>(255 - c.blue), c.flags};
+Colour inverted(Colour c) {
+    return Colour{static_cast<std::uint8_t>(255 - c.red), static_cast<std::uint8_t>(255 - c.green),
+                  static_cast<std::uint8_t>(255 - c.blue), c.flags};
 }
 
-void set_source(cairo_t* cr, Color c) {
+void set_source(cairo_t* cr, Colour c) {
     cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
 }
 
@@ -305,7 +305,7 @@ class Player {
         if (!charge(Box{x, y, x + 1, y + 1})) return;
         cairo_save(cr_);
         cairo_rectangle(cr_, x, y, 1, 1);
-        set_source(cr_, r.color);
+        set_source(cr_, r.colour);
         cairo_fill(cr_);
         cairo_restore(cr_);
     }
@@ -435,8 +435,8 @@ class Player {
         state_.bk_mode = r.mode;
     }
 
-    void on(const SetBkColor& r) { state_.bk_color = r.color; }
-    void on(const SetTextColor& r) { state_.text_color = r.color; }
+    void on(const SetBkColor& r) { state_.bk_colour = r.colour; }
+    void on(const SetTextColor& r) { state_.text_colour = r.colour; }
 
     void on(const SetRop2& r) {
         if (r.mode < 1 || r.mode > 16) {
@@ -643,18 +643,18 @@ class Player {
         return true;
     }
 
-    std::optional<Ink> ink(Color c) const {
+    std::optional<Ink> ink(Colour c) const {
         switch (static_cast<Rop2>(state_.rop2)) {
             case Rop2::Black:
-                return Ink{CAIRO_OPERATOR_OVER, Color{0, 0, 0, 0}};
+                return Ink{CAIRO_OPERATOR_OVER, Colour{0, 0, 0, 0}};
             case Rop2::White:
-                return Ink{CAIRO_OPERATOR_OVER, Color{255, 255, 255, 0}};
+                return Ink{CAIRO_OPERATOR_OVER, Colour{255, 255, 255, 0}};
             case Rop2::Nop:
                 return std::nullopt;
             case Rop2::NotCopyPen:
                 return Ink{CAIRO_OPERATOR_OVER, inverted(c)};
             case Rop2::Not:
-                return Ink{CAIRO_OPERATOR_DIFFERENCE, Color{255, 255, 255, 0}};
+                return Ink{CAIRO_OPERATOR_DIFFERENCE, Colour{255, 255, 255, 0}};
             case Rop2::XorPen:
                 return Ink{CAIRO_OPERATOR_DIFFERENCE, c};
             case Rop2::NotXorPen:
@@ -685,7 +685,7 @@ class Player {
         const LogBrush& brush = state_.brush;
         const auto style = static_cast<BrushStyle>(brush.style);
         if (style == BrushStyle::Null) return;
-        const auto paint = ink(brush.color);
+        const auto paint = ink(brush.colour);
         if (!paint) return;
         cairo_save(cr_);
         cairo_new_path(cr_);
@@ -696,20 +696,20 @@ class Player {
                                 : CAIRO_FILL_RULE_EVEN_ODD);
         if (style == BrushStyle::Hatched && brush.hatch <= 5) {
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
-                if (const auto background = ink(state_.bk_color)) {
+                if (const auto background = ink(state_.bk_colour)) {
                     cairo_set_operator(cr_, background->op);
-                    set_source(cr_, background->color);
+                    set_source(cr_, background->colour);
                     cairo_fill_preserve(cr_);
                 }
             }
             cairo_set_operator(cr_, paint->op);
-            cairo_pattern_t* pattern = hatch_pattern(brush.hatch, paint->color);
+            cairo_pattern_t* pattern = hatch_pattern(brush.hatch, paint->colour);
             cairo_set_source(cr_, pattern);
             cairo_fill(cr_);
             cairo_pattern_destroy(pattern);
         } else {
             cairo_set_operator(cr_, paint->op);
-            set_source(cr_, paint->color);
+            set_source(cr_, paint->colour);
             cairo_fill(cr_);
         }
         cairo_restore(cr_);
@@ -718,7 +718,7 @@ class Player {
     template <typename Trace>
     void stroke(Trace& trace) {
         const LogPen& pen = state_.pen;
-        const auto paint = ink(pen.color);
+        const auto paint = ink(pen.colour);
         if (!paint) return;
         const double w = pen_width();
         cairo_save(cr_);
@@ -759,28 +759,28 @@ class Player {
         if (!dashes.empty()) {
             // An opaque background fills the gaps between dashes.
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
-                if (const auto background = ink(state_.bk_color)) {
+                if (const auto background = ink(state_.bk_colour)) {
                     cairo_set_operator(cr_, background->op);
-                    set_source(cr_, background->color);
+                    set_source(cr_, background->colour);
                     cairo_stroke_preserve(cr_);
                 }
             }
             cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
         }
         cairo_set_operator(cr_, paint->op);
-        set_source(cr_, paint->color);
+        set_source(cr_, paint->colour);
         cairo_stroke(cr_);
         cairo_restore(cr_);
     }
 
     // The format's 8 x 8 device-pixel hatches, repeated from the target's origin.
-    cairo_pattern_t* hatch_pattern(std::uint16_t hatch, Color color) const {
+    cairo_pattern_t* hatch_pattern(std::uint16_t hatch, Colour colour) const {
         cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
         cairo_surface_flush(tile);
         unsigned char* data = cairo_image_surface_get_data(tile);
         const int stride = cairo_image_surface_get_stride(tile);
-        const std::uint32_t argb = 0xFF000000u | (std::uint32_t{color.red} << 16) |
-                                   (std::uint32_t{color.green} << 8) | color.blue;
+        const std::uint32_t argb = 0xFF000000u | (std::uint32_t{colour.red} << 16) |
+                                   (std::uint32_t{colour.green} << 8) | colour.blue;
         if (data != nullptr) {
             for (int y = 0; y < 8; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
