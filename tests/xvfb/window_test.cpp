@@ -49,8 +49,6 @@ constexpr Box kChkBall = twips(120, 240, 1095, 375, kFraStuff);
 constexpr Box kChkBear = twips(120, 600, 1095, 375, kFraStuff);
 constexpr Box kChkTop = twips(120, 1320, 1095, 375, kFraStuff);
 constexpr Box kTxtBox = twips(120, 3960, 2775, 1095);
-constexpr Box kImgBall = twips(1560, 240, 975, 1095);
-constexpr Box kImgBear = twips(2640, 240, 975, 1095);
 constexpr Box kCmdBeep = twips(3480, 4080, 975, 495);
 
 // Points of the window's own surface that no control covers; (200, 60) lies in the hidden
