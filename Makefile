@@ -45,7 +45,7 @@ package: deps-test build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
-	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/format
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -147,13 +147,20 @@ TEST_F(SampleTest, OnlyACheckedBoxShowsItsPicture) {
 TEST_F(SampleTest, AFailedToyCallStopsTheHandler) {
     for (const auto& t : toys) {
         const std::string box = t.box;
-        const struct {
+        // Built by appending: GCC 12's optimiser warns (wrongly) of overlapping copies and
+        // uninitialised strings when these are concatenated inside the initialiser.
+        std::string click_started = box;
+        click_started += "_Click{";
+        std::string value_read = "read ";
+        value_read += box;
+        value_read += ".Value";
+        struct Case {
             forms::Fault fault;
             std::string last;
-        } cases[] = {
-            {{box, Prop::Value, forms::Access::Read}, box + "_Click{"},
-            {{t.image, Prop::Visible, forms::Access::Write}, "read " + box + ".Value"},
         };
+        std::vector<Case> cases;
+        cases.push_back({forms::Fault{box, Prop::Value, forms::Access::Read}, click_started});
+        cases.push_back({forms::Fault{t.image, Prop::Visible, forms::Access::Write}, value_read});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.last);
             auto& s = started();
