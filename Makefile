@@ -4,10 +4,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build deps deps-test configure screenshot bench asan fuzz package format clean
 
-run: deps build
-	./$(BUILD_DIR)/Sample
+# The program alone, one line per step; a failing step shows its output in full.
+run: deps
+	@test -f $(BUILD_DIR)/CMakeCache.txt || tools/quiet-step "Configuring $(BUILD_DIR)/" cmake --preset default
+	@tools/quiet-step "Building $(BUILD_DIR)/Sample" cmake --build --preset default --target Sample -j $(JOBS)
+	@echo "Starting $(BUILD_DIR)/Sample"
+	@./$(BUILD_DIR)/Sample
 
-test: deps-test build
+# Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
+# is found, then everything is built.
+test: deps-test
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build: configure

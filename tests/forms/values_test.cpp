@@ -57,6 +57,19 @@ TEST(ToSingle, GivesTheNearestFloatAndOverflowsBeyondItsRange) {
     EXPECT_EQ(code_of([] { forms::to_single(-1e39); }), ErrorCode::Overflow);
 }
 
+TEST(ToSingle, OverflowsFromHalfwayPastTheLargestFloat) {
+    // Halfway between the largest float and the next power of two rounds away, to infinity; the
+    // double just short of it still rounds to the largest float.
+    const double largest = std::numeric_limits<float>::max();
+    const double halfway = largest + std::ldexp(1.0, 127 - 24);
+    const double short_of_it = std::nextafter(halfway, 0.0);
+    for (const double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        EXPECT_EQ(forms::to_single(sign * short_of_it), static_cast<float>(sign * largest));
+        EXPECT_EQ(code_of([&] { forms::to_single(sign * halfway); }), ErrorCode::Overflow);
+    }
+}
+
 TEST(NumberToText, LeadsWithABlankOrAMinus) {
     const struct {
         long long in;

@@ -22,7 +22,7 @@
 
 #include "forms/bytes/reader.h"
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 namespace {
 

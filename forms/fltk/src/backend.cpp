@@ -15,11 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "units.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/view.h"
 
 namespace forms::fltk {
 
@@ -40,13 +42,18 @@ struct FltkBackend::Impl {
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
-        context.renderer = &renderer;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
+        // Assistive technology is looked for once the user sees the window, never before.
+        context.painted = [this] {
+            if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+        };
         instance = this;
         Fl::event_dispatch(dispatch);
     }
 
     ~Impl() {
+        if (accessibility) Fl::remove_timeout(start_accessibility, accessibility.get());
+        accessibility.reset();
         stop_timers();
         Fl::event_dispatch(nullptr);
         instance = nullptr;
@@ -66,7 +73,7 @@ struct FltkBackend::Impl {
         try {
             action();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+            std::fprintf(stderr, "%s: internal error: %s\n", window_class.c_str(), error.what());
             std::exit(70);
         }
     }
@@ -134,6 +141,10 @@ struct FltkBackend::Impl {
         }
     }
 
+    static void start_accessibility(void* accessibility) {
+        static_cast<Accessibility*>(accessibility)->start();
+    }
+
     static int dispatch(int event, Fl_Window* window) {
         const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
         if (event == FL_KEYBOARD && tab && instance != nullptr &&
@@ -143,7 +154,9 @@ struct FltkBackend::Impl {
                 return 1;
             }
         }
-        return Fl::handle_(event, window);
+        const int handled = Fl::handle_(event, window);
+        if (instance != nullptr && instance->accessibility) instance->accessibility->after_event();
+        return handled;
     }
 
     void schedule(Control& timer) {
@@ -179,7 +192,6 @@ struct FltkBackend::Impl {
 
     double twips_per_pixel;
     FontTable fonts;
-    PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
     // The program's icon in the sizes a window manager shows, kept while the windows exist.
@@ -189,6 +201,7 @@ struct FltkBackend::Impl {
     std::unordered_map<const Control*, View*> views;
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
+    std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     bool input_closed = false;  // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
@@ -196,16 +209,19 @@ struct FltkBackend::Impl {
 
 FltkBackend::FltkBackend(std::string window_class) {
     Fl::scheme("gtk+");
-    fl_open_display();
-    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
+    // Opened here rather than by FLTK, which ends the process with a message that names no
+    // display when DISPLAY is unset.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        throw std::runtime_error("cannot open a display: DISPLAY is not set");
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    fl_open_display(display);
     impl_ = std::make_unique<Impl>(std::move(window_class));
 }
 
 FltkBackend::~FltkBackend() = default;
-
-void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
-    impl_->renderer = std::move(renderer);
-}
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
@@ -247,6 +263,17 @@ void FltkBackend::show(Window& window) {
         form->icons(images.data(), static_cast<int>(images.size()));
     }
     impl_->focus_first(*form);
+    if (!impl_->accessibility) {
+        Impl* impl = impl_.get();
+        impl_->accessibility = std::make_unique<Accessibility>(
+            *form,
+            [impl](const Control& control) -> Fl_Widget* {
+                View* view = impl->view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
+            impl_->context.deliver, impl_->window_class);
+    }
     form->show();
 }
 
@@ -257,7 +284,8 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
         impl_->icon = forms::icon::read(bytes);
     } catch (const forms::icon::Error& error) {
         // A window without its icon still works; say why it has none.
-        std::fprintf(stderr, "Sample: the program's icon cannot be read: %s\n", error.what());
+        std::fprintf(stderr, "%s: the program's icon cannot be read: %s\n",
+                     impl_->window_class.c_str(), error.what());
         return;
     }
     // A pixel is its red, green, blue and alpha bytes: what Fl_RGB_Image reads at depth 4.

@@ -1,10 +1,7 @@
 // The forms runtime's backend on FLTK 1.3: real X11 windows, with Cairo for the shapes.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,11 +9,6 @@
 #include "forms/backend.h"
 
 namespace forms::fltk {
-
-// Draws a picture's bytes stretched to width x height pixels onto a cleared, transparent
-// context whose origin is the picture's top-left corner. False when it cannot draw it.
-using PictureRenderer =
-    std::function<bool(cairo_t* cr, std::span<const std::uint8_t> picture, int width, int height)>;
 
 class FltkBackend final : public Backend {
   public:
@@ -27,8 +19,6 @@ class FltkBackend final : public Backend {
     FltkBackend(const FltkBackend&) = delete;
     FltkBackend& operator=(const FltkBackend&) = delete;
 
-    // Image controls draw nothing until a renderer for their pictures is set.
-    void set_picture_renderer(PictureRenderer renderer);
     // The program's icon file (ICO); the windows show its 32 x 32 and 16 x 16 images.
     void set_icon(std::span<const std::uint8_t> icon_file);
 
