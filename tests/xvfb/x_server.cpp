@@ -20,7 +20,10 @@
 namespace xvfb {
 
 std::string to_string(const Rgb& c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    // Appended: GCC 12 warns (wrongly) of overlapping copies when a text is put in front.
+    std::string text = "(";
+    text += std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return text;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

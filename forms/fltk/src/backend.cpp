@@ -301,10 +301,13 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
                      impl_->window_class.c_str(), error.what());
         return;
     }
+    // A pixel is its red, green, blue and alpha bytes: what Fl_RGB_Image reads at depth 4.
+    static_assert(sizeof(forms::icon::Pixel) == 4);
     for (const int size : {32, 16}) {
         if (const auto* image = forms::icon::find(impl_->icon, size, size)) {
-            impl_->icon_images.push_back(std::make_unique<Fl_RGB_Image>(
-                image->rgba.data(), image->width, image->height, forms::icon::Image::depth));
+            impl_->icon_images.push_back(
+                std::make_unique<Fl_RGB_Image>(reinterpret_cast<const uchar*>(image->pixels.data()),
+                                               image->width, image->height, 4));
         }
     }
 }
