@@ -4,6 +4,8 @@
 #include <FL/x.H>
 
 #include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 // The input context FLTK 1.3 reads every key through; its library exports it, but no header
@@ -13,6 +15,28 @@ extern XIC fl_xim_ic;
 namespace forms::fltk {
 
 namespace {
+
+// Sets an environment variable until the end of the scope, then puts back what was there.
+class EnvironmentOverride {
+  public:
+    EnvironmentOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~EnvironmentOverride() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // The input style that every input method offers: the method shows whatever it composes in a
 // window of its own, so that nothing depends on FLTK placing it.
@@ -39,7 +63,11 @@ InputMethod::InputMethod(Display* display) {
     const std::string locale = user != nullptr ? user : "C";
     std::setlocale(LC_CTYPE, "C");
     XSetLocaleModifiers("");
-    fl_open_display(display);
+    {
+        // Not even the small locale's compose table: until text is typed no key composes.
+        const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+        fl_open_display(display);
+    }
     std::setlocale(LC_CTYPE, locale.c_str());
 }
 

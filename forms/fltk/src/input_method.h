@@ -2,9 +2,10 @@
 //
 // FLTK opens the X input method when it opens the display, in the locale of the moment. For the
 // usual UTF-8 locales that makes Xlib read the locale's whole compose table, thousands of lines
-// and about half of what a start-up costs, before anything shows. FLTK gets the small "C"
-// locale's input method instead; the one of the user's locale, with every compose sequence and
-// the user's input method server, replaces it when text is first typed.
+// and about half of what a start-up costs, before anything shows. FLTK gets the "C" locale's
+// input method, without a compose table, instead; the one of the user's locale, with every
+// compose sequence and the user's input method server, takes its place when a text box first
+// takes the focus, before a key can be typed into it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -13,8 +14,9 @@ namespace forms::fltk {
 
 class InputMethod {
   public:
-    // Hands FLTK the display, on which it opens the "C" locale's input method; afterwards the
-    // program runs in the user's locale, as FLTK's own opening of the display leaves it.
+    // Hands FLTK the display, on which it opens the "C" locale's input method without compose
+    // sequences; afterwards the program runs in the user's locale, as FLTK's own opening of the
+    // display leaves it.
     explicit InputMethod(Display* display);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
