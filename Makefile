@@ -4,10 +4,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build deps deps-test configure screenshot bench asan fuzz package format clean
 
-run: deps build
-	./$(BUILD_DIR)/Sample
+# The program alone, one line per step; a failing step shows its output in full.
+run: deps
+	@test -f $(BUILD_DIR)/CMakeCache.txt || tools/quiet-step "Configuring $(BUILD_DIR)/" cmake --preset default
+	@tools/quiet-step "Building $(BUILD_DIR)/Sample" cmake --build --preset default --target Sample -j $(JOBS)
+	@echo "Starting $(BUILD_DIR)/Sample"
+	@./$(BUILD_DIR)/Sample
 
-test: deps-test build
+# Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
+# is found, then everything is built.
+test: deps-test
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build: configure
@@ -36,15 +44,17 @@ asan: deps-test
 	cmake --build --preset asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Builds the fuzzers with clang and runs each for a while from its seeds; a finding fails.
 fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz --target run_fuzzers
 
 package: deps-test build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
-	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/format
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -27,10 +28,12 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     TextBoxView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Text_Editor(r.x, r.y, r.w, r.h), View(control, context) {
         // Attaching the buffer measures the text font: give it ours first, so that FLTK's
-        // default face is never looked up.
+        // default face is never looked up. FLTK measures by making the font current and then
+        // the one that was current before: ours again, not a face that nothing shows.
         const FlFont f = font();
         textfont(f.face);
         textsize(f.size);
+        fl_font(f.face, f.size);
         buffer(&text_buffer);
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
@@ -59,6 +62,12 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
 
     int handle(int event) override {
         switch (event) {
+            case FL_FOCUS:
+                // Every compose sequence of the user's locale, from the first key typed here on.
+                if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
+                    context_.input_method->use_full(fl_xid(window()));
+                }
+                break;
             case FL_PUSH:
                 if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
                 // As FLTK's editor does, less its paste: the primary selection goes in where the
