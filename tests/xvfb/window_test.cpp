@@ -516,13 +516,12 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     server_->key("Right");
     EXPECT_TRUE(becomes(hundred)) << "the click at the end moved the bar";
 
-    // A held arrow repeats: from 90 it reaches the end within a second and a half.
+    // A held arrow repeats: from 90 it reaches the end while held, with no more clicks.
     click(thumb_middle(100) - kArrow, bar_y);
     ASSERT_TRUE(changes_from(hundred));
     server_->press(origin_.x + right_arrow, origin_.y + bar_y);
-    std::this_thread::sleep_for(1500ms);
-    server_->release();
     EXPECT_TRUE(becomes(hundred)) << "holding the arrow did not repeat";
+    server_->release();
 
     // The bar has the focus since it was clicked: the arrow keys step it.
     server_->key("Left");
@@ -644,7 +643,7 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     // The failing tick stopped at its write: the ball shows where the second tick put it, and
     // no tick runs while the report is up.
     EXPECT_EQ(ball_top(), ball_pixels_after(2));
-    std::this_thread::sleep_for(400ms);
+    std::this_thread::sleep_for(400ms);  // four ticks' time, in which none may run
     EXPECT_EQ(ball_top(), ball_pixels_after(2));
     EXPECT_TRUE(app_.running());
 
