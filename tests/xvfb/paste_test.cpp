@@ -153,11 +153,12 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
         }
 
         if (c.arrives) {
-            ASSERT_TRUE(eventually([&] { return scroll_bar() != one_line; }, 10000ms))
-                << "the paste did not arrive";
+            ASSERT_TRUE(eventually([&] { return scroll_bar() != one_line; }, 30000ms))
+                << "the paste did not arrive; " << server_->bells() - bells
+                << " beeps; the program said: " << app_.stderr_text();
             EXPECT_EQ(server_->bells(), bells);
         } else {
-            ASSERT_TRUE(eventually([&] { return server_->bells() > bells; }, 10000ms)) << "no beep";
+            ASSERT_TRUE(eventually([&] { return server_->bells() > bells; }, 30000ms)) << "no beep";
         }
         ASSERT_TRUE(app_.running()) << app_.stderr_text();
         expect_beep_answers();

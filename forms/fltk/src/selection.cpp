@@ -83,6 +83,7 @@ struct SelectionReceiver::Impl {
     Clock::time_point started;
     std::string text;
     Done done;
+    unsigned long steps = 0;  // of the transfers, counted to see whether one went on
 
     Impl(std::size_t max, std::chrono::milliseconds p, std::chrono::milliseconds t)
         : max_bytes(max), patience(p), total(t) {}
@@ -136,6 +137,7 @@ struct SelectionReceiver::Impl {
 
     // (Re)starts the clock on the owner's next answer.
     void wait_on() {
+        ++steps;
         Fl::remove_timeout(timed_out, this);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(total - (Clock::now() - started));
@@ -231,6 +233,7 @@ struct SelectionReceiver::Impl {
     }
 
     void abandon() {
+        ++steps;
         Fl::remove_timeout(timed_out, this);
         if (window != None) XDestroyWindow(display, window);
         XFlush(display);
@@ -251,8 +254,17 @@ struct SelectionReceiver::Impl {
     }
 
     static void timed_out(void* data) {
-        static_cast<Impl*>(data)->finish(
-            {Received::Outcome::Failed, {}, "the selection's owner did not answer in time"});
+        auto* self = static_cast<Impl*>(data);
+        // FLTK runs a due timeout before it looks at the connection: an answer may be waiting.
+        const unsigned long steps = self->steps;
+        readable(0, self);
+        if (self->steps != steps) return;
+        self->finish({Received::Outcome::Failed,
+                      {},
+                      self->stage == Stage::Asked
+                          ? "the selection's owner did not answer in time"
+                          : "the selection's owner stopped sending after " +
+                                std::to_string(self->text.size()) + " bytes"});
     }
 };
 

@@ -33,8 +33,8 @@ class SelectionReceiver {
     // Takes at most max_bytes from an owner, and gives up on one that leaves it waiting longer
     // than `patience` for an answer or the next part of a long text, or than `total` in all.
     explicit SelectionReceiver(std::size_t max_bytes,
-                               std::chrono::milliseconds patience = std::chrono::seconds(2),
-                               std::chrono::milliseconds total = std::chrono::seconds(20));
+                               std::chrono::milliseconds patience = std::chrono::seconds(5),
+                               std::chrono::milliseconds total = std::chrono::seconds(30));
     ~SelectionReceiver();
     SelectionReceiver(const SelectionReceiver&) = delete;
     SelectionReceiver& operator=(const SelectionReceiver&) = delete;

@@ -7,6 +7,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -144,7 +145,9 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 case Received::Outcome::Empty:
                     return;
                 case Received::Outcome::TooLarge:
+                    return runtime().beep();
                 case Received::Outcome::Failed:
+                    std::fprintf(stderr, "cannot paste: %s\n", received.problem.c_str());
                     return runtime().beep();
                 case Received::Outcome::Text:
                     break;
