@@ -82,7 +82,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 return 1;
             case FL_KEYBOARD:
                 if (Fl::focus() == this && !typing_fits()) {
-                    runtime().beep();
+                    refuse();
                     return 1;
                 }
                 break;
@@ -145,19 +145,23 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 case Received::Outcome::Empty:
                     return;
                 case Received::Outcome::TooLarge:
-                    return runtime().beep();
+                    return refuse();
                 case Received::Outcome::Failed:
                     std::fprintf(stderr, "cannot paste: %s\n", received.problem.c_str());
-                    return runtime().beep();
+                    return refuse();
                 case Received::Outcome::Text:
                     break;
             }
-            if (!fits(received.text.size())) return runtime().beep();
+            if (!fits(received.text.size())) return refuse();
             OwnedBuffer::text_buffer.remove_selection();
             insert(received.text.c_str());
             show_insert_position();
             set_changed();
         });
+    }
+
+    void refuse() const {
+        deliver([this] { runtime().beep(); });
     }
 
     // Whether the text, with its selection replaced by `added` bytes, stays within the capacity.
