@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "input_method.h"
+#include "tab_steps.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -127,14 +129,11 @@ struct FltkBackend::Impl {
     // the whole window.
     void move_focus(FormView& form, bool backwards) {
         const std::vector<Control*> order = tab_order(form.control().window());
-        if (order.empty()) return;
-        const auto n = static_cast<long>(order.size());
-        const Control* current = control_of(Fl::focus());
-        const auto at = std::find(order.begin(), order.end(), current);
-        long index = at == order.end() ? (backwards ? n : -1) : at - order.begin();
-        for (long tries = 0; tries < n; ++tries) {
-            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
-            if (view_of(*order[index])->widget().take_focus()) return;
+        const auto at = std::find(order.begin(), order.end(), control_of(Fl::focus()));
+        const auto current =
+            at == order.end() ? std::nullopt : std::optional<std::size_t>(at - order.begin());
+        for (const std::size_t stop : stops_to_try(order.size(), current, backwards)) {
+            if (view_of(*order[stop])->widget().take_focus()) return;
         }
     }
 
