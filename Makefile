@@ -37,6 +37,7 @@ bench: deps-test build
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
 	bench/startup $(BUILD_DIR)/Sample
+	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
 
 asan: deps-test
 	cmake --preset asan

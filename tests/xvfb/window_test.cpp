@@ -412,6 +412,35 @@ TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
     EXPECT_EQ(stray, 0) << "pixels off the yellow outside the ball at " << top;
 }
 
+// Captions and texts take their fonts' sizes in points at the display's 96 DPI: a check box's
+// square is as large as its caption's font, and the label's digit stands about three quarters of
+// its font's size high.
+TEST_F(SampleWindow, CaptionsAreShownAtTheirFontsSizes) {
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    // Along the square's middle row: its border and inside, then the grey before the caption.
+    const int row = kChkBear.cy();
+    int square = 0;
+    while (at(kChkBear.x + 2 + square, row) != kControlGrey && square < kChkBear.w) ++square;
+    EXPECT_EQ(square, Design::get().font_pixels("chkBear"));
+
+    // The rows of the label's "0" that hold dark ink.
+    int first = -1, last = -1;
+    for (int y = kLblPick.y + 1; y < kLblPick.y + kLblPick.h - 1; ++y) {
+        for (int x = kLblPick.x + 1; x < kLblPick.x + kLblPick.w - 1; ++x) {
+            const Rgb c = at(x, y);
+            if (c.r + c.g + c.b < 3 * 128) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+    }
+    const double height = last - first + 1;
+    const int font = Design::get().font_pixels("lblPick");
+    EXPECT_GE(height, 0.65 * font) << "the digit is " << height << " pixels high";
+    EXPECT_LE(height, 0.85 * font) << "the digit is " << height << " pixels high";
+}
+
 TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     const auto clear = region(light(kChkBall));
     const auto bear = region(light(kChkBear));
@@ -419,6 +448,15 @@ TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) != clear; }))
         << "no check appeared";
     EXPECT_EQ(region(light(kChkBear)), bear) << "another box changed";
+    // A checked box's tick is in the toolkit's selection colour, navy: not a grey.
+    const Box inside{light(kChkBall).x + 3, light(kChkBall).y + 3, light(kChkBall).w - 6,
+                     light(kChkBall).h - 6};
+    int tick = 0;
+    for (const std::uint32_t p : region(inside)) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        tick += b > 96 && r < 48 && g < 48;
+    }
+    EXPECT_GT(tick, inside.w * inside.h / 4) << "no navy tick";
     click(kChkBall);
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) == clear; })) << "the check stayed";
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,8 @@
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "input_method.h"
+#include "tab_steps.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -36,12 +39,14 @@ double screen_twips_per_pixel() {
 }  // namespace
 
 struct FltkBackend::Impl {
-    explicit Impl(std::string window_class_name)
-        : twips_per_pixel(screen_twips_per_pixel()),
+    Impl(std::string window_class_name, Display* display)
+        : input_method(display),
+          twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
+        context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         // Assistive technology is looked for once the user sees the window, never before.
         context.painted = [this] {
@@ -124,14 +129,11 @@ struct FltkBackend::Impl {
     // the whole window.
     void move_focus(FormView& form, bool backwards) {
         const std::vector<Control*> order = tab_order(form.control().window());
-        if (order.empty()) return;
-        const auto n = static_cast<long>(order.size());
-        const Control* current = control_of(Fl::focus());
-        const auto at = std::find(order.begin(), order.end(), current);
-        long index = at == order.end() ? (backwards ? n : -1) : at - order.begin();
-        for (long tries = 0; tries < n; ++tries) {
-            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
-            if (view_of(*order[index])->widget().take_focus()) return;
+        const auto at = std::find(order.begin(), order.end(), control_of(Fl::focus()));
+        const auto current =
+            at == order.end() ? std::nullopt : std::optional<std::size_t>(at - order.begin());
+        for (const std::size_t stop : stops_to_try(order.size(), current, backwards)) {
+            if (view_of(*order[stop])->widget().take_focus()) return;
         }
     }
 
@@ -146,6 +148,9 @@ struct FltkBackend::Impl {
     }
 
     static int dispatch(int event, Fl_Window* window) {
+        if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
+            instance->input_method.focused(fl_xid(window));
+        }
         const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
         if (event == FL_KEYBOARD && tab && instance != nullptr &&
             !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
@@ -190,6 +195,7 @@ struct FltkBackend::Impl {
 
     static inline Impl* instance = nullptr;
 
+    InputMethod input_method;  // first: it hands FLTK the display
     double twips_per_pixel;
     FontTable fonts;
     ViewContext context;
@@ -217,15 +223,21 @@ FltkBackend::FltkBackend(std::string window_class) {
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
-    fl_open_display(display);
-    impl_ = std::make_unique<Impl>(std::move(window_class));
+    impl_ = std::make_unique<Impl>(std::move(window_class), display);
 }
 
 FltkBackend::~FltkBackend() = default;
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
+std::vector<std::string> FltkBackend::fonts_in_use() const { return impl_->fonts.describe(); }
+
 void FltkBackend::window_created(Window& window) {
+    std::vector<Font> fonts;
+    for (const auto& control : window.controls()) {
+        if (control->has(Prop::Font)) fonts.push_back(control->font());
+    }
+    impl_->fonts.prepare(fonts);
     Fl_Group::current(nullptr);
     auto form =
         std::make_unique<FormView>(window.root(), impl_->context, impl_->window_class.c_str());
