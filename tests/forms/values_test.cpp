@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "forms/errors.h"
 
@@ -72,26 +74,109 @@ volatile double one = 1.0;
 volatile double huge = 1e308;
 volatile double tiny = 1e-308;
 
+// The check is tested in both ways on every machine that has both; the result check alone runs
+// everywhere (it is the only one in WebAssembly).
+struct CheckWay {
+    const char* name;
+    double (*check)(double);
+};
+const CheckWay check_ways[] = {{"status", forms::checked_by_status},
+                               {"result", forms::checked_by_result}};
+
+bool available(const CheckWay& way) {
+    return way.check != forms::checked_by_status ||
+           forms::floating_check() == forms::FloatingCheck::Status;
+}
+
+std::string message_of(auto&& action) {
+    try {
+        action();
+    } catch (const RuntimeError& error) {
+        return error.what();
+    }
+    return "no run-time error";
+}
+
 TEST(FloatingPointCheck, RaisesOnInvalidDivisionByZeroAndOverflow) {
-    forms::clear_floating_status();
-    EXPECT_EQ(code_of([] { forms::checked(zero / zero); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(one / zero); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(huge * 10.0 * one); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(std::sqrt(-one)); }), ErrorCode::FloatingPoint);
+    for (const CheckWay& way : check_ways) {
+        if (!available(way)) continue;
+        SCOPED_TRACE(way.name);
+        forms::clear_floating_status();
+        EXPECT_EQ(message_of([&] { way.check(zero / zero); }),
+                  "Floating-point error: invalid operation");
+        EXPECT_EQ(message_of([&] { way.check(std::sqrt(-one)); }),
+                  "Floating-point error: invalid operation");
+        EXPECT_EQ(code_of([&] { way.check(one / zero); }), ErrorCode::FloatingPoint);
+        EXPECT_EQ(code_of([&] { way.check(huge * 10.0 * one); }), ErrorCode::FloatingPoint);
+    }
+    // Only the flags tell a division by zero from an overflow; the result is infinite either way.
+    EXPECT_EQ(message_of([] { forms::checked_by_result(one / zero); }),
+              "Floating-point error: overflow or division by zero");
+    if (forms::floating_check() == forms::FloatingCheck::Status) {
+        forms::clear_floating_status();  // the result check leaves the flags as they are
+        EXPECT_EQ(message_of([] { forms::checked_by_status(one / zero); }),
+                  "Floating-point error: division by zero");
+        EXPECT_EQ(message_of([] { forms::checked_by_status(huge * 10.0 * one); }),
+                  "Floating-point error: overflow");
+    }
 }
 
 TEST(FloatingPointCheck, PassesInexactUnderflowAndDenormalResults) {
-    forms::clear_floating_status();
-    EXPECT_EQ(forms::checked(one / 3.0), 1.0 / 3.0);
-    EXPECT_NO_THROW(forms::checked(tiny / 1e10));
-    EXPECT_NO_THROW(forms::checked(tiny * tiny));
-    EXPECT_EQ(forms::checked(85.5 * one + 3694.0), 3779.5);
+    for (const CheckWay& way : check_ways) {
+        if (!available(way)) continue;
+        SCOPED_TRACE(way.name);
+        forms::clear_floating_status();
+        EXPECT_EQ(way.check(one / 3.0), 1.0 / 3.0);
+        EXPECT_NO_THROW(way.check(tiny / 1e10));
+        EXPECT_NO_THROW(way.check(tiny * tiny));
+        EXPECT_EQ(way.check(85.5 * one + 3694.0), 3779.5);
+    }
 }
 
 TEST(FloatingPointCheck, StatusIsClearedOnceChecked) {
     forms::clear_floating_status();
     EXPECT_THROW(forms::checked(one / zero), RuntimeError);
     EXPECT_NO_THROW(forms::checked(one + one));
+}
+
+// Where the two ways part: a fault in the middle of a computation whose result is finite again
+// is seen only by the flags, and a non-finite operand that no operation made is seen only by the
+// result. Neither can happen in the program, whose operands are finite property values.
+TEST(FloatingPointCheck, TheWaysPartOnlyOnFaultsHiddenFromTheResult) {
+    const double inf = std::numeric_limits<double>::infinity();
+    volatile double infinite = inf;
+    EXPECT_NO_THROW(forms::checked_by_result(one / (one / zero)));  // 1 / inf is 0
+    EXPECT_THROW(forms::checked_by_result(infinite * one), RuntimeError);
+    if (forms::floating_check() == forms::FloatingCheck::Status) {
+        forms::clear_floating_status();
+        EXPECT_THROW(forms::checked_by_status(one / (one / zero)), RuntimeError);
+        forms::clear_floating_status();
+        EXPECT_NO_THROW(forms::checked_by_status(infinite * one));
+    }
+}
+
+TEST(Decimal, ReadsFixedNotationInBothWays) {
+    const struct {
+        std::string text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0", 0.0},       {"12", 12.0},  {"9.75", 9.75},
+        {".5", 0.5},      {"5.", 5.0},   {"0.1", 0.1},
+        {"4335", 4335.0}, {"007", 7.0},  {"", {}},
+        {".", {}},        {"1.2.3", {}}, {"1e5", {}},
+        {"-1", {}},       {"+1", {}},    {" 1", {}},
+        {"1 ", {}},       {"inf", {}},   {"nan", {}},
+        {"0x10", {}},     {"1,5", {}},   {std::string(400, '9'), {}},  // beyond every double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(forms::decimal(c.text), c.value);
+        EXPECT_EQ(forms::decimal_portable(c.text), c.value);
+    }
+    // Correct rounding on a value with more digits than a double holds.
+    EXPECT_EQ(forms::decimal_portable("0.30000000000000001665"), 0.3);
+    EXPECT_EQ(forms::decimal_portable("123456789012345678901234567890"),
+              123456789012345678901234567890.0);
 }
 
 }  // namespace
