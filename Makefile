@@ -1,17 +1,24 @@
 # The two commands a person needs: `make run` and `make test`. Each installs what is missing first.
 BUILD_DIR := build
+WEB_DIR := build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps deps-test configure screenshot bench asan fuzz package format clean
+.PHONY: run test build web deps deps-test configure screenshot bench asan fuzz package format clean
 
 run: deps build
 	./$(BUILD_DIR)/Sample
 
-test: deps-test build
+test: deps-test build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build: configure
 	cmake --build --preset default -j $(JOBS)
+
+# The page: index.html, Sample.js and Sample.wasm in build-web/, served as they are.
+web: deps-test
+	@test -f $(WEB_DIR)/CMakeCache.txt || cmake --preset web
+	cmake --build --preset web -j $(JOBS)
 
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
@@ -46,4 +53,4 @@ format:
 	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) $(WEB_DIR) build-asan build-fuzz

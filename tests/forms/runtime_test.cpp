@@ -173,7 +173,7 @@ TEST_F(RuntimeTest, SelectingAnOptionByCodeRaisesItsClickInsideTheWrite) {
         form.control("optA1").set(Prop::Value, forms::True);  // already selected: no event
         form.control("optB1").set(Prop::Value, forms::True);
     });
-    on("optA1_Click", [this](TestForm& form) {
+    on("optA1_Click", [](TestForm& form) {
         EXPECT_EQ(form.control("optA2").get_boolean(Prop::Value), forms::False);
         EXPECT_EQ(form.control("optA1").get_boolean(Prop::Value), forms::True);
     });
