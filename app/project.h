@@ -1,5 +1,5 @@
-// Everything the forms runtime starts Sample from: its settled choices, its one form and the
-// binding of that form's handlers.
+// Everything the forms runtime starts Sample from: its settled choices and its one form, with
+// that form's definition, handlers and pictures.
 #pragma once
 
 #include "forms/runtime.h"

@@ -13,7 +13,7 @@
 
 #include "forms/metafile/metafile.h"
 #include "forms/metafile/picture_cache.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 #include "wmf_writer.h"
 
 namespace {

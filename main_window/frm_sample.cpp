@@ -1,10 +1,10 @@
 #include "frm_sample.h"
 
-#include "embedded/embedded.h"
+#include "forms/embedded.h"
 #include "forms/errors.h"
 
 namespace main_window::definitions {
-std::span<const embedded::File> files();
+std::span<const forms::embedded::File> files();
 }
 
 namespace sample {
@@ -104,5 +104,27 @@ void FrmSample::chkBear_Click() { show_toy("chkBear", "imgBear"); }
 void FrmSample::chkBall_Click() { show_toy("chkBall", "imgBall"); }
 
 void FrmSample::cmdBeep_Click() { beep(); }
+
+std::vector<forms::Binding> frm_sample_bindings() {
+    using forms::bind;
+    return {
+        bind("Form_Load", &FrmSample::Form_Load),
+        bind("optBlack_Click", &FrmSample::optBlack_Click),
+        bind("optBlue_Click", &FrmSample::optBlue_Click),
+        bind("optGreen_Click", &FrmSample::optGreen_Click),
+        bind("optRed_Click", &FrmSample::optRed_Click),
+        bind("cmdBall_Click", &FrmSample::cmdBall_Click),
+        bind("timBall_Timer", &FrmSample::timBall_Timer),
+        bind("hsbPick_Change", &FrmSample::hsbPick_Change),
+        bind("hsbPick_Scroll", &FrmSample::hsbPick_Scroll),
+        bind("chkTop_Click", &FrmSample::chkTop_Click),
+        bind("chkTrike_Click", &FrmSample::chkTrike_Click),
+        bind("chkWagon_Click", &FrmSample::chkWagon_Click),
+        bind("chkDoll_Click", &FrmSample::chkDoll_Click),
+        bind("chkBear_Click", &FrmSample::chkBear_Click),
+        bind("chkBall_Click", &FrmSample::chkBall_Click),
+        bind("cmdBeep_Click", &FrmSample::cmdBeep_Click),
+    };
+}
 
 }  // namespace sample

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "forms/form.h"
+#include "forms/runtime.h"
 
 namespace sample {
 
@@ -53,5 +55,8 @@ class FrmSample final : public forms::Form {
 
 // The text of frmSample's form definition, compiled into the program.
 std::string_view frm_sample_definition();
+
+// Each handler of frmSample, bound by its name to its control's event.
+std::vector<forms::Binding> frm_sample_bindings();
 
 }  // namespace sample

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 extern char** environ;
 

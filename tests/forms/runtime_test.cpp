@@ -84,7 +84,7 @@ class RuntimeTest : public testing::Test {
     }
 
     std::string definition = test_definition;
-    std::span<const embedded::File> pictures;
+    std::span<const forms::embedded::File> pictures;
     std::vector<std::string> log;
     std::vector<forms::Binding> bindings_;
     std::optional<Session> session;
@@ -156,7 +156,7 @@ TEST_F(RuntimeTest, AnUnknownPictureEndsBeforeAnyWindow) {
 
 TEST_F(RuntimeTest, AKnownPictureIsFound) {
     static const std::uint8_t bytes[] = {1, 2, 3};
-    static const embedded::File files[] = {{"kite", bytes}};
+    static const forms::embedded::File files[] = {{"kite", bytes}};
     pictures = files;
     definition = "Form frmTest { Image imgA { Picture: \"kite\" } }";
     Session& s = started();
@@ -186,6 +186,22 @@ TEST_F(RuntimeTest, SelectingAnOptionByCodeRaisesItsClickInsideTheWrite) {
     EXPECT_TRUE(s.control("optA1").boolean(Prop::Value));
     EXPECT_FALSE(s.control("optA2").boolean(Prop::Value));
     EXPECT_TRUE(s.control("optB1").boolean(Prop::Value));
+}
+
+TEST_F(RuntimeTest, ChangingAScrollBarsValueByCodeRaisesChangeInsideTheWrite) {
+    on("cmdGo_Click", [this](TestForm& form) {
+        form.control("hsbA").set(Prop::Value, forms::Integer{7});
+        log.push_back("after first write");
+        form.control("hsbA").set(Prop::Value, forms::Integer{7});  // no change: no event
+        log.push_back("after second write");
+    });
+    on("hsbA_Change", [this](TestForm& form) {
+        log.push_back(std::to_string(form.control("hsbA").get_integer(Prop::Value)));
+    });
+    Session& s = started();
+    s.click("cmdGo");
+    EXPECT_THAT(log, ElementsAre("cmdGo_Click", "hsbA_Change", "7", "after first write",
+                                 "after second write"));
 }
 
 TEST_F(RuntimeTest, UserClicksSelectToggleAndRaiseClick) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 namespace {
 

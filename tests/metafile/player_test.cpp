@@ -1,7 +1,5 @@
 // Playing metafiles: shapes, pens, brushes, fill rules, raster operations, object table, saved
 // states and the mapping of the logical window, all checked on rendered pixels.
-#include "forms/metafile/player.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
+#include "forms/metafile/render.h"
 #include "pixels.h"
 #include "wmf_writer.h"
 

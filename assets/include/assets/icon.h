@@ -3,11 +3,11 @@
 
 #include <span>
 
-#include "embedded/embedded.h"
+#include "forms/embedded.h"
 
 namespace assets::icon {
 
 // One file, named "Sample.ico": the icon group of the program, three images.
-std::span<const embedded::File> files();
+std::span<const forms::embedded::File> files();
 
 }  // namespace assets::icon

@@ -4,10 +4,10 @@
 
 #include <span>
 
-#include "embedded/embedded.h"
+#include "forms/embedded.h"
 
 namespace assets::toys {
 
-std::span<const embedded::File> files();
+std::span<const forms::embedded::File> files();
 
 }  // namespace assets::toys

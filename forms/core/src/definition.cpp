@@ -7,6 +7,7 @@
 #include <set>
 
 #include "forms/errors.h"
+#include "forms/kind.h"
 
 namespace forms {
 namespace {
@@ -268,29 +269,12 @@ class Reader {
     }
 
     void finish(const ControlDefinition& control, const Token& close) {
-        const auto has = [&](Prop prop) {
-            for (const auto& [p, v] : control.properties) {
-                if (p == prop) return &v;
-            }
-            return static_cast<const Value*>(nullptr);
-        };
-        if (find_property(control.kind, Prop::TabIndex) && !has(Prop::TabIndex)) {
+        const ControlKind& kind = control_kind(control.kind);
+        if (kind.property(Prop::TabIndex) && !control.find(Prop::TabIndex)) {
             lexer_.fail(close, control.name + " needs a TabIndex");
         }
-        if (control.kind == Kind::HScrollBar) {
-            const auto number = [&](Prop prop) {
-                const Value* v = has(prop);
-                return v ? std::get<Integer>(*v)
-                         : std::get<Integer>(find_property(control.kind, prop)->default_value);
-            };
-            const int lo = std::min(number(Prop::Min), number(Prop::Max));
-            const int hi = std::max(number(Prop::Min), number(Prop::Max));
-            const int value = number(Prop::Value);
-            if (value < lo || value > hi) {
-                lexer_.fail(close, control.name + ": Value " + std::to_string(value) +
-                                       " lies outside Min..Max");
-            }
-        }
+        if (const auto wrong = kind.check(control))
+            lexer_.fail(close, control.name + ": " + *wrong);
     }
 
     Value parse_value(const PropertySpec& spec, const std::string& name) {
@@ -451,6 +435,18 @@ void collect(const ControlDefinition& control, std::vector<const ControlDefiniti
 }
 
 }  // namespace
+
+const Value* ControlDefinition::find(Prop wanted) const {
+    for (const auto& [prop, value] : properties) {
+        if (prop == wanted) return &value;
+    }
+    return nullptr;
+}
+
+const Value& ControlDefinition::value_or(const PropertySpec& spec) const {
+    const Value* given = find(spec.prop);
+    return given ? *given : spec.default_value;
+}
 
 std::vector<const ControlDefinition*> FormDefinition::controls() const {
     std::vector<const ControlDefinition*> out;

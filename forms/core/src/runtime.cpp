@@ -9,8 +9,6 @@
 namespace forms {
 
 namespace {
-constexpr double picture_box_border_pixels = 2;  // the sunken border, on each side
-
 std::string call_name(const Control& control, Prop prop) {
     return control.name() + "." + std::string(prop_name(prop));
 }
@@ -173,7 +171,7 @@ std::unique_ptr<Window> Runtime::create_window(BoundForm& form) {
                            Control* container) -> void {
         Control& control = window->add(definition.kind, definition.name, container);
         apply(control, definition);
-        recompute_scale(control);
+        kind_of(control).created(*this, control);
         for (const auto& child : definition.children) self(self, child, &control);
     };
     build(build, form.definition.window, nullptr);
@@ -210,17 +208,6 @@ Form& Runtime::default_instance(std::string_view form_name) {
                            "Cannot create the form " + std::string(form_name));
     }
     return created;
-}
-
-void Runtime::recompute_scale(Control& control) {
-    if (control.kind() != Kind::PictureBox) return;
-    const double border = control.integer(Prop::BorderStyle) == 1
-                              ? 2 * picture_box_border_pixels * twips_per_pixel()
-                              : 0;
-    control.store(Prop::ScaleWidth,
-                  static_cast<Single>(std::max(0.0, control.single(Prop::Width) - border)));
-    control.store(Prop::ScaleHeight,
-                  static_cast<Single>(std::max(0.0, control.single(Prop::Height) - border)));
 }
 
 void Runtime::raise(Control& control, Event event, bool nested) {
@@ -358,49 +345,34 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     if (const auto* l = std::get_if<Long>(&value)) bad = out_of_range(*l);
     if (const auto* c = std::get_if<Colour>(&value)) bad = c->rgb > 0x00FFFFFF;
     if (const auto* s = std::get_if<Single>(&value)) bad = !std::isfinite(*s);
-    if (control.kind() == Kind::HScrollBar && prop == Prop::Value) {
-        const int lo = std::min(control.integer(Prop::Min), control.integer(Prop::Max));
-        const int hi = std::max(control.integer(Prop::Min), control.integer(Prop::Max));
-        const int v = std::get<Integer>(value);
-        bad = bad || v < lo || v > hi;
-    }
     if (bad) {
         return control_call_failed(control, prop, "invalid property value " + describe(value));
     }
+    const ControlKind& kind = kind_of(control);
+    if (const auto refused = kind.refuse(control, prop, value)) {
+        return control_call_failed(control, prop, *refused);
+    }
 
     const Value previous = control.value(prop);
-    control.store(prop, value);
-    if (trace_) emit({TraceEntry::What::Write, control.name(), prop, value});
-    after_write(control, prop);
-
-    // Selecting an option button by code raises its Click before the write returns.
-    if (control.kind() == Kind::OptionButton && prop == Prop::Value &&
-        std::get<Boolean>(value) == True && std::get<Boolean>(previous) == False) {
-        raise(control, Event::Click, true);
+    control.store(prop, std::move(value));
+    if (trace_) emit({TraceEntry::What::Write, control.name(), prop, control.value(prop)});
+    changed(control, prop);
+    // Some writes raise an event before they return: selecting an option button raises its Click.
+    if (const auto event = kind.raised_by_write(control, prop, previous)) {
+        raise(control, *event, true);
     }
     clear_floating_status();
     return {};
 }
 
-void Runtime::after_write(Control& control, Prop prop) {
-    if (control.kind() == Kind::OptionButton && prop == Prop::Value && control.boolean(prop)) {
-        // One selected option button per container.
-        for (Control* sibling : control.container()->children()) {
-            if (sibling != &control && sibling->kind() == Kind::OptionButton &&
-                sibling->boolean(Prop::Value)) {
-                sibling->store(Prop::Value, False);
-                backend_.property_changed(*sibling, Prop::Value);
-            }
-        }
-    }
-    if (control.kind() == Kind::PictureBox &&
-        (prop == Prop::Height || prop == Prop::Width || prop == Prop::BorderStyle)) {
-        recompute_scale(control);
-    }
+void Runtime::changed(Control& control, Prop prop) {
+    kind_of(control).changed(*this, control, prop);
     backend_.property_changed(control, prop);
-    if (control.kind() == Kind::Timer && (prop == Prop::Enabled || prop == Prop::Interval)) {
-        backend_.timer_changed(control);
-    }
+}
+
+void Runtime::change(Control& control, Prop prop, Value value) {
+    control.store(prop, std::move(value));
+    changed(control, prop);
 }
 
 void Runtime::beep() {
@@ -409,6 +381,8 @@ void Runtime::beep() {
 }
 
 namespace {
+// The user reaches a control only while it and every container around it are enabled and
+// visible.
 bool accepts_input(const Control& control) {
     for (const Control* c = &control; c; c = c->container()) {
         if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
@@ -416,85 +390,42 @@ bool accepts_input(const Control& control) {
     }
     return true;
 }
-
-// The bar's range as low..high, and the sign that moves its value towards Max.
-struct Range {
-    int low, high, towards_max;
-};
-Range range_of(const Control& bar) {
-    const int min = bar.integer(Prop::Min);
-    const int max = bar.integer(Prop::Max);
-    return {std::min(min, max), std::max(min, max), max >= min ? 1 : -1};
-}
 }  // namespace
 
 void Runtime::user_click(Control& control) {
     if (phase_ != Phase::Running || !accepts_input(control)) return;
-    switch (control.kind()) {
-        case Kind::OptionButton:
-            if (!control.boolean(Prop::Value)) {
-                control.store(Prop::Value, True);
-                after_write(control, Prop::Value);
-            }
-            break;
-        case Kind::CheckBox:
-            control.store(Prop::Value,
-                          static_cast<Integer>(control.integer(Prop::Value) == 1 ? 0 : 1));
-            after_write(control, Prop::Value);
-            break;
-        default:
-            break;
-    }
-    if (raises(control.kind(), Event::Click)) raise(control, Event::Click);
+    kind_of(control).input(*this, control, Input::of(Input::What::Click));
 }
 
 void Runtime::user_scroll(Control& bar, ScrollAction action) {
-    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar || !accepts_input(bar)) return;
-    const Range range = range_of(bar);
-    const int step = (action == ScrollAction::LineLeft || action == ScrollAction::LineRight)
-                         ? bar.integer(Prop::SmallChange)
-                         : bar.integer(Prop::LargeChange);
-    const int sign = (action == ScrollAction::LineRight || action == ScrollAction::PageRight)
-                         ? range.towards_max
-                         : -range.towards_max;
-    const int current = bar.integer(Prop::Value);
-    const int next = std::clamp(current + sign * step, range.low, range.high);
-    if (next == current) return;
-    bar.store(Prop::Value, static_cast<Integer>(next));
-    after_write(bar, Prop::Value);
-    raise(bar, Event::Change);
+    if (phase_ != Phase::Running || !accepts_input(bar)) return;
+    Input input = Input::of(Input::What::Scroll);
+    input.scroll = action;
+    kind_of(bar).input(*this, bar, input);
 }
 
 void Runtime::user_drag(Control& bar, Integer value) {
-    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar || !accepts_input(bar)) return;
-    const Range range = range_of(bar);
-    const int current = bar.integer(Prop::Value);
-    if (!drag_start_) drag_start_ = static_cast<Integer>(current);
-    const int next = std::clamp<int>(value, range.low, range.high);
-    if (next == current) return;
-    bar.store(Prop::Value, static_cast<Integer>(next));
-    after_write(bar, Prop::Value);
-    raise(bar, Event::Scroll);
+    if (phase_ != Phase::Running || !accepts_input(bar)) return;
+    Input input = Input::of(Input::What::Drag);
+    input.position = value;
+    kind_of(bar).input(*this, bar, input);
 }
 
 void Runtime::user_release(Control& bar) {
-    if (!drag_start_) return;
-    const Integer start = *drag_start_;
-    drag_start_.reset();
-    if (phase_ != Phase::Running || bar.kind() != Kind::HScrollBar) return;
-    if (bar.integer(Prop::Value) != start) raise(bar, Event::Change);
+    if (phase_ == Phase::Running) kind_of(bar).input(*this, bar, Input::of(Input::What::Release));
+    drag_start_.reset();  // letting go ends any drag
 }
 
 void Runtime::user_type(Control& text_box, std::string text) {
-    if (phase_ != Phase::Running || text_box.kind() != Kind::TextBox) return;
-    text_box.store(Prop::Text, std::move(text));
-    raise(text_box, Event::Change);
+    if (phase_ != Phase::Running) return;
+    Input input = Input::of(Input::What::Type);
+    input.text = std::move(text);
+    kind_of(text_box).input(*this, text_box, input);
 }
 
 void Runtime::timer_tick(Control& timer) {
-    if (phase_ != Phase::Running || timer.kind() != Kind::Timer) return;
-    if (!timer.boolean(Prop::Enabled) || timer.value(Prop::Interval) == Value{Long{0}}) return;
-    raise(timer, Event::Timer);
+    if (phase_ != Phase::Running) return;
+    kind_of(timer).input(*this, timer, Input::of(Input::What::Tick));
 }
 
 void Runtime::user_close(Window&) { finish(0, std::nullopt); }

@@ -19,7 +19,8 @@
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "units.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/view.h"
 
 namespace forms::fltk {
 
@@ -66,7 +67,7 @@ struct FltkBackend::Impl {
         try {
             action();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+            std::fprintf(stderr, "%s: internal error: %s\n", window_class.c_str(), error.what());
             std::exit(70);
         }
     }
@@ -257,7 +258,8 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
         impl_->icon = forms::icon::read(bytes);
     } catch (const forms::icon::Error& error) {
         // A window without its icon still works; say why it has none.
-        std::fprintf(stderr, "Sample: the program's icon cannot be read: %s\n", error.what());
+        std::fprintf(stderr, "%s: the program's icon cannot be read: %s\n",
+                     impl_->window_class.c_str(), error.what());
         return;
     }
     for (const int size : {32, 16}) {

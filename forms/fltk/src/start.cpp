@@ -7,7 +7,7 @@
 
 #include "forms/fltk/backend.h"
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 namespace forms::fltk {
 

@@ -1,7 +1,7 @@
-// Plays metafile records onto Cairo. The player keeps the device-context state a metafile
+// Plays metafile records onto a painter. The player keeps the device-context state a metafile
 // assumes (object table, selected pen/brush/font, window, modes, saved states), maps each
-// shape to device coordinates itself, and then fills and strokes with Cairo in device space so
-// that pens stay round and hatch patterns stay pixel-sized under any stretch.
+// shape to device coordinates itself, and then fills and strokes in device space so that pens
+// stay round and hatch patterns stay pixel-sized under any stretch.
 #include "forms/metafile/player.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,6 +17,8 @@
 #include <vector>
 
 namespace forms::metafile {
+
+namespace paint = forms::painter;
 
 std::size_t PlayResult::skipped_count() const {
     std::size_t total = 0;
@@ -27,7 +28,7 @@ std::size_t PlayResult::skipped_count() const {
 
 namespace {
 
-// Far outside any real picture but well inside Cairo's 24.8 fixed-point range.
+// Far outside any real picture but well inside the 24.8 fixed-point range of Cairo's paths.
 constexpr double kCoordinateLimit = 4194304.0;
 // A dashed line with more dashes than this is drawn solid instead.
 constexpr double kMaxDashes = 100000.0;
@@ -73,32 +74,7 @@ struct DcState {
     double position_y = 0;
 };
 
-// What a raster operation turns a drawing colour into.
-struct Ink {
-    cairo_operator_t op = CAIRO_OPERATOR_OVER;
-    Color color;
-};
-
-Color inverted(Color c) {
-    return Color{static_cast<std::uint8_t>(255 - c.red), static_cast<std::uint8_t>(255 - c.green),
-                 static_cast<std::uint8_t>(255 - c.blue), c.flags};
-}
-
-void set_source(cairo_t* cr, Color c) {
-    cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
-}
-
-bool inverts_destination(std::uint16_t rop2) {
-    switch (static_cast<Rop2>(rop2)) {
-        case Rop2::NotMergePen:
-        case Rop2::MaskPenNot:
-        case Rop2::NotMaskPen:
-        case Rop2::MergePenNot:
-            return true;
-        default:
-            return false;
-    }
-}
+paint::Colour colour_of(Color c) { return {c.red, c.green, c.blue}; }
 
 // Dash pattern of a styled pen, in multiples of the pen's device width.
 std::vector<double> dashes_for(PenStyle style) {
@@ -118,33 +94,6 @@ std::vector<double> dashes_for(PenStyle style) {
     }
 }
 
-double path_length(cairo_t* cr) {
-    cairo_path_t* path = cairo_copy_path_flat(cr);
-    double length = 0;
-    DPoint last;
-    DPoint start;
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t* d = &path->data[i];
-        switch (d->header.type) {
-            case CAIRO_PATH_MOVE_TO:
-                last = start = {d[1].point.x, d[1].point.y};
-                break;
-            case CAIRO_PATH_LINE_TO:
-                length += std::hypot(d[1].point.x - last.x, d[1].point.y - last.y);
-                last = {d[1].point.x, d[1].point.y};
-                break;
-            case CAIRO_PATH_CLOSE_PATH:
-                length += std::hypot(start.x - last.x, start.y - last.y);
-                last = start;
-                break;
-            case CAIRO_PATH_CURVE_TO:  // not present in a flattened path
-                break;
-        }
-    }
-    cairo_path_destroy(path);
-    return length;
-}
-
 // One device pixel wide lines sit on pixel centres and even widths on pixel edges, so thin
 // outlines come out crisp instead of smeared over two rows.
 DPoint snapped(DPoint p, double width) {
@@ -155,10 +104,10 @@ DPoint snapped(DPoint p, double width) {
 
 class Player {
   public:
-    Player(const Metafile& picture, cairo_t* cr, double width, double height,
+    Player(const Metafile& picture, paint::Painter& painter, double width, double height,
            const PlayOptions& options)
         : picture_(picture),
-          cr_(cr),
+          painter_(painter),
           width_(width),
           height_(height),
           budget_(options.area_budget * width * height),
@@ -185,9 +134,8 @@ class Player {
             if (result_.budget_exhausted) break;
             record_ = &record;
             std::visit([this](const auto& body) { on(body); }, record.body);
-            if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-                report(record.offset, std::string("drawing stopped: cairo reports ") +
-                                          cairo_status_to_string(cairo_status(cr_)));
+            if (const auto failure = painter_.failure()) {
+                report(record.offset, "drawing stopped: " + *failure);
                 break;
             }
         }
@@ -199,19 +147,20 @@ class Player {
 
     void on(const Polygon& r) {
         if (r.points.size() < 2) return;
-        draw(bounds_of(r.points), true,
-             [&](bool snap, double w) { trace_polygon(r.points, snap, w); });
+        draw(bounds_of(r.points), true, [&](paint::Path& path, bool snap, double w) {
+            trace_polygon(path, r.points, snap, w);
+        });
     }
 
     void on(const Polyline& r) {
         if (r.points.size() < 2) return;
-        draw(bounds_of(r.points), false, [&](bool snap, double w) {
+        draw(bounds_of(r.points), false, [&](paint::Path& path, bool snap, double w) {
             for (std::size_t i = 0; i < r.points.size(); ++i) {
                 const DPoint p = device(r.points[i], snap, w);
                 if (i == 0) {
-                    cairo_move_to(cr_, p.x, p.y);
+                    path.move_to({p.x, p.y});
                 } else {
-                    cairo_line_to(cr_, p.x, p.y);
+                    path.line_to({p.x, p.y});
                 }
             }
         });
@@ -227,50 +176,50 @@ class Player {
                       : b;
         }
         if (!box) return;
-        draw(*box, true, [&](bool snap, double w) {
-            for (const auto& polygon : r.polygons) trace_polygon(polygon, snap, w);
+        draw(*box, true, [&](paint::Path& path, bool snap, double w) {
+            for (const auto& polygon : r.polygons) trace_polygon(path, polygon, snap, w);
         });
     }
 
     void on(const Rectangle& r) {
-        draw(bounds_of(r.box), true, [&](bool snap, double w) {
+        draw(bounds_of(r.box), true, [&](paint::Path& path, bool snap, double w) {
             const Box b = device_box(r.box, snap, w);
-            cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
         });
     }
 
     void on(const RoundRect& r) {
-        draw(bounds_of(r.box), true, [&](bool snap, double w) {
+        draw(bounds_of(r.box), true, [&](paint::Path& path, bool snap, double w) {
             const Box b = device_box(r.box, snap, w);
             const double rx = std::min(std::abs(r.corner.width * x_scale()) / 2, (b.x1 - b.x0) / 2);
             const double ry =
                 std::min(std::abs(r.corner.height * y_scale()) / 2, (b.y1 - b.y0) / 2);
             if (rx < 1e-3 || ry < 1e-3) {
-                cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                 return;
             }
-            cairo_new_sub_path(cr_);
-            corner(b.x1 - rx, b.y0 + ry, rx, ry, -kPi / 2, 0);
-            corner(b.x1 - rx, b.y1 - ry, rx, ry, 0, kPi / 2);
-            corner(b.x0 + rx, b.y1 - ry, rx, ry, kPi / 2, kPi);
-            corner(b.x0 + rx, b.y0 + ry, rx, ry, kPi, 3 * kPi / 2);
-            cairo_close_path(cr_);
+            path.new_sub_path();
+            path.arc({b.x1 - rx, b.y0 + ry}, rx, ry, -kPi / 2, 0);
+            path.arc({b.x1 - rx, b.y1 - ry}, rx, ry, 0, kPi / 2);
+            path.arc({b.x0 + rx, b.y1 - ry}, rx, ry, kPi / 2, kPi);
+            path.arc({b.x0 + rx, b.y0 + ry}, rx, ry, kPi, 3 * kPi / 2);
+            path.close();
         });
     }
 
     void on(const Ellipse& r) {
-        draw(bounds_of(r.box), true, [&](bool snap, double w) {
+        draw(bounds_of(r.box), true, [&](paint::Path& path, bool snap, double w) {
             const Box b = device_box(r.box, snap, w);
             const double rx = (b.x1 - b.x0) / 2;
             const double ry = (b.y1 - b.y0) / 2;
             if (rx < 1e-3 || ry < 1e-3) {
-                cairo_move_to(cr_, b.x0, b.y0);
-                cairo_line_to(cr_, b.x1, b.y1);
+                path.move_to({b.x0, b.y0});
+                path.line_to({b.x1, b.y1});
                 return;
             }
-            cairo_new_sub_path(cr_);
-            corner(b.x0 + rx, b.y0 + ry, rx, ry, 0, 2 * kPi);
-            cairo_close_path(cr_);
+            path.new_sub_path();
+            path.arc({b.x0 + rx, b.y0 + ry}, rx, ry, 0, 2 * kPi);
+            path.close();
         });
     }
 
@@ -290,11 +239,11 @@ class Player {
         const std::vector<Point> line{from, r.point};
         state_.position_x = r.point.x;
         state_.position_y = r.point.y;
-        draw(bounds_of(line), false, [&](bool snap, double w) {
+        draw(bounds_of(line), false, [&](paint::Path& path, bool snap, double w) {
             const DPoint a = device(line[0], snap, w);
             const DPoint b = device(line[1], snap, w);
-            cairo_move_to(cr_, a.x, a.y);
-            cairo_line_to(cr_, b.x, b.y);
+            path.move_to({a.x, a.y});
+            path.line_to({b.x, b.y});
         });
     }
 
@@ -303,11 +252,9 @@ class Player {
         const double x = std::floor(p.x);
         const double y = std::floor(p.y);
         if (!charge(Box{x, y, x + 1, y + 1})) return;
-        cairo_save(cr_);
-        cairo_rectangle(cr_, x, y, 1, 1);
-        set_source(cr_, r.color);
-        cairo_fill(cr_);
-        cairo_restore(cr_);
+        paint::Path pixel;
+        pixel.rectangle(x, y, 1, 1);
+        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.color)}});
     }
 
     // ---- Objects ----
@@ -443,7 +390,7 @@ class Player {
             report(record_->offset, "unknown drawing mode " + std::to_string(r.mode));
             return;
         }
-        if (inverts_destination(r.mode)) {
+        if (paint::approximated_as_copy(static_cast<paint::RasterOp>(r.mode))) {
             report(record_->offset,
                    "drawing mode " + std::to_string(r.mode) + " is drawn as R2_COPYPEN");
         }
@@ -560,31 +507,21 @@ class Player {
                      static_cast<std::int16_t>(std::clamp(y, -32768.0, 32767.0))};
     }
 
-    void trace_polygon(const std::vector<Point>& points, bool snap, double w) {
+    void trace_polygon(paint::Path& path, const std::vector<Point>& points, bool snap, double w) {
         if (points.empty()) return;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const DPoint p = device(points[i], snap, w);
             if (i == 0) {
-                cairo_move_to(cr_, p.x, p.y);
+                path.move_to({p.x, p.y});
             } else {
-                cairo_line_to(cr_, p.x, p.y);
+                path.line_to({p.x, p.y});
             }
         }
-        cairo_close_path(cr_);
-    }
-
-    // An elliptical arc around (cx, cy) from angle a0 to a1 (Cairo's direction: clockwise on
-    // screen), joined to the current point.
-    void corner(double cx, double cy, double rx, double ry, double a0, double a1) {
-        cairo_save(cr_);
-        cairo_translate(cr_, cx, cy);
-        cairo_scale(cr_, rx, ry);
-        cairo_arc(cr_, 0, 0, 1, a0, a1);
-        cairo_restore(cr_);
+        path.close();
     }
 
     void arc(const Rect& rect, Point start, Point end, ArcKind kind) {
-        draw(bounds_of(rect), kind != ArcKind::Open, [&](bool snap, double w) {
+        draw(bounds_of(rect), kind != ArcKind::Open, [&](paint::Path& path, bool snap, double w) {
             const Box b = device_box(rect, snap, w);
             const DPoint s = device(start.x, start.y);
             const DPoint e = device(end.x, end.y);
@@ -593,8 +530,8 @@ class Player {
             const double rx = (b.x1 - b.x0) / 2;
             const double ry = (b.y1 - b.y0) / 2;
             if (rx < 1e-3 || ry < 1e-3) {
-                cairo_move_to(cr_, b.x0, b.y0);
-                cairo_line_to(cr_, b.x1, b.y1);
+                path.move_to({b.x0, b.y0});
+                path.line_to({b.x1, b.y1});
                 return;
             }
             const double a0 = std::atan2((s.y - cy) / ry, (s.x - cx) / rx);
@@ -603,20 +540,14 @@ class Player {
             const bool counter_clockwise_on_screen = x_scale() * y_scale() > 0;
             if (a1 == a0) a1 = counter_clockwise_on_screen ? a0 - 2 * kPi : a0 + 2 * kPi;
             if (kind == ArcKind::Pie) {
-                cairo_move_to(cr_, cx, cy);
+                path.move_to({cx, cy});
             } else {
-                cairo_new_sub_path(cr_);
+                path.new_sub_path();
             }
-            cairo_save(cr_);
-            cairo_translate(cr_, cx, cy);
-            cairo_scale(cr_, rx, ry);
-            if (counter_clockwise_on_screen) {
-                cairo_arc_negative(cr_, 0, 0, 1, a0, a1);
-            } else {
-                cairo_arc(cr_, 0, 0, 1, a0, a1);
-            }
-            cairo_restore(cr_);
-            if (kind != ArcKind::Open) cairo_close_path(cr_);
+            path.arc({cx, cy}, rx, ry, a0, a1,
+                     counter_clockwise_on_screen ? paint::Path::Turn::Anticlockwise
+                                                 : paint::Path::Turn::Clockwise);
+            if (kind != ArcKind::Open) path.close();
         });
     }
 
@@ -643,33 +574,8 @@ class Player {
         return true;
     }
 
-    std::optional<Ink> ink(Color c) const {
-        switch (static_cast<Rop2>(state_.rop2)) {
-            case Rop2::Black:
-                return Ink{CAIRO_OPERATOR_OVER, Color{0, 0, 0, 0}};
-            case Rop2::White:
-                return Ink{CAIRO_OPERATOR_OVER, Color{255, 255, 255, 0}};
-            case Rop2::Nop:
-                return std::nullopt;
-            case Rop2::NotCopyPen:
-                return Ink{CAIRO_OPERATOR_OVER, inverted(c)};
-            case Rop2::Not:
-                return Ink{CAIRO_OPERATOR_DIFFERENCE, Color{255, 255, 255, 0}};
-            case Rop2::XorPen:
-                return Ink{CAIRO_OPERATOR_DIFFERENCE, c};
-            case Rop2::NotXorPen:
-                return Ink{CAIRO_OPERATOR_DIFFERENCE, inverted(c)};
-            case Rop2::MaskPen:
-                return Ink{CAIRO_OPERATOR_MULTIPLY, c};
-            case Rop2::MaskNotPen:
-                return Ink{CAIRO_OPERATOR_MULTIPLY, inverted(c)};
-            case Rop2::MergePen:
-                return Ink{CAIRO_OPERATOR_SCREEN, c};
-            case Rop2::MergeNotPen:
-                return Ink{CAIRO_OPERATOR_SCREEN, inverted(c)};
-            default:
-                return Ink{CAIRO_OPERATOR_OVER, c};
-        }
+    std::optional<paint::Ink> ink(Color c) const {
+        return paint::ink_for(static_cast<paint::RasterOp>(state_.rop2), colour_of(c));
     }
 
     template <typename Trace>
@@ -685,66 +591,53 @@ class Player {
         const LogBrush& brush = state_.brush;
         const auto style = static_cast<BrushStyle>(brush.style);
         if (style == BrushStyle::Null) return;
-        const auto paint = ink(brush.color);
-        if (!paint) return;
-        cairo_save(cr_);
-        cairo_new_path(cr_);
-        trace(false, 1.0);
-        cairo_set_fill_rule(cr_,
-                            state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
-                                ? CAIRO_FILL_RULE_WINDING
-                                : CAIRO_FILL_RULE_EVEN_ODD);
+        const auto ink_of_brush = ink(brush.color);
+        if (!ink_of_brush) return;
+        paint::Path path;
+        trace(path, false, 1.0);
+        paint::Brush fill{.ink = *ink_of_brush};
         if (style == BrushStyle::Hatched && brush.hatch <= 5) {
+            fill.hatch = static_cast<paint::Hatch>(brush.hatch);
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
-                if (const auto background = ink(state_.bk_color)) {
-                    cairo_set_operator(cr_, background->op);
-                    set_source(cr_, background->color);
-                    cairo_fill_preserve(cr_);
-                }
+                fill.background = ink(state_.bk_color);
             }
-            cairo_set_operator(cr_, paint->op);
-            cairo_pattern_t* pattern = hatch_pattern(brush.hatch, paint->color);
-            cairo_set_source(cr_, pattern);
-            cairo_fill(cr_);
-            cairo_pattern_destroy(pattern);
-        } else {
-            cairo_set_operator(cr_, paint->op);
-            set_source(cr_, paint->color);
-            cairo_fill(cr_);
         }
-        cairo_restore(cr_);
+        painter_.fill(path,
+                      state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
+                          ? paint::FillRule::Winding
+                          : paint::FillRule::EvenOdd,
+                      fill);
     }
 
     template <typename Trace>
     void stroke(Trace& trace) {
         const LogPen& pen = state_.pen;
-        const auto paint = ink(pen.color);
-        if (!paint) return;
+        const auto ink_of_pen = ink(pen.color);
+        if (!ink_of_pen) return;
         const double w = pen_width();
-        cairo_save(cr_);
-        cairo_new_path(cr_);
-        trace(true, w);
-        cairo_set_line_width(cr_, w);
+        paint::Path path;
+        trace(path, true, w);
+        paint::Pen line{.ink = *ink_of_pen, .width = w};
         switch (pen.cap()) {
             case PenCap::Square:
-                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+                line.cap = paint::LineCap::Square;
                 break;
             case PenCap::Flat:
-                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+                line.cap = paint::LineCap::Flat;
                 break;
             default:
-                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+                line.cap = paint::LineCap::Round;
                 break;
         }
         switch (pen.join()) {
             case PenJoin::Bevel:
-                cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+                line.join = paint::LineJoin::Bevel;
                 break;
             case PenJoin::Miter:
-                cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+                line.join = paint::LineJoin::Miter;
                 break;
             default:
-                cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+                line.join = paint::LineJoin::Round;
                 break;
         }
         std::vector<double> dashes = dashes_for(pen.style());
@@ -754,72 +647,24 @@ class Player {
                 d *= w;
                 period += d;
             }
-            if (path_length(cr_) / period > kMaxDashes) dashes.clear();
+            if (path.length() / period > kMaxDashes) dashes.clear();
         }
         if (!dashes.empty()) {
             // An opaque background fills the gaps between dashes.
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
                 if (const auto background = ink(state_.bk_color)) {
-                    cairo_set_operator(cr_, background->op);
-                    set_source(cr_, background->color);
-                    cairo_stroke_preserve(cr_);
+                    paint::Pen under = line;
+                    under.ink = *background;
+                    painter_.stroke(path, under);
                 }
             }
-            cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
+            line.dashes = std::move(dashes);
         }
-        cairo_set_operator(cr_, paint->op);
-        set_source(cr_, paint->color);
-        cairo_stroke(cr_);
-        cairo_restore(cr_);
-    }
-
-    // The format's 8 x 8 device-pixel hatches, repeated from the target's origin.
-    cairo_pattern_t* hatch_pattern(std::uint16_t hatch, Color color) const {
-        cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-        cairo_surface_flush(tile);
-        unsigned char* data = cairo_image_surface_get_data(tile);
-        const int stride = cairo_image_surface_get_stride(tile);
-        const std::uint32_t argb = 0xFF000000u | (std::uint32_t{color.red} << 16) |
-                                   (std::uint32_t{color.green} << 8) | color.blue;
-        if (data != nullptr) {
-            for (int y = 0; y < 8; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-                for (int x = 0; x < 8; ++x) {
-                    bool on = false;
-                    switch (static_cast<HatchStyle>(hatch)) {
-                        case HatchStyle::Horizontal:
-                            on = y == 7;
-                            break;
-                        case HatchStyle::Vertical:
-                            on = x == 7;
-                            break;
-                        case HatchStyle::ForwardDiagonal:
-                            on = x == y;
-                            break;
-                        case HatchStyle::BackwardDiagonal:
-                            on = x + y == 7;
-                            break;
-                        case HatchStyle::Cross:
-                            on = x == 7 || y == 7;
-                            break;
-                        case HatchStyle::DiagonalCross:
-                            on = x == y || x + y == 7;
-                            break;
-                    }
-                    row[x] = on ? argb : 0u;
-                }
-            }
-        }
-        cairo_surface_mark_dirty(tile);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-        cairo_surface_destroy(tile);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        return pattern;
+        painter_.stroke(path, line);
     }
 
     const Metafile& picture_;
-    cairo_t* cr_;
+    paint::Painter& painter_;
     double width_;
     double height_;
     double budget_;
@@ -835,36 +680,16 @@ class Player {
 
 }  // namespace
 
-PlayResult play(const Metafile& picture, cairo_t* cr, double width, double height,
+PlayResult play(const Metafile& picture, paint::Painter& painter, double width, double height,
                 const PlayOptions& options) {
     if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) return {};
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_clip(cr);
-    PlayResult result = Player(picture, cr, width, height, options).run();
-    cairo_restore(cr);
+    painter.save();
+    paint::Path target;
+    target.rectangle(0, 0, width, height);
+    painter.clip(target, paint::FillRule::Winding);
+    PlayResult result = Player(picture, painter, width, height, options).run();
+    painter.restore();
     return result;
-}
-
-SurfacePtr render(const Metafile& picture, int width, int height, PlayResult* result,
-                  const PlayOptions& options) {
-    if (width < 1 || height < 1 || width > kMaxRenderSide || height > kMaxRenderSide) {
-        throw std::invalid_argument("picture size " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " is outside 1.." +
-                                    std::to_string(kMaxRenderSide));
-    }
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error(std::string("cannot make a picture surface: ") +
-                                 cairo_status_to_string(cairo_surface_status(surface.get())));
-    }
-    cairo_t* cr = cairo_create(surface.get());
-    PlayResult played = play(picture, cr, width, height, options);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.get());
-    if (result != nullptr) *result = std::move(played);
-    return surface;
 }
 
 }  // namespace forms::metafile

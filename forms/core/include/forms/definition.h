@@ -33,6 +33,10 @@ struct ControlDefinition {
     int column = 0;
     std::vector<std::pair<Prop, Value>> properties;  // in the order written
     std::vector<ControlDefinition> children;         // in definition order
+
+    // The value the definition gives, or null; the value it gives, else the property's default.
+    const Value* find(Prop prop) const;
+    const Value& value_or(const PropertySpec& spec) const;
 };
 
 struct FormDefinition {

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded/embedded.h"
 #include "forms/backend.h"
 #include "forms/definition.h"
+#include "forms/embedded.h"
 #include "forms/errors.h"
 #include "forms/form.h"
+#include "forms/kind.h"
 
 namespace forms {
 
@@ -72,14 +73,12 @@ struct TraceEntry {
     std::optional<Value> value;
 };
 
-enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
-
 enum class Phase { NotStarted, Created, Loading, Running, Ended };
 
-class Runtime {
+class Runtime : private KindContext {
   public:
     Runtime(ProjectDescription description, Backend& backend);
-    ~Runtime();
+    ~Runtime() override;
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
@@ -93,7 +92,7 @@ class Runtime {
     std::optional<int> exit_status() const { return exit_status_; }
     const std::optional<Report>& final_report() const { return report_; }
     Backend& backend() const { return backend_; }
-    double twips_per_pixel() const { return backend_.twips_per_pixel(); }
+    double twips_per_pixel() const override { return backend_.twips_per_pixel(); }
 
     // The window that start-up created, once it exists.
     Window* startup_window() const;
@@ -113,7 +112,7 @@ class Runtime {
     void user_close(Window& window);
     // Runs the handler bound to a control's event, if any. `nested`: raised by a property
     // write of the running handler, so it runs at once instead of after that handler.
-    void raise(Control& control, Event event, bool nested = false);
+    void raise(Control& control, Event event, bool nested = false) override;
 
     // Program code's property calls. Each reports its status: empty on success, else the
     // run-time error that the control reports.
@@ -139,8 +138,12 @@ class Runtime {
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
-    void after_write(Control& control, Prop prop);
-    void recompute_scale(Control& control);
+    // What follows a stored value's change: the kind's rules, then the backend shows it.
+    void changed(Control& control, Prop prop);
+    // The kinds' rules reach the runtime through these.
+    void change(Control& control, Prop prop, Value value) override;
+    void timer_changed(Control& timer) override { backend_.timer_changed(timer); }
+    std::optional<Integer>& drag_start() override { return drag_start_; }
     void emit(TraceEntry entry);  // callers test trace_ first: an entry is not free to build
 
     ProjectDescription description_;

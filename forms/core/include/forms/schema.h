@@ -1,5 +1,5 @@
-// The control kinds, their properties and events: what a form definition may say and what
-// program code may touch.
+// The names of control kinds, properties and events, and what one property of one kind is. The
+// rules of each kind are in kind.h; the functions at the end are short ways to them.
 #pragma once
 
 #include <optional>
@@ -83,6 +83,7 @@ struct PropertySpec {
     bool in_definition = true;  // false: computed by the runtime, never stored in a definition
 };
 
+// What control_kind(kind) says (kind.h).
 std::span<const PropertySpec> properties_of(Kind kind);
 const PropertySpec* find_property(Kind kind, Prop prop);
 std::span<const Event> events_of(Kind kind);

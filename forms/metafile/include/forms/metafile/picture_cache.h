@@ -6,7 +6,7 @@
 #include <list>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/player.h"
+#include "forms/metafile/render.h"
 
 namespace forms::metafile {
 

@@ -1,4 +1,4 @@
-// Draws a decoded metafile with Cairo, stretched onto a rectangle of the requested size.
+// Draws a decoded metafile through a painter, stretched onto a rectangle of the requested size.
 //
 // The picture's logical window (the window origin and extent current when each shape is
 // drawn; at the start the placeable bounding box, else one logical unit per pixel) is mapped
@@ -10,23 +10,18 @@
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
 // centres so that they come out crisp. Shapes are filled with the brush, then outlined.
 //
-// Approximations of the raster operations (Cairo blends colours, it has no bitwise ops):
-// R2_COPYPEN, R2_BLACK, R2_WHITE, R2_NOTCOPYPEN and R2_NOP are exact; R2_NOT and R2_XORPEN
-// use Cairo's difference blend (exact where the colour channels are 0 or 255); R2_NOTXORPEN
-// is a difference with the inverted colour, R2_MASKPEN and R2_MASKNOTPEN multiply, R2_MERGEPEN
-// and R2_MERGENOTPEN screen; the four that invert the destination first draw as R2_COPYPEN
-// and are reported.
+// The raster operations (drawing modes) are the painter's blends (`painter::ink_for` says how
+// near each comes); the four that invert the destination first draw as R2_COPYPEN and are
+// reported.
 #pragma once
-
-#include <cairo.h>
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/metafile/metafile.h"
+#include "forms/painter/painter.h"
 
 namespace forms::metafile {
 
@@ -56,23 +51,9 @@ struct PlayOptions {
     double area_budget = 128.0;
 };
 
-// Draws `picture` into the rectangle (0, 0, width, height) of `cr`'s user space, taking one user
-// unit as one pixel. The cairo state of `cr` is left as it was found.
-PlayResult play(const Metafile& picture, cairo_t* cr, double width, double height,
+// Draws `picture` into the rectangle (0, 0, width, height) of the painter, taking one unit as
+// one pixel. The painter's clip is left as it was found.
+PlayResult play(const Metafile& picture, painter::Painter& painter, double width, double height,
                 const PlayOptions& options = {});
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// Largest side `render` accepts.
-inline constexpr int kMaxRenderSide = 16384;
-
-// The picture on a new ARGB32 image surface of width x height, transparent where nothing is
-// drawn. Throws std::invalid_argument unless both sides are in 1..kMaxRenderSide, and
-// std::runtime_error when Cairo cannot make the surface.
-SurfacePtr render(const Metafile& picture, int width, int height, PlayResult* result = nullptr,
-                  const PlayOptions& options = {});
 
 }  // namespace forms::metafile

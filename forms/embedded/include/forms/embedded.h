@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace embedded {
+namespace forms::embedded {
 
 struct File {
     std::string_view name;
@@ -16,4 +16,4 @@ struct File {
     }
 };
 
-}  // namespace embedded
+}  // namespace forms::embedded

@@ -2,7 +2,6 @@
 // shows a changed value when told, and hands the user's actions to the runtime.
 #pragma once
 
-#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Widget.H>
 
 #include <functional>
@@ -12,16 +11,9 @@
 #include "forms/control.h"
 #include "forms/fltk/backend.h"
 #include "forms/runtime.h"
+#include "views/geometry.h"
 
 namespace forms::fltk {
-
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 // What all views share.
 struct ViewContext {
@@ -31,13 +23,6 @@ struct ViewContext {
     // Runs a user action or a tick on the runtime, unless the program is ending.
     std::function<void(const std::function<void()>&)> deliver;
 };
-
-// A stored number of any numeric type, as double.
-double number(const Control& control, Prop prop);
-// The control's outer rectangle in window coordinates.
-Rect bounds_of(const Control& control, double twips_per_pixel);
-// The picture box's border in pixels on each side: its drawing area lies inside it.
-int border_of(const Control& picture_box);
 
 class View {
   public:
@@ -74,24 +59,7 @@ class View {
     uchar area_damage_ = FL_DAMAGE_ALL;
 };
 
-// The window itself: its surface takes the form's BackColor.
-class FormView : public Fl_Double_Window, public View {
-  public:
-    FormView(Control& form, const ViewContext& context, const char* window_class);
-    Fl_Widget& widget() override { return *this; }
-    void update(Prop prop) override;
-    void flush() override;
-
-  private:
-    static void close_requested(Fl_Widget* widget, void*);
-};
-
 // A view for each kind of control that shows on the window; none for a timer.
 View* make_view(Control& control, const ViewContext& context);
-
-// The box type of sunken client edges, two pixels on each side; registered once.
-Fl_Boxtype sunken_box();
-// The label type of captions: their text as it is, with & marking the access key.
-Fl_Labeltype text_label();
 
 }  // namespace forms::fltk

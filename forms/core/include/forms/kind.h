@@ -1,0 +1,145 @@
+// One control kind, whole: the properties it has, the events it raises, what its definition must
+// satisfy, what the user can do to it, what follows a change of its values and whether it takes
+// the focus. Each kind is one class in src/kinds/<kind>.cpp; src/kinds/registry.cpp lists them,
+// one line each, in the order of `enum class Kind`.
+//
+// Adding a kind: its name in `enum class Kind` (schema.h), a file under src/kinds/ that derives
+// from ControlKind and overrides only the rules it has, and its line in the registry. The test of
+// the kinds' summary (print_kinds) then shows the new kind for review.
+//
+// Room for later rules, each a new virtual beside its neighbours below, defaulting to "none":
+// - keyboard: the keys a kind answers while it has the focus, as the Input they stand for and
+//   the control it goes to (Space and Enter on a button are a Click; Left, Right, Home and End on
+//   a scroll bar are scrolls; the arrows in a group of option buttons click a neighbour). Beside
+//   input(), so that a key ends in the same rules as the mouse.
+// - accessibility: a kind's role, its accessible name (usually its Caption) and its states
+//   (checked, selected, focusable, a value within a range). Beside focus().
+// - focus rules beyond Tab stops (the group of option buttons as one stop, say): beside focus().
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/schema.h"
+#include "forms/values.h"
+
+namespace forms {
+
+class Control;
+struct ControlDefinition;
+
+enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
+
+// What happened to a control from outside the program: the user, or the clock for a timer.
+struct Input {
+    enum class What { Click, Scroll, Drag, Release, Type, Tick };
+    What what{};
+    ScrollAction scroll{};  // Scroll: which arrow or which side of the thumb
+    Integer position = 0;   // Drag: the value under the thumb
+    std::string text;       // Type: the control's whole text after typing
+
+    static Input of(What what) {
+        Input input;
+        input.what = what;
+        return input;
+    }
+};
+
+// How a kind takes the focus.
+enum class Focus {
+    Never,  // not even with a TabIndex: frames, labels, picture boxes
+    Tab,    // a Tab stop at its TabIndex while it is visible and enabled
+};
+
+// The runtime's services that a kind's rules use.
+class KindContext {
+  public:
+    virtual double twips_per_pixel() const = 0;
+    // Stores a value that the user or the runtime changed (no checks, no trace), runs the kind's
+    // changed() rules and tells the backend to show it.
+    virtual void change(Control& control, Prop prop, Value value) = 0;
+    // Raises an event of the control. `nested`: at once, inside the running call; otherwise
+    // after the running handler, if there is one.
+    virtual void raise(Control& control, Event event, bool nested = false) = 0;
+    // A timer's Enabled or Interval changed: the backend reschedules its ticks.
+    virtual void timer_changed(Control& timer) = 0;
+    // Where the thumb stood when the user's current drag began; one drag at a time.
+    virtual std::optional<Integer>& drag_start() = 0;
+
+  protected:
+    virtual ~KindContext() = default;
+};
+
+class ControlKind {
+  public:
+    struct Description {
+        Kind kind{};
+        std::string_view name;                 // as in definitions: "HScrollBar"
+        std::vector<PropertySpec> properties;  // in the order the summary lists them
+        std::vector<Event> events;
+        bool contains = false;  // holds controls of its own
+        Focus focus = Focus::Never;
+    };
+
+    explicit ControlKind(Description description) : d_(std::move(description)) {}
+    virtual ~ControlKind() = default;
+    ControlKind(const ControlKind&) = delete;
+    ControlKind& operator=(const ControlKind&) = delete;
+
+    Kind kind() const { return d_.kind; }
+    std::string_view name() const { return d_.name; }
+    std::span<const PropertySpec> properties() const { return d_.properties; }
+    const PropertySpec* property(Prop prop) const;
+    std::span<const Event> events() const { return d_.events; }
+    bool raises(Event event) const;
+    bool contains() const { return d_.contains; }
+    Focus focus() const { return d_.focus; }
+
+    // Pixels on each side between the control's outer box and the area its children and its
+    // drawing are measured from. Backends draw the border in this width.
+    virtual int inner_border(const Control&) const { return 0; }
+
+    // A control's definition, read as a whole: what is wrong with it beyond the types and ranges
+    // of its single values, or nothing.
+    virtual std::optional<std::string> check(const ControlDefinition&) const { return {}; }
+
+    // A program write that passed the type and range of its property: why this kind refuses it,
+    // or nothing.
+    virtual std::optional<std::string> refuse(const Control&, Prop, const Value&) const {
+        return {};
+    }
+    // The event a program write raises before it returns, or none; `previous` is the value the
+    // write replaced.
+    virtual std::optional<Event> raised_by_write(const Control&, Prop,
+                                                 const Value& /*previous*/) const {
+        return {};
+    }
+
+    // The control now exists with its definition's values.
+    virtual void created(KindContext&, Control&) const {}
+    // A stored value changed, by the program or by the user: what follows from it.
+    virtual void changed(KindContext&, Control&, Prop) const {}
+    // The user (or the clock) acted on the control; the runtime has checked that the program runs
+    // and, for clicks, scrolls and drags, that the control and its containers accept input. By
+    // default a click raises Click, where the kind has it.
+    virtual void input(KindContext& context, Control& control, const Input& input) const;
+
+  private:
+    Description d_;
+};
+
+// The rules of a kind, and of a control's kind.
+const ControlKind& control_kind(Kind kind);
+const ControlKind& kind_of(const Control& control);
+// Every kind, in the order of `enum class Kind`.
+std::span<const ControlKind* const> control_kinds();
+
+// A plain-text table of every kind: what it holds, its focus, its events and its properties with
+// their types, defaults and ranges. Kept under test so that a change of any kind shows in review.
+void print_kinds(std::ostream& out);
+
+}  // namespace forms

@@ -1,0 +1,35 @@
+// CheckBox: Value 0 clear, 1 checked, 2 grayed. A click checks a clear or grayed box and clears a
+// checked one, then raises Click.
+#include "forms/control.h"
+#include "kinds.h"
+
+namespace forms::kinds {
+namespace {
+
+class CheckBox final : public ControlKind {
+  public:
+    CheckBox()
+        : ControlKind({
+              .kind = Kind::CheckBox,
+              .name = "CheckBox",
+              .properties = captioned({integer(Prop::Value, 0, 0, 2)}),
+              .events = {Event::Click},
+              .focus = Focus::Tab,
+          }) {}
+
+    void input(KindContext& context, Control& control, const Input& input) const override {
+        if (input.what != Input::What::Click) return;
+        const bool checked = control.integer(Prop::Value) == 1;
+        context.change(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
+        ControlKind::input(context, control, input);
+    }
+};
+
+}  // namespace
+
+const ControlKind& check_box() {
+    static const CheckBox kind;
+    return kind;
+}
+
+}  // namespace forms::kinds

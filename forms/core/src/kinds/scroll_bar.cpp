@@ -1,0 +1,121 @@
+// HScrollBar: a value between Min and Max (either may be the larger). The arrows move it by
+// SmallChange, a click beside the thumb by LargeChange, each raising Change; dragging the thumb
+// raises Scroll at every move and Change when let go elsewhere than it started. A program write
+// that changes Value raises Change before it returns.
+#include <algorithm>
+#include <utility>
+
+#include "forms/control.h"
+#include "forms/definition.h"
+#include "kinds.h"
+
+namespace forms::kinds {
+namespace {
+
+// The bar's range as low..high, and the sign that moves its value towards Max.
+struct Range {
+    int low, high, towards_max;
+    bool holds(int value) const { return value >= low && value <= high; }
+};
+
+Range range(int min, int max) {
+    return {std::min(min, max), std::max(min, max), max >= min ? 1 : -1};
+}
+Range range_of(const Control& bar) { return range(bar.integer(Prop::Min), bar.integer(Prop::Max)); }
+
+class ScrollBar final : public ControlKind {
+  public:
+    ScrollBar()
+        : ControlKind({
+              .kind = Kind::HScrollBar,
+              .name = "HScrollBar",
+              .properties = on_screen({
+                  tab_index(),
+                  integer(Prop::Min, 0, -32768, 32767),
+                  integer(Prop::Max, 32767, -32768, 32767),
+                  integer(Prop::SmallChange, 1, 1, 32767),
+                  integer(Prop::LargeChange, 1, 1, 32767),
+                  integer(Prop::Value, 0, -32768, 32767),
+              }),
+              .events = {Event::Change, Event::Scroll},
+              .focus = Focus::Tab,
+          }) {}
+
+    std::optional<std::string> check(const ControlDefinition& bar) const override {
+        const auto given = [&](Prop prop) {
+            return std::get<Integer>(bar.value_or(*property(prop)));
+        };
+        const int value = given(Prop::Value);
+        if (range(given(Prop::Min), given(Prop::Max)).holds(value)) return {};
+        return "Value " + std::to_string(value) + " lies outside Min..Max";
+    }
+
+    std::optional<std::string> refuse(const Control& bar, Prop prop,
+                                      const Value& value) const override {
+        if (prop != Prop::Value) return {};
+        const Range r = range_of(bar);
+        if (r.holds(std::get<Integer>(value))) return {};
+        return "invalid property value " + describe(value) + ", outside " + std::to_string(r.low) +
+               ".." + std::to_string(r.high);
+    }
+
+    std::optional<Event> raised_by_write(const Control& bar, Prop prop,
+                                         const Value& previous) const override {
+        if (prop == Prop::Value && bar.value(Prop::Value) != previous) return Event::Change;
+        return {};
+    }
+
+    void input(KindContext& context, Control& bar, const Input& input) const override {
+        switch (input.what) {
+            case Input::What::Scroll:
+                scroll(context, bar, input.scroll);
+                break;
+            case Input::What::Drag:
+                drag(context, bar, input.position);
+                break;
+            case Input::What::Release:
+                release(context, bar);
+                break;
+            default:
+                break;
+        }
+    }
+
+  private:
+    static void scroll(KindContext& context, Control& bar, ScrollAction action) {
+        const Range r = range_of(bar);
+        const bool line = action == ScrollAction::LineLeft || action == ScrollAction::LineRight;
+        const bool right = action == ScrollAction::LineRight || action == ScrollAction::PageRight;
+        const int step = bar.integer(line ? Prop::SmallChange : Prop::LargeChange);
+        const int sign = right ? r.towards_max : -r.towards_max;
+        const int current = bar.integer(Prop::Value);
+        const int next = std::clamp(current + sign * step, r.low, r.high);
+        if (next == current) return;
+        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.raise(bar, Event::Change);
+    }
+
+    static void drag(KindContext& context, Control& bar, Integer position) {
+        const Range r = range_of(bar);
+        const int current = bar.integer(Prop::Value);
+        if (!context.drag_start()) context.drag_start() = static_cast<Integer>(current);
+        const int next = std::clamp<int>(position, r.low, r.high);
+        if (next == current) return;
+        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.raise(bar, Event::Scroll);
+    }
+
+    static void release(KindContext& context, Control& bar) {
+        const std::optional<Integer> start = std::exchange(context.drag_start(), std::nullopt);
+        if (start && bar.integer(Prop::Value) != *start) context.raise(bar, Event::Change);
+    }
+};
+
+}  // namespace
+
+const ControlKind& scroll_bar() {
+    static const ScrollBar kind;
+    return kind;
+}
+
+}  // namespace forms::kinds

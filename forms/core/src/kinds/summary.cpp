@@ -1,0 +1,49 @@
+// The kinds' table in plain text, for review.
+#include <iomanip>
+#include <sstream>
+
+#include "kinds.h"
+
+namespace forms {
+namespace {
+
+std::string range_text(const PropertySpec& spec) {
+    if (!spec.in_definition) return "computed, read-only";
+    if (spec.type == Type::Colour) return "0x00000000..0x00FFFFFF";
+    if (spec.min == spec.max) return "";
+    const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    return whole(spec.min) + ".." + whole(spec.max);
+}
+
+const char* focus_text(Focus focus) {
+    switch (focus) {
+        case Focus::Never:
+            return "never";
+        case Focus::Tab:
+            return "Tab stop";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void print_kinds(std::ostream& out) {
+    for (const ControlKind* kind : control_kinds()) {
+        out << kind->name() << ": " << (kind->contains() ? "holds controls" : "holds no controls")
+            << "; focus " << focus_text(kind->focus()) << "; events";
+        if (kind->events().empty()) out << " none";
+        for (const Event event : kind->events()) out << ' ' << event_name(event);
+        out << '\n';
+        for (const PropertySpec& spec : kind->properties()) {
+            std::ostringstream line;
+            line << "  " << std::left << std::setw(14) << prop_name(spec.prop) << std::setw(9)
+                 << type_name(spec.type) << std::setw(22) << describe(spec.default_value)
+                 << range_text(spec);
+            std::string text = line.str();
+            text.erase(text.find_last_not_of(' ') + 1);
+            out << text << '\n';
+        }
+    }
+}
+
+}  // namespace forms

@@ -1,0 +1,42 @@
+// TextBox: free text that the user types; each change of the text raises Change.
+#include "forms/control.h"
+#include "kinds.h"
+
+namespace forms::kinds {
+namespace {
+
+class TextBox final : public ControlKind {
+  public:
+    TextBox()
+        : ControlKind({
+              .kind = Kind::TextBox,
+              .name = "TextBox",
+              .properties = on_screen({
+                  {Prop::Text, Type::String, std::string{}},
+                  tab_index(),
+                  font(),
+                  colour(Prop::BackColor, white),
+                  colour(Prop::ForeColor, black),
+                  boolean(Prop::MultiLine, False),
+                  integer(Prop::ScrollBars, 0, 0, 3),
+              }),
+              .events = {Event::Change},
+              .focus = Focus::Tab,
+          }) {}
+
+    void input(KindContext& context, Control& box, const Input& input) const override {
+        if (input.what != Input::What::Type) return;
+        // The backend shows the typed text already; only the stored value follows it.
+        box.store(Prop::Text, input.text);
+        context.raise(box, Event::Change);
+    }
+};
+
+}  // namespace
+
+const ControlKind& text_box() {
+    static const TextBox kind;
+    return kind;
+}
+
+}  // namespace forms::kinds

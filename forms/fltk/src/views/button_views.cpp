@@ -1,0 +1,99 @@
+#include "views/button_views.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/fl_draw.H>
+
+namespace forms::fltk {
+
+namespace {
+
+// FLTK's buttons as they are; a press goes to the runtime, which decides what it changes.
+template <class Base>
+class ButtonView : public Base, public View {
+  public:
+    ButtonView(Control& control, const ViewContext& context, const Rect& r)
+        : Base(r.x, r.y, r.w, r.h), View(control, context) {
+        Base::callback(pressed);
+        Base::when(FL_WHEN_RELEASE);
+    }
+    Fl_Widget& widget() override { return *this; }
+
+  protected:
+    // The value that the runtime stores, shown on the button.
+    virtual void show_value() {}
+    // Toggle buttons change their own value as they are clicked; the runtime owns it.
+    static void pressed(Fl_Widget* widget, void*) {
+        auto* self = static_cast<ButtonView*>(widget);
+        self->show_value();
+        self->deliver([self] { self->runtime().user_click(self->control_); });
+    }
+};
+
+class CommandButtonView : public ButtonView<Fl_Button> {
+  public:
+    using ButtonView::ButtonView;
+};
+
+class OptionButtonView : public ButtonView<Fl_Round_Button> {
+  public:
+    OptionButtonView(Control& control, const ViewContext& context, const Rect& r)
+        : ButtonView(control, context, r) {
+        box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
+        color(FL_BACKGROUND_COLOR);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Value) {
+            show_value();
+            return;
+        }
+        View::update(prop);
+    }
+
+  protected:
+    void show_value() override { value(control_.boolean(Prop::Value) ? 1 : 0); }
+};
+
+// Value 0 clear, 1 checked, 2 grayed: a grey check.
+class CheckBoxView : public ButtonView<Fl_Check_Button> {
+  public:
+    CheckBoxView(Control& control, const ViewContext& context, const Rect& r)
+        : ButtonView(control, context, r) {
+        box(FL_FLAT_BOX);
+        color(FL_BACKGROUND_COLOR);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Value) {
+            show_value();
+            return;
+        }
+        View::update(prop);
+    }
+
+  protected:
+    void show_value() override {
+        const Integer v = stored_integer(control_, Prop::Value);
+        selection_color(v == 2 ? fl_inactive(FL_FOREGROUND_COLOR) : FL_FOREGROUND_COLOR);
+        value(v != 0 ? 1 : 0);
+        redraw();
+    }
+};
+
+}  // namespace
+
+View* make_command_button_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new CommandButtonView(control, context, r);
+}
+
+View* make_option_button_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new OptionButtonView(control, context, r);
+}
+
+View* make_check_box_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new CheckBoxView(control, context, r);
+}
+
+}  // namespace forms::fltk

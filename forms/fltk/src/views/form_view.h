@@ -1,0 +1,21 @@
+// The window itself: its surface takes the form's BackColor.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include "views/view.h"
+
+namespace forms::fltk {
+
+class FormView : public Fl_Double_Window, public View {
+  public:
+    FormView(Control& form, const ViewContext& context, const char* window_class);
+    Fl_Widget& widget() override { return *this; }
+    void update(Prop prop) override;
+    void flush() override;
+
+  private:
+    static void close_requested(Fl_Widget* widget, void*);
+};
+
+}  // namespace forms::fltk

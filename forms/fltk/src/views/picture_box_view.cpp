@@ -1,0 +1,45 @@
+#include "views/picture_box_view.h"
+
+#include <FL/fl_draw.H>
+
+#include "views/box_and_label_types.h"
+
+namespace forms::fltk {
+
+PictureBoxView::PictureBoxView(Control& control, const ViewContext& context, const Rect& r)
+    : Clickable(control, context, r) {
+    end();
+    resizable(nullptr);
+    color(FL_BACKGROUND_COLOR);
+    box(border_of(control) > 0 ? sunken_box() : FL_FLAT_BOX);
+}
+
+void PictureBoxView::update(Prop prop) {
+    if (prop == Prop::BorderStyle) {
+        box(border_of(control_) > 0 ? sunken_box() : FL_FLAT_BOX);
+        redraw();
+        return;
+    }
+    View::update(prop);
+}
+
+void PictureBoxView::draw() {
+    const int border = border_of(control_);
+    const int ix = x() + border, iy = y() + border;
+    const int iw = w() - 2 * border, ih = h() - 2 * border;
+    if (damage() & FL_DAMAGE_ALL) {
+        draw_box();
+    } else if (damage() & FL_DAMAGE_USER1) {
+        // A control inside moved: FLTK clips this to the places it left and took.
+        fl_rectf(ix, iy, iw, ih, color());
+    }
+    fl_push_clip(ix, iy, iw, ih);
+    draw_children();
+    fl_pop_clip();
+}
+
+View* make_picture_box_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new PictureBoxView(control, context, r);
+}
+
+}  // namespace forms::fltk

@@ -1,0 +1,20 @@
+// A picture box: a sunken client edge around a drawing area filled with its BackColor. Its
+// controls are clipped to the drawing area.
+#pragma once
+
+#include <FL/Fl_Group.H>
+
+#include "views/clickable.h"
+
+namespace forms::fltk {
+
+class PictureBoxView : public Clickable<Fl_Group> {
+  public:
+    PictureBoxView(Control& control, const ViewContext& context, const Rect& r);
+    void update(Prop prop) override;
+    void draw() override;
+};
+
+View* make_picture_box_view(Control& control, const ViewContext& context, const Rect& r);
+
+}  // namespace forms::fltk

@@ -1,0 +1,239 @@
+#include "views/scroll_bar_view.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms::fltk {
+
+namespace {
+
+// FLTK's scroll bar draws itself; the arrows, the track and the thumb are handled here so that
+// each press becomes the runtime's line or page step and the thumb's drag its drag.
+class ScrollBarView : public Fl_Scrollbar, public View {
+  public:
+    ScrollBarView(Control& control, const ViewContext& context, const Rect& r)
+        : Fl_Scrollbar(r.x, r.y, r.w, r.h), View(control, context) {
+        type(FL_HORIZONTAL);
+        step(1);
+    }
+    ~ScrollBarView() override { Fl::remove_timeout(repeat, this); }
+    Fl_Widget& widget() override { return *this; }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::Min:
+            case Prop::Max:
+            case Prop::Value:
+            case Prop::SmallChange:
+            case Prop::LargeChange:
+                show_value();
+                break;
+            case Prop::Width:
+            case Prop::Height:
+                View::update(prop);
+                show_value();
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_PUSH:
+                return push();
+            case FL_DRAG:
+                mouse_x_ = Fl::event_x();
+                mouse_inside_ = Fl::event_inside(this);
+                if (part_ == Part::Thumb) drag();
+                return part_ != Part::Nothing;
+            case FL_RELEASE:
+                return release();
+            case FL_KEYBOARD:
+                return key();
+            case FL_FOCUS:
+            case FL_UNFOCUS:
+                if (!Fl::visible_focus()) return 0;
+                redraw();
+                return 1;
+            default:
+                return 0;
+        }
+    }
+
+    void draw() override {
+        Fl_Scrollbar::draw();
+        if (part_ == Part::LineLeft || part_ == Part::LineRight) draw_pressed_arrow();
+    }
+
+  private:
+    enum class Part { Nothing, LineLeft, LineRight, PageLeft, PageRight, Thumb };
+
+    // Where FLTK draws the parts: the arrows are squares at both ends when there is room.
+    struct Layout {
+        int x, y, w, h;
+        bool arrows;
+        int track_x, track_w;
+        int thumb_x, thumb_w;
+    };
+
+    Layout layout() const {
+        Layout l{};
+        l.x = x() + Fl::box_dx(box());
+        l.y = y() + Fl::box_dy(box());
+        l.w = w() - Fl::box_dw(box());
+        l.h = h() - Fl::box_dh(box());
+        l.arrows = l.w >= 3 * l.h;
+        l.track_x = l.arrows ? l.x + l.h : l.x;
+        l.track_w = l.arrows ? l.w - 2 * l.h : l.w;
+        l.thumb_w = std::max(static_cast<int>(slider_size() * l.track_w + .5), l.h / 2 + 1);
+        const double range = maximum() - minimum();
+        const double fraction =
+            range == 0 ? 0.5 : std::clamp((value() - minimum()) / range, 0.0, 1.0);
+        l.thumb_x = l.track_x + static_cast<int>(fraction * (l.track_w - l.thumb_w) + .5);
+        return l;
+    }
+
+    Part hit(int mx) const {
+        const Layout l = layout();
+        if (mx < l.track_x) return Part::LineLeft;
+        if (mx >= l.track_x + l.track_w) return Part::LineRight;
+        if (mx < l.thumb_x) return Part::PageLeft;
+        if (mx >= l.thumb_x + l.thumb_w) return Part::PageRight;
+        return Part::Thumb;
+    }
+
+    void show_value() {
+        const double min = stored(control_, Prop::Min), max = stored(control_, Prop::Max);
+        bounds(min, max);
+        // A square thumb, as wide as the bar is high.
+        const Layout l = layout();
+        slider_size(l.track_w > 0 ? std::min(1.0, static_cast<double>(l.h) / l.track_w) : 1.0);
+        Fl_Valuator::value(stored(control_, Prop::Value));
+        redraw();
+    }
+
+    int push() {
+        if (Fl::visible_focus()) take_focus();
+        mouse_x_ = Fl::event_x();
+        mouse_inside_ = true;
+        part_ = hit(mouse_x_);
+        if (part_ == Part::Thumb) {
+            grab_dx_ = mouse_x_ - layout().thumb_x;
+            return 1;
+        }
+        step_once();
+        redraw();
+        Fl::add_timeout(kFirstRepeat, repeat, this);
+        return 1;
+    }
+
+    int release() {
+        const Part part = part_;
+        part_ = Part::Nothing;
+        Fl::remove_timeout(repeat, this);
+        redraw();
+        if (part == Part::Thumb) deliver([this] { runtime().user_release(control_); });
+        return part != Part::Nothing;
+    }
+
+    void drag() {
+        const Layout l = layout();
+        const int travel = l.track_w - l.thumb_w;
+        const double fraction =
+            travel > 0 ? std::clamp(static_cast<double>(mouse_x_ - grab_dx_ - l.track_x) / travel,
+                                    0.0, 1.0)
+                       : 0.0;
+        const double value = minimum() + std::round(fraction * (maximum() - minimum()));
+        const auto integer = static_cast<Integer>(std::clamp(value, -32768.0, 32767.0));
+        deliver([this, integer] { runtime().user_drag(control_, integer); });
+    }
+
+    // One step of the pressed part; a held track press stops once the thumb reaches the mouse.
+    void step_once() {
+        switch (part_) {
+            case Part::LineLeft:
+                scroll(ScrollAction::LineLeft);
+                break;
+            case Part::LineRight:
+                scroll(ScrollAction::LineRight);
+                break;
+            case Part::PageLeft:
+                if (hit(mouse_x_) == Part::PageLeft) scroll(ScrollAction::PageLeft);
+                break;
+            case Part::PageRight:
+                if (hit(mouse_x_) == Part::PageRight) scroll(ScrollAction::PageRight);
+                break;
+            default:
+                break;
+        }
+    }
+
+    static void repeat(void* data) {
+        auto* self = static_cast<ScrollBarView*>(data);
+        Fl::repeat_timeout(kNextRepeat, repeat, data);
+        if (self->mouse_inside_) self->step_once();
+    }
+
+    int key() {
+        if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) return 0;
+        switch (Fl::event_key()) {
+            case FL_Left:
+            case FL_Up:
+                scroll(ScrollAction::LineLeft);
+                return 1;
+            case FL_Right:
+            case FL_Down:
+                scroll(ScrollAction::LineRight);
+                return 1;
+            case FL_Page_Up:
+                scroll(ScrollAction::PageLeft);
+                return 1;
+            case FL_Page_Down:
+                scroll(ScrollAction::PageRight);
+                return 1;
+            default:
+                return 0;
+        }
+    }
+
+    void scroll(ScrollAction action) {
+        deliver([this, action] { runtime().user_scroll(control_, action); });
+    }
+
+    void draw_pressed_arrow() {
+        const Layout l = layout();
+        if (!l.arrows) return;
+        const bool left = part_ == Part::LineLeft;
+        const int bx = left ? l.x : l.x + l.w - l.h;
+        draw_box(fl_down(slider() ? slider() : FL_UP_BOX), bx, l.y, l.h, l.h, selection_color());
+        fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        const int half = std::max(1, (l.h - 4) / 3);
+        const int cx = bx + l.h / 2 + 1, cy = l.y + l.h / 2 + 1;  // pressed: one pixel down
+        if (left) {
+            fl_polygon(cx - half, cy, cx + half / 2 + 1, cy - half, cx + half / 2 + 1, cy + half);
+        } else {
+            fl_polygon(cx + half, cy, cx - half / 2 - 1, cy - half, cx - half / 2 - 1, cy + half);
+        }
+    }
+
+    static constexpr double kFirstRepeat = 0.5;
+    static constexpr double kNextRepeat = 0.05;
+
+    Part part_ = Part::Nothing;
+    int mouse_x_ = 0;
+    bool mouse_inside_ = false;
+    int grab_dx_ = 0;
+};
+
+}  // namespace
+
+View* make_scroll_bar_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new ScrollBarView(control, context, r);
+}
+
+}  // namespace forms::fltk

@@ -1,0 +1,120 @@
+#include "views/shape_view.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "forms/painter_cairo/cairo_painter.h"
+#include "forms/shape_drawing/shape_drawing.h"
+#include "views/form_view.h"
+#include "views/picture_box_view.h"
+#include "views/sprite.h"
+
+namespace forms::fltk {
+
+namespace {
+
+// A shape drawn anti-aliased through the painter on Cairo, as every backend draws it. It is
+// rendered once and then only blended at its place: moving costs no drawing.
+class ShapeView : public Fl_Widget, public View {
+  public:
+    ShapeView(Control& control, const ViewContext& context, const Rect& r)
+        : Fl_Widget(r.x, r.y, r.w, r.h), View(control, context) {
+        box(FL_NO_BOX);
+        opaque_ = false;
+        // Its container repaints only its own background where the shape was and is.
+        area_damage_ = FL_DAMAGE_USER1;
+    }
+    Fl_Widget& widget() override { return *this; }
+
+    void update(Prop prop) override {
+        switch (prop) {
+            case Prop::Shape:
+            case Prop::BackStyle:
+            case Prop::BackColor:
+            case Prop::FillStyle:
+            case Prop::FillColor:
+            case Prop::BorderStyle:
+            case Prop::BorderColor:
+                sprite_.clear();
+                repaint_area();
+                break;
+            case Prop::Width:
+            case Prop::Height:
+                sprite_.clear();
+                View::update(prop);
+                break;
+            default:
+                View::update(prop);
+        }
+    }
+
+    void draw() override {
+        const std::optional<std::uint32_t> background = plain_background();
+        if (!sprite_.fits(w(), h()) || !sprite_.on(background)) {
+            sprite_.render(w(), h(), background, [this](cairo_t* cr) {
+                painter::CairoPainter painter(cr);
+                shape_drawing::draw_shape(painter, look(), w(), h());
+                return true;
+            });
+        }
+        sprite_.draw(x(), y());
+    }
+
+  private:
+    // What shows around and through the shape when nothing else does: the colour of a
+    // container that is a flat colour under its controls (a picture box's drawing area, the
+    // window), as 0xRRGGBB. Over anything else, or with another control under or over it, the
+    // shape is blended where it lies.
+    std::optional<std::uint32_t> plain_background() const {
+        const Fl_Group* container = parent();
+        if (container == nullptr) return std::nullopt;
+        if (dynamic_cast<const PictureBoxView*>(container) == nullptr &&
+            dynamic_cast<const FormView*>(container) == nullptr) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < container->children(); ++i) {
+            const Fl_Widget* other = container->child(i);
+            if (other == this || !other->visible()) continue;
+            if (other->x() < x() + w() && x() < other->x() + other->w() && other->y() < y() + h() &&
+                y() < other->y() + other->h()) {
+                return std::nullopt;
+            }
+        }
+        unsigned char r = 0, g = 0, b = 0;
+        Fl::get_color(container->color(), r, g, b);
+        return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    }
+
+    painter::Colour colour(Prop prop, Fl_Color fallback) const {
+        unsigned char r = 0, g = 0, b = 0;
+        Fl::get_color(set_colour(prop).value_or(fallback), r, g, b);
+        return {r, g, b};
+    }
+
+    shape_drawing::ShapeLook look() const {
+        const auto style = [this](Prop prop) {
+            return control_.has(prop) ? stored_integer(control_, prop) : Integer{1};
+        };
+        return {.shape = stored_integer(control_, Prop::Shape),
+                .back_style = style(Prop::BackStyle),
+                .fill_style = style(Prop::FillStyle),
+                .border_style = style(Prop::BorderStyle),
+                .back = colour(Prop::BackColor, FL_BACKGROUND2_COLOR),
+                .fill = colour(Prop::FillColor, FL_BLACK),
+                .border = colour(Prop::BorderColor, FL_BLACK)};
+    }
+
+    Sprite sprite_;
+};
+
+}  // namespace
+
+View* make_shape_view(Control& control, const ViewContext& context, const Rect& r) {
+    return new ShapeView(control, context, r);
+}
+
+}  // namespace forms::fltk

@@ -1,0 +1,105 @@
+#include "views/view.h"
+
+#include <FL/Fl_Group.H>
+
+#include <variant>
+
+#include "units.h"
+#include "views/box_and_label_types.h"
+
+namespace forms::fltk {
+
+void View::update(Prop prop) {
+    Fl_Widget& w = widget();
+    switch (prop) {
+        case Prop::Caption:
+            w.copy_label(control_.string(prop).c_str());
+            w.labeltype(text_label());
+            repaint_area();
+            break;
+        case Prop::Left:
+        case Prop::Top:
+        case Prop::Width:
+        case Prop::Height:
+            place();
+            break;
+        case Prop::Visible:
+            if (control_.boolean(prop)) {
+                w.show();
+                repaint_area();
+            } else {
+                w.hide();
+            }
+            break;
+        case Prop::Enabled:
+            if (control_.boolean(prop)) {
+                w.activate();
+            } else {
+                w.deactivate();
+            }
+            break;
+        case Prop::Font: {
+            const FlFont f = font();
+            w.labelfont(f.face);
+            w.labelsize(f.size);
+            repaint_area();
+            break;
+        }
+        case Prop::BackColor:
+            w.color(set_colour(prop).value_or(FL_BACKGROUND_COLOR));
+            repaint_area();
+            break;
+        case Prop::ForeColor:
+            w.labelcolor(set_colour(prop).value_or(FL_FOREGROUND_COLOR));
+            repaint_area();
+            break;
+        default:
+            break;
+    }
+}
+
+void View::update_all() {
+    for (const PropertySpec& spec : properties_of(control_.kind())) {
+        if (control_.has(spec.prop)) update(spec.prop);
+    }
+}
+
+void View::place() {
+    Fl_Widget& w = widget();
+    const Rect to = bounds_of(control_, context_.twips_per_pixel);
+    const Rect from{w.x(), w.y(), w.w(), w.h()};
+    if (to == from) return;
+    w.resize(to.x, to.y, to.w, to.h);
+    if (Fl_Group* parent = w.parent(); parent != nullptr && w.visible()) {
+        parent->damage(area_damage_, from.x, from.y, from.w, from.h);
+        parent->damage(area_damage_, to.x, to.y, to.w, to.h);
+    }
+}
+
+void View::repaint_area() const {
+    Fl_Widget& w = const_cast<View*>(this)->widget();
+    if (Fl_Group* parent = w.parent(); parent != nullptr && !opaque_) {
+        parent->damage(area_damage_, w.x(), w.y(), w.w(), w.h());
+    } else {
+        w.redraw();
+    }
+}
+
+std::optional<Fl_Color> View::set_colour(Prop prop) const {
+    if (!control_.has(prop)) return std::nullopt;
+    const Value& value = control_.value(prop);
+    const auto* colour = std::get_if<Colour>(&value);
+    if (colour == nullptr) return std::nullopt;
+    if (const PropertySpec* spec = find_property(control_.kind(), prop);
+        spec != nullptr && spec->default_value == value) {
+        return std::nullopt;
+    }
+    return to_fl_color(*colour);
+}
+
+FlFont View::font() const {
+    if (control_.has(Prop::Font)) return context_.fonts->get(control_.font());
+    static const Font fallback{.face = "MS Sans Serif", .size = 82500};
+    return context_.fonts->get(fallback);
+}
+}  // namespace forms::fltk

@@ -1,0 +1,157 @@
+// What every drawing of the forms runtime goes through: paths filled, stroked or used as a clip
+// on some surface. Knows no toolkit; each backend implements `Painter` on its own drawing
+// library (Cairo now).
+//
+// Coordinates are the surface's pixels: x to the right, y downwards, (0, 0) the painter's
+// origin, whole numbers on pixel edges (a one-pixel line lies on pixel centres, at n + 0.5).
+// Painting is anti-aliased.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace forms::painter {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+struct Colour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// How paint meets what is already on the surface. `Over` replaces it; the others are the
+// separable blend modes (per colour channel: |a - b|, a * b, a + b - a * b).
+enum class Blend { Over, Difference, Multiply, Screen };
+
+// What colour a drawing colour becomes under a blend.
+struct Ink {
+    Colour colour;
+    Blend blend = Blend::Over;
+};
+
+// The sixteen binary raster operations of drawing modes (the values of the Windows metafile
+// format's R2_ codes). A painter blends and cannot combine bits, so `ink_for` approximates:
+// CopyPen, Black, White, NotCopyPen and Nop are exact; Not and XorPen are a difference (exact
+// where the colour channels are 0 or 255); NotXorPen is a difference with the inverted colour;
+// MaskPen and MaskNotPen multiply; MergePen and MergeNotPen screen. The four that would invert
+// the surface first (NotMergePen, MaskPenNot, NotMaskPen, MergePenNot) draw as CopyPen.
+enum class RasterOp : std::uint8_t {
+    Black = 1,
+    NotMergePen,
+    MaskNotPen,
+    NotCopyPen,
+    MaskPenNot,
+    Not,
+    XorPen,
+    NotMaskPen,
+    MaskPen,
+    NotXorPen,
+    Nop,
+    MergeNotPen,
+    CopyPen,
+    MergePenNot,
+    MergePen,
+    White,
+};
+
+// The ink that draws `colour` under `op`; nothing for Nop, which leaves the surface alone.
+std::optional<Ink> ink_for(RasterOp op, Colour colour);
+// Whether `ink_for` draws `op` as CopyPen because it cannot invert the surface.
+bool approximated_as_copy(RasterOp op);
+
+// A shape's outline: sub-paths of lines and elliptical arcs, each open or closed.
+class Path {
+  public:
+    enum class Turn { Clockwise, Anticlockwise };  // as seen on the screen, y downwards
+
+    struct Element {
+        enum class Type { MoveTo, LineTo, Arc, NewSubPath, Close };
+        Type type = Type::MoveTo;
+        Point point;  // MoveTo, LineTo; the centre of an Arc
+        double rx = 0, ry = 0;
+        double from = 0, to = 0;  // radians: the point (cx + rx cos a, cy + ry sin a)
+        Turn turn = Turn::Clockwise;
+    };
+
+    void move_to(Point p);
+    void line_to(Point p);
+    // The outline goes back to the start of its sub-path.
+    void close();
+    // The next arc starts where it starts, instead of being joined to the current point.
+    void new_sub_path();
+    // An arc of the ellipse with centre `c` and radii `rx`, `ry` (both above 0), from angle
+    // `from` to `to` turning `turn`. A clockwise arc whose `to` is below `from` goes on by
+    // whole turns until it reaches it (an anticlockwise one likewise), so from 0 to 2 pi is
+    // the whole ellipse. With a current point, a line joins it to the arc's start.
+    void arc(Point c, double rx, double ry, double from, double to, Turn turn = Turn::Clockwise);
+
+    // Shorthands: a closed rectangle; a closed polygon; an open polyline.
+    void rectangle(double x, double y, double width, double height);
+    void polygon(std::span<const Point> points);
+    void polyline(std::span<const Point> points);
+
+    const std::vector<Element>& elements() const { return elements_; }
+    bool empty() const { return elements_.empty(); }
+    // The length of the outline with its arcs flattened, as a stroke would trace it.
+    double length() const;
+
+  private:
+    std::vector<Element> elements_;
+};
+
+// Which parts of a self-crossing outline are inside: an odd number of crossings (EvenOdd) or a
+// non-zero winding number (Winding).
+enum class FillRule { EvenOdd, Winding };
+
+// The six hatches of 8 x 8 pixel tiles, repeated from the painter's origin: lines along the
+// tile's last row or column, or its diagonals (Forward from top left to bottom right).
+enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+
+struct Brush {
+    Ink ink{};
+    // Hatched, or solid without one.
+    std::optional<Hatch> hatch{};
+    // Painted under a hatch's lines (an opaque background mode); without one the gaps show
+    // what was there.
+    std::optional<Ink> background{};
+};
+
+enum class LineCap { Flat, Square, Round };
+enum class LineJoin { Miter, Bevel, Round };
+
+struct Pen {
+    Ink ink{};
+    double width = 1;
+    LineCap cap = LineCap::Flat;
+    LineJoin join = LineJoin::Miter;  // mitres longer than 10 half-widths are bevelled
+    // Lengths of dashes and gaps in turn, from the start of each sub-path; none: solid.
+    std::vector<double> dashes{};
+};
+
+class Painter {
+  public:
+    virtual ~Painter() = default;
+
+    virtual void fill(const Path& path, FillRule rule, const Brush& brush) = 0;
+    virtual void stroke(const Path& path, const Pen& pen) = 0;
+    // Paints everywhere inside the clip.
+    virtual void paint(const Ink& ink) = 0;
+    // Narrows the clip to the inside of `path`, until the matching `restore`.
+    virtual void clip(const Path& path, FillRule rule) = 0;
+    // Saves the clip; `restore` brings back the last one saved.
+    virtual void save() = 0;
+    virtual void restore() = 0;
+
+    // What stopped the surface from drawing (it draws nothing more once it has failed).
+    virtual std::optional<std::string> failure() const = 0;
+};
+
+}  // namespace forms::painter
