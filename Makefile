@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 run: deps build
 	./$(BUILD_DIR)/Sample
 
-test: deps-test build web
+test: deps-test build web tests/web/node_modules/.package-lock.json
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -19,6 +19,10 @@ build: configure
 web: deps-test
 	@test -f $(WEB_DIR)/CMakeCache.txt || cmake --preset web
 	cmake --build --preset web -j $(JOBS)
+
+# puppeteer-core for the page's tests, as the lock file pins it; it drives Debian's Chromium.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
 
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default

@@ -237,9 +237,10 @@ var formsPage = (() => {
 
   // --- What the backend calls ---------------------------------------------------------------
 
-  function create(id, kind, parent, group) {
-    const view = {kind};
+  function create(id, name, kind, parent, group) {
+    const view = {kind, name};
     switch (kind) {
+      case 'Timer': views[id] = view; return;  // nothing to show
       case 'Form': makeWindow(id, view); break;
       case 'Frame': makeFrame(view); break;
       case 'OptionButton': makeChoice(id, view, 'radio', group); break;
@@ -255,10 +256,12 @@ var formsPage = (() => {
     }
     views[id] = view;
     view.element.dataset.control = id;
+    view.element.dataset.name = name;
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
-  function view(id) { return views[id]; }
+  // The view of a control that shows on the page (not a timer's).
+  function view(id) { return views[id] && views[id].element ? views[id] : null; }
 
   return {
     // Where the windows go (the page's own element), before the program starts.
@@ -435,9 +438,22 @@ var formsPage = (() => {
       const line = element('p', 'forms-ended-line', host || document.body);
       line.textContent = 'The program has ended. Reload the page to start it again.';
     },
-    // For tests: how many beeps were asked for, and whether the audio is quiet.
+    // For tests: how many beeps were asked for, whether the audio is quiet, how many timers run,
+    // and a control's stored value as the runtime describes it.
     beeps() { return beeps; },
     audioState() { return audio ? audio.state : 'none'; },
+    runningTimers() { return timers.size; },
+    property(name, prop) {
+      const id = views.findIndex((v) => v && v.name === name);
+      if (id < 0) return null;
+      let result = '';
+      withText(prop, (p) => {
+        const text = _forms_describe(id, p);
+        result = UTF8ToString(text);
+        _free(text);
+      });
+      return result;
+    },
   };
 })();
 

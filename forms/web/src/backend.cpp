@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -70,11 +72,10 @@ class WebBackend final : public Backend {
             const int id = static_cast<int>(controls_.size());
             controls_.push_back(control.get());
             ids_[control.get()] = id;
-            if (control->kind() == Kind::Timer) continue;
             const int parent = control->container() ? ids_.at(control->container()) : -1;
             const bool option = control->kind() == Kind::OptionButton;
-            page::create(id, std::string(kind_name(control->kind())).c_str(), parent,
-                         option ? parent : -1);
+            page::create(id, control->name(), std::string(kind_name(control->kind())).c_str(),
+                         parent, option ? parent : -1);
             update_all(*control);
         }
         for (const auto& control : window.controls()) {
@@ -428,6 +429,20 @@ EMSCRIPTEN_KEEPALIVE void forms_arrow(int id, int step) {
         runtime.user_click(next);
         backend->show_value(next, backend->id_of(next));
     });
+}
+
+// For tests of the page: a control's stored value as the runtime's messages write it, in a
+// string the caller frees; empty when the control or property does not exist.
+EMSCRIPTEN_KEEPALIVE char* forms_describe(int id, const char* property) {
+    std::string text;
+    const auto prop = forms::prop_from_name(property);
+    Control* control = backend != nullptr ? backend->control(id) : nullptr;
+    if (control != nullptr && prop && control->has(*prop)) {
+        text = forms::describe(control->value(*prop));
+    }
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 }  // extern "C"

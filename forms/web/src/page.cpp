@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 // clang-format off
-EM_JS(void, forms_page_create, (int id, const char* kind, int parent, int group), {
-    formsPage.create(id, UTF8ToString(kind), parent, group);
+EM_JS(void, forms_page_create, (int id, const char* name, const char* kind, int parent,
+                                int group), {
+    formsPage.create(id, UTF8ToString(name), UTF8ToString(kind), parent, group);
 });
 EM_JS(void, forms_page_place, (int id, double x, double y, double w, double h), {
     formsPage.place(id, x, y, w, h);
@@ -55,8 +56,8 @@ EM_JS(char*, forms_page_query, (), {
 
 namespace forms::web::page {
 
-void create(int id, const char* kind, int parent, int group) {
-    forms_page_create(id, kind, parent, group);
+void create(int id, const std::string& name, const char* kind, int parent, int group) {
+    forms_page_create(id, name.c_str(), kind, parent, group);
 }
 void place(int id, double x, double y, double width, double height) {
     forms_page_place(id, x, y, width, height);

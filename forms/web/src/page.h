@@ -6,7 +6,8 @@
 
 namespace forms::web::page {
 
-void create(int id, const char* kind, int parent, int group);
+// A control's element; `group`: the option buttons of one container share it (-1: none).
+void create(int id, const std::string& name, const char* kind, int parent, int group);
 void place(int id, double x, double y, double width, double height);
 void caption(int id, const std::string& text);
 void font(int id, const std::string& family, double points, int weight, bool italic, bool underline,
