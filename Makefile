@@ -36,10 +36,11 @@ deps-test:
 screenshot: deps-test build
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
 
-bench: deps-test build
+bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
 	bench/startup $(BUILD_DIR)/Sample
+	node bench/page.mjs $(WEB_DIR)
 
 asan: deps-test
 	cmake --preset asan

@@ -36,6 +36,11 @@ const places = {
 };
 const grey = [192, 192, 192];
 
+// Where the ball shows: pixels down from its box's inner top edge.
+const ballTop = (page) => page.$eval(selector('shpBall'), (ball) =>
+  ball.getBoundingClientRect().top - ball.parentElement.getBoundingClientRect().top -
+  ball.parentElement.clientTop);
+
 function near(actual, expected, what) {
   const off = actual.some((v, i) => Math.abs(v - expected[i]) > 2);
   assert.ok(!off, `${what}: ${actual} is not ${expected}`);
@@ -57,7 +62,7 @@ describe('the page', () => {
     assert.ok(hidden, 'every toy picture starts hidden');
     // The ball rests on the inner bottom edge: 3780 twips down, 252 pixels.
     assert.equal(await property(page, 'shpBall', 'Top'), '3780');
-    assert.equal(await page.$eval(selector('shpBall'), (e) => e.style.top), '252px');
+    assert.equal(await ballTop(page), 252);
     assert.equal(await focused(page), 'optBlue');
     const pixels = await clientPixels(page);
     near(pixels.at(...places.surface), [0, 0, 255], 'the surface');
@@ -107,8 +112,7 @@ describe('the page', () => {
     for (const tick of [1, 2, 3]) {
       const top = 3780 - 86 * tick;
       await waitFor(page, (t) => formsPage.property('shpBall', 'Top') === String(t), top);
-      const shown = await page.$eval(selector('shpBall'), (e) => parseFloat(e.style.top));
-      assert.equal(shown, Math.round(top / 15), `tick ${tick}`);
+      assert.equal(await ballTop(page), Math.round(top / 15), `tick ${tick}`);
     }
     assert.equal(await page.evaluate(() => formsPage.beeps()), 0);
     // Tick 44 reaches the top edge: one beep, and the ball turns.

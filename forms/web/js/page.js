@@ -11,6 +11,7 @@ var formsPage = (() => {
   let audio = null;           // the AudioContext, made on the first beep
   let sounding = 0;           // beeps still playing; the context is suspended at 0
   let beeps = 0;              // beeps asked for, for tests
+  const timing = {shown: 0, painted: 0};  // ms after navigation, for the benchmarks
 
   const px = (n) => n + 'px';
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
@@ -271,7 +272,10 @@ var formsPage = (() => {
       const v = view(id);
       if (!v) return;
       const target = v.kind === 'Form' ? v.client : v.element;
-      if (v.kind !== 'Form') {
+      if (v.kind === 'Shape') {
+        // A moving shape only moves its own layer: no layout and no repaint of its container.
+        target.style.transform = `translate(${px(x)}, ${px(y)})`;
+      } else if (v.kind !== 'Form') {
         target.style.left = px(x);
         target.style.top = px(y);
       }
@@ -361,7 +365,11 @@ var formsPage = (() => {
     },
     show(id) {
       const v = view(id);
-      if (v) v.element.hidden = false;
+      if (!v) return;
+      v.element.hidden = false;
+      timing.shown = performance.now();
+      // The second frame's callback runs once the first frame with the window has been painted.
+      requestAnimationFrame(() => requestAnimationFrame(() => { timing.painted = performance.now(); }));
     },
     focus(id) {
       const v = view(id);
@@ -443,6 +451,7 @@ var formsPage = (() => {
     beeps() { return beeps; },
     audioState() { return audio ? audio.state : 'none'; },
     runningTimers() { return timers.size; },
+    timing() { return timing; },
     property(name, prop) {
       const id = views.findIndex((v) => v && v.name === name);
       if (id < 0) return null;
