@@ -33,8 +33,9 @@ deps:
 deps-test:
 	@tools/install-deps test
 
-screenshot: deps-test build
+screenshot: deps-test build web tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png
 
 bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
