@@ -25,6 +25,16 @@ var formsPage = (() => {
     try { action(pointer); } finally { _free(pointer); }
   }
 
+  // Canvases have as many pixels as the screen shows; a zoom changes that, so they are drawn
+  // again at the new ratio.
+  let ratio = window.devicePixelRatio || 1;
+  window.addEventListener('resize', () => {
+    const now = window.devicePixelRatio || 1;
+    if (now === ratio) return;
+    ratio = now;
+    deliver(() => _forms_redraw());
+  });
+
   function element(tag, className, parent) {
     const e = document.createElement(tag);
     if (className) e.className = className;

@@ -113,6 +113,16 @@ class WebBackend final : public Backend {
     }
 
     bool ended() const { return ended_; }
+
+    // The page's zoom changed: the canvases are drawn again at the new pixel size.
+    void redraw() {
+        pictures_.forget_all();
+        for (Control* control : controls_) {
+            if (control->kind() == Kind::Shape || control->kind() == Kind::Image) {
+                pictures_.draw(*control, id_of(*control));
+            }
+        }
+    }
     void page_focus(const Control& control) const { page::focus(id_of(control)); }
 
     Control* control(int id) const {
@@ -429,6 +439,10 @@ EMSCRIPTEN_KEEPALIVE void forms_arrow(int id, int step) {
         runtime.user_click(next);
         backend->show_value(next, backend->id_of(next));
     });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_redraw() {
+    if (backend != nullptr && !backend->ended()) backend->redraw();
 }
 
 // For tests of the page: a control's stored value as the runtime's messages write it, in a

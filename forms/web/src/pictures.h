@@ -14,6 +14,8 @@ class Pictures {
     void draw(Control& control, int id);
     // The image's picture changed: it is drawn again when it next shows.
     void forget(const Control& image) { drawn_.erase(&image); }
+    // The page's zoom changed the canvases' pixels: every image is drawn afresh when shown.
+    void forget_all() { drawn_.clear(); }
 
   private:
     struct Size {
