@@ -55,14 +55,6 @@ long css_colour(Colour colour) {
     return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
 }
 
-bool accepts_input(const Control& control) {
-    for (const Control* c = &control; c != nullptr; c = c->container()) {
-        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
-        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
-    }
-    return true;
-}
-
 class WebBackend final : public Backend {
   public:
     double twips_per_pixel() const override { return kTwipsPerPixel; }
