@@ -102,14 +102,26 @@ async function cpuOver(seconds) {
   await new Promise((r) => setTimeout(r, seconds * 1000));
   return cpuOf(await renderers(ours.chromium.browser)) - before;
 }
+// The ticks' rhythm while it runs: the times at which the ball's place changes.
+await ours.page.evaluate(() => {
+  window.tickTimes = [];
+  const ball = document.querySelector('[data-name="shpBall"]');
+  new MutationObserver(() => tickTimes.push(performance.now()))
+      .observe(ball, {attributes: true, attributeFilter: ['style']});
+});
 await ours.page.click(selector('cmdBall'));
 const running = await cpuOver(10);
+const tickTimes = await ours.page.evaluate(() => tickTimes);
 const ticks = Number(await ours.page.evaluate(() => formsPage.property('shpBall', 'Top')));
 await ours.page.click(selector('cmdBall'));
 await new Promise((r) => setTimeout(r, 500));  // the last beep's audio goes quiet
 const stopped = await cpuOver(10);
 line('renderer CPU in 10 s, ball running', `${running.toFixed(3)} s`, '<= 0.5 s');
 line('renderer CPU in 10 s, ball stopped', `${stopped.toFixed(3)} s`, '<= 0.05 s');
+const gaps = tickTimes.slice(1).map((t, i) => t - tickTimes[i]);
+const span = tickTimes[tickTimes.length - 1] - tickTimes[0];
+console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms apart on average ` +
+            `(${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms)`);
 console.log(`  (the ball stood at Top ${ticks} when stopped; audio ${await ours.page.evaluate(() => formsPage.audioState())})`);
 await ours.chromium.close();
 server.close();

@@ -175,6 +175,12 @@ describe('the page', () => {
       await page.keyboard.press(key);
       await expect(text);
     }
+    // A notch of the wheel over the bar moves it by SmallChange.
+    await page.mouse.move(track.x + 2, track.y + track.height / 2);
+    await page.mouse.wheel({deltaY: 100});
+    await expect(' 1');
+    await page.mouse.wheel({deltaY: -100});
+    await expect(' 0');
     // Dragging the thumb to the right end shows the values on the way and ends at 100.
     const thumb = await (await page.$(`${selector('hsbPick')} .forms-thumb`)).boundingBox();
     await page.mouse.move(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2);
