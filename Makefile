@@ -5,10 +5,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build web deps deps-test configure screenshot bench asan fuzz package format clean
 
-run: deps build
-	./$(BUILD_DIR)/Sample
+# The program alone, one line per step; a failing step shows its output in full.
+run: deps
+	@test -f $(BUILD_DIR)/CMakeCache.txt || tools/quiet-step "Configuring $(BUILD_DIR)/" cmake --preset default
+	@tools/quiet-step "Building $(BUILD_DIR)/Sample" cmake --build --preset default --target Sample -j $(JOBS)
+	@echo "Starting $(BUILD_DIR)/Sample"
+	@./$(BUILD_DIR)/Sample
 
-test: deps-test build web tests/web/node_modules/.package-lock.json
+# Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
+# is found, then everything is built: the program, and the web page with its suites.
+test: deps-test web tests/web/node_modules/.package-lock.json
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -41,6 +49,7 @@ bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
 	bench/startup $(BUILD_DIR)/Sample
+	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
 	node bench/page.mjs $(WEB_DIR)
 
 asan: deps-test
@@ -48,15 +57,17 @@ asan: deps-test
 	cmake --build --preset asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Builds the fuzzers with clang and runs each for a while from its seeds; a finding fails.
 fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz --target run_fuzzers
 
 package: deps-test build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
-	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/format
 
 clean:
 	rm -rf $(BUILD_DIR) $(WEB_DIR) build-asan build-fuzz

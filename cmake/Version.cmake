@@ -10,6 +10,9 @@ set(SAMPLE_COMPANY_NAME "Lumora")
 set(SAMPLE_PRODUCT_NAME "Lumora Sample")
 set(SAMPLE_LANGUAGE 0x0409)  # US English
 set(SAMPLE_CODE_PAGE 1200)   # Unicode
+# For `Sample --version`, the package's copyright file and its metadata.
+set(SAMPLE_COPYRIGHT "Copyright (C) 2026 Lumora")
+set(SAMPLE_LICENSE "MIT")
 
 # Four upper-case hex digits, as the string block's name wants them.
 function(_sample_hex4 value out)
@@ -35,10 +38,16 @@ function(_sample_write_version_sources)
     configure_file(${PROJECT_SOURCE_DIR}/app/Sample.rc.in ${CMAKE_BINARY_DIR}/version/Sample.rc @ONLY)
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version_note.cpp.in
         ${CMAKE_BINARY_DIR}/version/version_note.cpp @ONLY)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sample_version.h.in
+        ${CMAKE_BINARY_DIR}/version/include/sample_version.h @ONLY)
 endfunction()
 _sample_write_version_sources()
 set(SAMPLE_VERSION_RC ${CMAKE_BINARY_DIR}/version/Sample.rc)
 set(SAMPLE_VERSION_NOTE_SOURCE ${CMAKE_BINARY_DIR}/version/version_note.cpp)
+
+# The same strings for C++ code: #include "sample_version.h".
+add_library(sample_version INTERFACE)
+target_include_directories(sample_version INTERFACE ${CMAKE_BINARY_DIR}/version/include)
 
 # sample_add_version_info(TARGET)
 # Gives an executable the version information: on Windows the version resource and the

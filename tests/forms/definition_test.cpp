@@ -1,6 +1,7 @@
 // Reading form definitions: what is accepted, and where and why the rest is refused.
 #include "forms/definition.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +125,15 @@ const BadCase bad_cases[] = {
      "font Weight 5000 is not a whole number in 1..1000"},
     {"scroll value outside its range", "Form f { HScrollBar h { TabIndex: 0 Max: 10 Value: 20 } }",
      1, 55, "h: Value 20 lies outside Min..Max"},
+    {"scroll value beyond a reversed range",
+     "Form f { HScrollBar h { TabIndex: 0 Min: 5 Max: -5 Value: 6 } }", 1, 61,
+     "h: Value 6 lies outside Min..Max"},
+    {"scroll step of 0", "Form f { HScrollBar h { TabIndex: 0 SmallChange: 0 } }", 1, 50,
+     "SmallChange 0 lies outside 1..32767"},
+    {"page step of 0", "Form f { HScrollBar h { TabIndex: 0 LargeChange: 0 } }", 1, 50,
+     "LargeChange 0 lies outside 1..32767"},
+    {"interval beyond 16 bits", "Form f { Timer t { Interval: 65536 } }", 1, 30,
+     "Interval 65536 lies outside 0..65535"},
     {"empty picture name", "Form f { Image i { Picture: \"\" } }", 1, 29, "asset name is empty"},
     {"name too long", "Form f { Timer t12345678901234567890123456789012345678901 { } }", 1, 16,
      "longer than 40"},
@@ -154,11 +164,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDefinition, testing::ValuesIn(bad_cases), [](
     return name;
 });
 
-TEST(Definition, RefusesDeepNesting) {
-    std::string text = "Form f {";
-    for (int i = 0; i < 40; ++i)
-        text += " Frame a" + std::to_string(i) + " { TabIndex: " + std::to_string(i);
-    EXPECT_THROW(forms::read_definition(text, "deep.form"), DefinitionError);
+// Frames nested `depth` deep inside the form, each on a line of its own.
+std::string nested_frames(int depth) {
+    std::string text = "Form f {\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "Frame a" + std::to_string(i) + " { TabIndex: " + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < depth; ++i) text += "}\n";
+    return text + "}\n";
+}
+
+TEST(Definition, AcceptsSixteenLevelsOfNestingAndRefusesTheSeventeenth) {
+    const auto deepest = forms::read_definition(nested_frames(16), "deep.form");
+    int depth = 0;
+    for (const forms::ControlDefinition* c = &deepest.window; !c->children.empty();
+         c = &c->children.front()) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, 16);
+    try {
+        forms::read_definition(nested_frames(17), "deeper.form");
+        FAIL() << "accepted";
+    } catch (const DefinitionError& error) {
+        EXPECT_EQ(error.line(), 18) << error.what();  // the seventeenth frame
+        EXPECT_EQ(error.column(), 1) << error.what();
+        EXPECT_THAT(error.what(), testing::HasSubstr("controls are nested too deeply"));
+    }
+}
+
+TEST(Definition, AcceptsTheEdgesOfEachRange) {
+    const char* texts[] = {
+        "Form f { HScrollBar h { TabIndex: 0 Max: 10 Value: 10 } }",
+        "Form f { HScrollBar h { TabIndex: 0 Min: 10 Max: 10 Value: 10 } }",
+        "Form f { HScrollBar h { TabIndex: 0 Min: 5 Max: -5 Value: -5 } }",
+        "Form f { HScrollBar h { TabIndex: 0 Min: -32768 Max: 32767 Value: -32768 } }",
+        "Form f { HScrollBar h { TabIndex: 0 SmallChange: 1 LargeChange: 32767 } }",
+        "Form f { Timer t { Interval: 65535 } }",
+        "Form f { Timer t { Interval: 0 } }",
+        "Form f { CheckBox c { TabIndex: 32767 Value: 2 } }",
+        "Form f { BackColor: 0x00FFFFFF }",
+        "Form f { Shape s { Shape: 5 FillStyle: 7 BorderStyle: 6 } }",
+    };
+    for (const char* text : texts) {
+        EXPECT_NO_THROW(forms::read_definition(text, "edge.form")) << text;
+    }
 }
 
 }  // namespace

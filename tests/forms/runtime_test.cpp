@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
 #include <optional>
 
 #include "forms/headless/headless.h"
@@ -136,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BindingCase{"frmTest_Load", "no control named 'frmTest'"},
                     BindingCase{"Load", "<control>_<Event>"},
                     BindingCase{"cmdGo_", "<control>_<Event>"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
 TEST_F(RuntimeTest, ABadDefinitionEndsBeforeAnyWindow) {
     definition = "Form frmTest {\n  Caption: 5\n}";
@@ -239,6 +247,32 @@ TEST_F(RuntimeTest, DisabledOrHiddenControlsIgnoreTheUser) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(RuntimeTest, ControlsInADisabledOrHiddenContainerIgnoreTheUser) {
+    on("optA1_Click");
+    on("optB1_Click");
+    Session& s = started();
+    s.control("fraA").store(Prop::Enabled, forms::False);
+    s.click("optA1");
+    s.control("fraA").store(Prop::Enabled, forms::True);
+    s.control("fraA").store(Prop::Visible, forms::False);
+    s.click("optA1");
+    EXPECT_FALSE(s.control("optA1").boolean(Prop::Value));
+    s.click("optB1");  // its own frame is enabled and shown
+    EXPECT_THAT(log, ElementsAre("optB1_Click"));
+}
+
+TEST_F(RuntimeTest, ADisabledScrollBarIgnoresArrowsAndDrags) {
+    on("hsbA_Change");
+    on("hsbA_Scroll");
+    Session& s = started();
+    s.control("hsbA").store(Prop::Enabled, forms::False);
+    s.scroll("hsbA", ScrollAction::LineRight);
+    s.drag("hsbA", 5);
+    s.release("hsbA");
+    EXPECT_EQ(s.control("hsbA").integer(Prop::Value), 0);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(RuntimeTest, ScrollBarArrowsAndTrackMoveWithinTheRange) {
     on("hsbA_Change", [this](TestForm& form) {
         log.push_back(std::to_string(form.control("hsbA").get_integer(Prop::Value)));
@@ -292,18 +326,51 @@ TEST_F(RuntimeTest, TimersTickOnTheVirtualClockWithoutDrift) {
 
 TEST_F(RuntimeTest, ATickThatFallsDueDuringAHandlerWaitsForIt) {
     on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
-    on("cmdGo_Click", [this](TestForm&) {
+    on("cmdGo_Click", [this](TestForm& form) {
         session->backend().advance(session->runtime(), 500);  // a slow handler
+        // A nested event runs at once; the waiting ticks still wait for this handler.
+        form.control("optA1").set(Prop::Value, forms::True);
         log.push_back("cmdGo done");
     });
+    on("optA1_Click");
     on("timA_Timer");
     Session& s = started();
     s.advance(150);
     s.click("cmdGo");
     // The ticks that fell due during the click ran after it, not inside it.
     EXPECT_THAT(log,
-                ElementsAre("Form_Load", "timA_Timer", "cmdGo_Click", "cmdGo done", "timA_Timer",
-                            "timA_Timer", "timA_Timer", "timA_Timer", "timA_Timer"));
+                ElementsAre("Form_Load", "timA_Timer", "cmdGo_Click", "optA1_Click", "cmdGo done",
+                            "timA_Timer", "timA_Timer", "timA_Timer", "timA_Timer", "timA_Timer"));
+}
+
+TEST_F(RuntimeTest, EventsThatWaitRunInTheOrderTheyCame) {
+    on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
+    on("cmdGo_Click", [this](TestForm&) {
+        session->backend().advance(session->runtime(), 100);
+        session->click("chkA");
+        session->click("optA2");
+    });
+    on("timA_Timer");
+    on("chkA_Click");
+    on("optA2_Click");
+    Session& s = started();
+    s.advance(50);
+    s.click("cmdGo");
+    EXPECT_THAT(log,
+                ElementsAre("Form_Load", "cmdGo_Click", "timA_Timer", "chkA_Click", "optA2_Click"));
+}
+
+TEST_F(RuntimeTest, ANewIntervalTakesEffectOnARunningTimer) {
+    std::vector<long long> ticks;
+    on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
+    on("timA_Timer", [&](TestForm&) { ticks.push_back(session->backend().now()); });
+    on("cmdGo_Click",
+       [](TestForm& form) { form.control("timA").set(Prop::Interval, forms::Long{250}); });
+    Session& s = started();
+    s.advance(250);
+    s.click("cmdGo");  // at 250, between two ticks
+    s.advance(800);
+    EXPECT_EQ(ticks, (std::vector<long long>{100, 200, 500, 750, 1000}));
 }
 
 TEST_F(RuntimeTest, PictureBoxInnerSizeFollowsThePixelSize) {
@@ -357,23 +424,40 @@ TEST_F(RuntimeTest, WritesAreCheckedForTypeAndRange) {
         const char* control;
         Prop prop;
         forms::Value value;
-        const char* error;
+        const char* error;  // nullptr: accepted
     } cases[] = {
         {"chkA", Prop::Value, forms::Integer{3}, "invalid property value 3"},
+        {"chkA", Prop::Value, forms::Integer{-1}, "invalid property value -1"},
+        {"chkA", Prop::Value, forms::Integer{2}, nullptr},  // the largest value
+        {"chkA", Prop::Value, forms::Integer{0}, nullptr},  // the smallest
         {"hsbA", Prop::Value, forms::Integer{21}, "invalid property value 21"},
+        {"hsbA", Prop::Value, forms::Integer{-1}, "invalid property value -1"},
+        {"hsbA", Prop::Value, forms::Integer{20}, nullptr},  // Max
+        {"timA", Prop::Interval, forms::Long{65535}, nullptr},
+        {"timA", Prop::Interval, forms::Long{65536}, "invalid property value 65536"},
         {"lblA", Prop::Caption, forms::Integer{1}, "type mismatch"},
         {"lblA", Prop::Interval, forms::Long{1}, "a Label has no such property"},
         {"picA", Prop::ScaleHeight, forms::Single{1}, "read-only"},
         {"fraA", Prop::BackColor, forms::Colour{0x01000000}, "invalid property value"},
+        {"fraA", Prop::BackColor, forms::Colour{0x00FFFFFF}, nullptr},  // white
+        {"shpA", Prop::Top, forms::Single{std::numeric_limits<float>::infinity()},
+         "invalid property value"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + "." + std::string(forms::prop_name(c.prop)) + " " +
+                     forms::describe(c.value));
         log.clear();
         bindings_.clear();
         on("cmdGo_Click", [&](TestForm& form) { form.control(c.control).set(c.prop, c.value); });
         Session& s = started();
         s.click("cmdGo");
-        EXPECT_EQ(s.runtime().exit_status(), 1) << c.error;
-        EXPECT_THAT(report(), HasSubstr(c.error));
+        if (c.error) {
+            EXPECT_EQ(s.runtime().exit_status(), 1);
+            EXPECT_THAT(report(), HasSubstr(c.error));
+        } else {
+            EXPECT_EQ(s.runtime().phase(), forms::Phase::Running) << report();
+            EXPECT_EQ(s.control(c.control).value(c.prop), c.value);
+        }
     }
 }
 

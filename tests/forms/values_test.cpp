@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "forms/errors.h"
 
@@ -15,14 +16,23 @@ namespace {
 using forms::ErrorCode;
 using forms::RuntimeError;
 
-ErrorCode code_of(auto&& action) {
+// The run-time error an action raises, as its code and its message.
+std::pair<ErrorCode, std::string> error_of(auto&& action) {
     try {
         action();
     } catch (const RuntimeError& error) {
-        return error.code();
+        return {error.code(), error.what()};
     }
     ADD_FAILURE() << "no run-time error";
-    return ErrorCode::ControlCallFailed;
+    return {ErrorCode::ControlCallFailed, ""};
+}
+
+ErrorCode code_of(auto&& action) {
+    const auto [code, message] = error_of(action);
+    if (code == ErrorCode::Overflow) {
+        EXPECT_EQ(message, "Overflow");
+    }
+    return code;
 }
 
 TEST(ToInteger, RoundsToNearestWithTiesToEven) {
@@ -59,6 +69,19 @@ TEST(ToSingle, GivesTheNearestFloatAndOverflowsBeyondItsRange) {
     EXPECT_EQ(code_of([] { forms::to_single(-1e39); }), ErrorCode::Overflow);
 }
 
+TEST(ToSingle, OverflowsFromHalfwayPastTheLargestFloat) {
+    // Halfway between the largest float and the next power of two rounds away, to infinity; the
+    // double just short of it still rounds to the largest float.
+    const double largest = std::numeric_limits<float>::max();
+    const double halfway = largest + std::ldexp(1.0, 127 - 24);
+    const double short_of_it = std::nextafter(halfway, 0.0);
+    for (const double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        EXPECT_EQ(forms::to_single(sign * short_of_it), static_cast<float>(sign * largest));
+        EXPECT_EQ(code_of([&] { forms::to_single(sign * halfway); }), ErrorCode::Overflow);
+    }
+}
+
 TEST(NumberToText, LeadsWithABlankOrAMinus) {
     const struct {
         long long in;
@@ -75,49 +98,49 @@ volatile double huge = 1e308;
 volatile double tiny = 1e-308;
 
 // The check is tested in both ways on every machine that has both; the result check alone runs
-// everywhere (it is the only one in WebAssembly).
+// everywhere (it is the only one in WebAssembly). Only the flags tell a division by zero from an
+// overflow: the result is infinite either way.
 struct CheckWay {
     const char* name;
     double (*check)(double);
+    const char* division;
+    const char* overflow;
 };
-const CheckWay check_ways[] = {{"status", forms::checked_by_status},
-                               {"result", forms::checked_by_result}};
+const CheckWay check_ways[] = {
+    {"status", forms::checked_by_status, "division by zero", "overflow"},
+    {"result", forms::checked_by_result, "overflow or division by zero",
+     "overflow or division by zero"},
+};
 
 bool available(const CheckWay& way) {
     return way.check != forms::checked_by_status ||
            forms::floating_check() == forms::FloatingCheck::Status;
 }
 
-std::string message_of(auto&& action) {
-    try {
-        action();
-    } catch (const RuntimeError& error) {
-        return error.what();
-    }
-    return "no run-time error";
+bool is_this_machines(const CheckWay& way) {
+    return (way.check == forms::checked_by_status) ==
+           (forms::floating_check() == forms::FloatingCheck::Status);
 }
 
 TEST(FloatingPointCheck, RaisesOnInvalidDivisionByZeroAndOverflow) {
+    using Error = std::pair<ErrorCode, std::string>;
+    const auto floating = [](const char* what) {
+        return Error{ErrorCode::FloatingPoint, std::string("Floating-point error: ") + what};
+    };
     for (const CheckWay& way : check_ways) {
         if (!available(way)) continue;
         SCOPED_TRACE(way.name);
-        forms::clear_floating_status();
-        EXPECT_EQ(message_of([&] { way.check(zero / zero); }),
-                  "Floating-point error: invalid operation");
-        EXPECT_EQ(message_of([&] { way.check(std::sqrt(-one)); }),
-                  "Floating-point error: invalid operation");
-        EXPECT_EQ(code_of([&] { way.check(one / zero); }), ErrorCode::FloatingPoint);
-        EXPECT_EQ(code_of([&] { way.check(huge * 10.0 * one); }), ErrorCode::FloatingPoint);
-    }
-    // Only the flags tell a division by zero from an overflow; the result is infinite either way.
-    EXPECT_EQ(message_of([] { forms::checked_by_result(one / zero); }),
-              "Floating-point error: overflow or division by zero");
-    if (forms::floating_check() == forms::FloatingCheck::Status) {
         forms::clear_floating_status();  // the result check leaves the flags as they are
-        EXPECT_EQ(message_of([] { forms::checked_by_status(one / zero); }),
-                  "Floating-point error: division by zero");
-        EXPECT_EQ(message_of([] { forms::checked_by_status(huge * 10.0 * one); }),
-                  "Floating-point error: overflow");
+        EXPECT_EQ(error_of([&] { way.check(zero / zero); }), floating("invalid operation"));
+        EXPECT_EQ(error_of([&] { way.check(one / zero); }), floating(way.division));
+        EXPECT_EQ(error_of([&] { way.check(huge * 10.0 * one); }), floating(way.overflow));
+        EXPECT_EQ(error_of([&] { way.check(std::sqrt(-one)); }), floating("invalid operation"));
+        if (!is_this_machines(way)) continue;
+        // checked() is this machine's way.
+        EXPECT_EQ(error_of([] { forms::checked(zero / zero); }), floating("invalid operation"));
+        EXPECT_EQ(error_of([] { forms::checked(one / zero); }), floating(way.division));
+        EXPECT_EQ(error_of([] { forms::checked(huge * 10.0 * one); }), floating(way.overflow));
+        EXPECT_EQ(error_of([] { forms::checked(std::sqrt(-one)); }), floating("invalid operation"));
     }
 }
 
@@ -131,6 +154,11 @@ TEST(FloatingPointCheck, PassesInexactUnderflowAndDenormalResults) {
         EXPECT_NO_THROW(way.check(tiny * tiny));
         EXPECT_EQ(way.check(85.5 * one + 3694.0), 3779.5);
     }
+    forms::clear_floating_status();
+    EXPECT_EQ(forms::checked(one / 3.0), 1.0 / 3.0);
+    EXPECT_NO_THROW(forms::checked(tiny / 1e10));
+    EXPECT_NO_THROW(forms::checked(tiny * tiny));
+    EXPECT_EQ(forms::checked(85.5 * one + 3694.0), 3779.5);
 }
 
 TEST(FloatingPointCheck, StatusIsClearedOnceChecked) {

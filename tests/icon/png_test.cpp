@@ -33,11 +33,22 @@ std::uint32_t standard_colour(int index) {
     }
 }
 
+// Sizes the icon lacks are its pixels enlarged by a whole factor: every pixel of the grid
+// becomes a factor-by-factor block, with no blending between neighbours.
 TEST(IconPng, EachSizeMatchesItsColourGrid) {
-    const std::array<std::pair<int, const char*>, 2> sizes = {
-        {{16, "sample-16x16-4bit.txt"}, {32, "sample-32x32-4bit.txt"}}};
-    for (const auto& [size, grid_name] : sizes) {
-        SCOPED_TRACE(grid_name);
+    struct Case {
+        int size;
+        const char* grid_name;
+        int factor;
+    };
+    const std::array<Case, 6> sizes = {{{16, "sample-16x16-4bit.txt", 1},
+                                        {32, "sample-32x32-4bit.txt", 1},
+                                        {48, "sample-16x16-4bit.txt", 3},
+                                        {64, "sample-32x32-4bit.txt", 2},
+                                        {128, "sample-32x32-4bit.txt", 4},
+                                        {256, "sample-32x32-4bit.txt", 8}}};
+    for (const auto& [size, grid_name, factor] : sizes) {
+        SCOPED_TRACE(std::to_string(size) + " from " + grid_name);
         const icon_test::Grid grid =
             icon_test::read_grid(std::string(ICON_GRID_DIR) + "/" + grid_name);
         const std::string png = std::string(ICON_PNG_DIR) + "/" + std::to_string(size) + "x" +
@@ -54,9 +65,10 @@ TEST(IconPng, EachSizeMatchesItsColourGrid) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
             for (int x = 0; x < size; ++x) {
                 // Opaque or fully transparent only, so premultiplying changes nothing.
+                const int gx = x / factor, gy = y / factor;
                 const std::uint32_t expected =
-                    grid.transparent(x, y) ? 0 : 0xFF000000 | standard_colour(grid.index(x, y));
-                EXPECT_EQ(row[x], expected) << "pixel " << x << ", " << y;
+                    grid.transparent(gx, gy) ? 0 : 0xFF000000 | standard_colour(grid.index(gx, gy));
+                ASSERT_EQ(row[x], expected) << "pixel " << x << ", " << y;
             }
         }
     }

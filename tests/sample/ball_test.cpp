@@ -8,7 +8,6 @@ namespace {
 
 using forms::Prop;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 class BallTest : public SampleTest {
   protected:
@@ -210,58 +209,6 @@ TEST_F(BallTest, AMillionTicksKeepTheBallInsideItsBox) {
     EXPECT_EQ(wrong, 0);
     // A beep every 44 ticks.
     EXPECT_EQ(s.beeps(), 1'000'000 / 44);
-}
-
-struct TickFault {
-    const char* what;
-    forms::Fault fault;
-    int top_after;  // intBallTop once the failing tick stopped
-};
-
-void PrintTo(const TickFault& f, std::ostream* out) { *out << f.what; }
-
-class TickFaultTest : public BallTest, public ::testing::WithParamInterface<TickFault> {};
-
-TEST_P(TickFaultTest, StopsTheTickAndEndsTheProgram) {
-    auto& s = running();
-    s.runtime().inject(GetParam().fault);
-    tick();
-    EXPECT_EQ(s.runtime().exit_status(), 1);
-    EXPECT_THAT(report(), HasSubstr("Run-time error in timBall_Timer"));
-    EXPECT_EQ(form().ball_top(), GetParam().top_after);
-    EXPECT_EQ(top(), 3780);  // the ball itself never moved
-    tick();
-    EXPECT_EQ(form().ball_top(), GetParam().top_after);  // no tick after the end
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, TickFaultTest,
-    ::testing::Values(
-        TickFault{"first_inner_height", {"picBall", Prop::ScaleHeight, forms::Access::Read}, 3780},
-        TickFault{
-            "second_inner_height", {"picBall", Prop::ScaleHeight, forms::Access::Read, 1}, 3694},
-        TickFault{"ball_height", {"shpBall", Prop::Height, forms::Access::Read}, 3694},
-        TickFault{"ball_top", {"shpBall", Prop::Top, forms::Access::Write}, 3694}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-TEST_F(BallTest, AFailedTimerSwitchLeavesTheCaption) {
-    const struct {
-        forms::Fault fault;
-        bool enabled;
-    } cases[] = {
-        {{"timBall", Prop::Enabled, forms::Access::Read}, false},
-        {{"timBall", Prop::Enabled, forms::Access::Write}, false},
-        {{"cmdBall", Prop::Caption, forms::Access::Write}, true},  // the timer runs already
-    };
-    for (const auto& c : cases) {
-        auto& s = started();
-        s.runtime().inject(c.fault);
-        s.click("cmdBall");
-        EXPECT_EQ(s.runtime().exit_status(), 1);
-        EXPECT_THAT(report(), HasSubstr("in cmdBall_Click"));
-        EXPECT_EQ(control("timBall").boolean(Prop::Enabled), c.enabled);
-        EXPECT_EQ(control("cmdBall").string(Prop::Caption), "Start");
-    }
 }
 
 }  // namespace

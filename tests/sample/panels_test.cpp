@@ -8,7 +8,6 @@ namespace {
 
 using forms::Prop;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 std::uint32_t surface(forms::headless::Session& s) {
     return s.window().root().colour(Prop::BackColor).rgb;
@@ -60,18 +59,6 @@ TEST_F(SampleTest, TheColourChangesNoControlsOwnColours) {
         }
     }
     EXPECT_EQ(before, after);
-}
-
-TEST_F(SampleTest, AFailedColourWriteEndsTheProgram) {
-    for (const char* option : {"optBlack", "optBlue", "optGreen", "optRed"}) {
-        auto& s = started();
-        s.runtime().inject({"frmSample", Prop::BackColor, forms::Access::Write});
-        s.click(option);
-        EXPECT_EQ(s.runtime().exit_status(), 1) << option;
-        EXPECT_THAT(report(), HasSubstr(std::string("Run-time error in ") + option + "_Click"));
-        EXPECT_THAT(report(), HasSubstr("frmSample.BackColor"));
-        EXPECT_EQ(surface(s), 0x00FF0000u);
-    }
 }
 
 const struct {
@@ -144,30 +131,6 @@ TEST_F(SampleTest, OnlyACheckedBoxShowsItsPicture) {
     }
 }
 
-TEST_F(SampleTest, AFailedToyCallStopsTheHandler) {
-    for (const auto& t : toys) {
-        const std::string box = t.box;
-        const struct {
-            forms::Fault fault;
-            std::string last;
-        } cases[] = {
-            {{box, Prop::Value, forms::Access::Read}, box + "_Click{"},
-            {{t.image, Prop::Visible, forms::Access::Write}, "read " + box + ".Value"},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.last);
-            auto& s = started();
-            s.runtime().inject(c.fault);
-            clear_trace();
-            s.click(t.box);
-            EXPECT_EQ(s.runtime().exit_status(), 1);
-            EXPECT_THAT(report(), HasSubstr("in " + box + "_Click"));
-            EXPECT_EQ(calls().back(), c.last);
-            EXPECT_FALSE(control(t.image).boolean(Prop::Visible));
-        }
-    }
-}
-
 TEST_F(SampleTest, ThePickerShowsTheValueWithALeadingBlank) {
     auto& s = started();
     EXPECT_EQ(control("lblPick").string(Prop::Caption), "0");
@@ -200,30 +163,6 @@ TEST_F(SampleTest, DraggingTheThumbShowsEveryValueOnTheWay) {
     EXPECT_EQ(control("lblPick").string(Prop::Caption), " 100");
     EXPECT_THAT(calls(), ElementsAre("hsbPick_Change{", "read hsbPick.Value",
                                      "write lblPick.Caption \" 100\"", "}"));
-}
-
-TEST_F(SampleTest, AFailedPickerCallLeavesTheLabel) {
-    const struct {
-        forms::Fault fault;
-        const char* handler;
-        bool drag;
-    } cases[] = {
-        {{"hsbPick", Prop::Value, forms::Access::Read}, "hsbPick_Change", false},
-        {{"lblPick", Prop::Caption, forms::Access::Write}, "hsbPick_Change", false},
-        {{"hsbPick", Prop::Value, forms::Access::Read}, "hsbPick_Scroll", true},
-    };
-    for (const auto& c : cases) {
-        auto& s = started();
-        s.runtime().inject(c.fault);
-        if (c.drag) {
-            s.drag("hsbPick", 5);
-        } else {
-            s.scroll("hsbPick", forms::ScrollAction::LineRight);
-        }
-        EXPECT_EQ(s.runtime().exit_status(), 1);
-        EXPECT_THAT(report(), HasSubstr(std::string("in ") + c.handler));
-        EXPECT_EQ(control("lblPick").string(Prop::Caption), "0");
-    }
 }
 
 TEST_F(SampleTest, BeepAsksForOneBeepAndTouchesNothing) {

@@ -49,29 +49,25 @@ class SampleTest : public ::testing::Test {
     // The trace as short lines: "Form_Load{", "}", "read picBall.ScaleHeight", "beep", ...
     std::vector<std::string> calls(std::size_t from = 0) const {
         std::vector<std::string> out;
-        for (std::size_t i = from; i < trace_.size(); ++i) {
-            const auto& e = trace_[i];
-            using W = forms::TraceEntry::What;
-            const std::string prop = std::string(forms::prop_name(e.prop));
-            switch (e.what) {
-                case W::HandlerStarted:
-                    out.push_back(e.name + "{");
-                    break;
-                case W::HandlerEnded:
-                    out.push_back("}");
-                    break;
-                case W::Read:
-                    out.push_back("read " + e.name + "." + prop);
-                    break;
-                case W::Write:
-                    out.push_back("write " + e.name + "." + prop + " " + forms::describe(*e.value));
-                    break;
-                case W::Beep:
-                    out.push_back("beep");
-                    break;
-            }
-        }
+        for (std::size_t i = from; i < trace_.size(); ++i) out.push_back(line_of(trace_[i]));
         return out;
+    }
+    static std::string line_of(const forms::TraceEntry& e) {
+        using W = forms::TraceEntry::What;
+        const std::string prop = std::string(forms::prop_name(e.prop));
+        switch (e.what) {
+            case W::HandlerStarted:
+                return e.name + "{";
+            case W::HandlerEnded:
+                return "}";
+            case W::Read:
+                return "read " + e.name + "." + prop;
+            case W::Write:
+                return "write " + e.name + "." + prop + " " + forms::describe(*e.value);
+            case W::Beep:
+                return "beep";
+        }
+        return "?";
     }
     std::size_t trace_size() const { return trace_.size(); }
     void clear_trace() { trace_.clear(); }

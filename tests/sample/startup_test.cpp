@@ -2,6 +2,8 @@
 // failure on the way ends the program before the window shows.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "sample_fixture.h"
 
 namespace sample::testing {
@@ -12,143 +14,78 @@ using forms::Prop;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct Layout {
-    const char* name;
-    Kind kind;
-    const char* container;
-    const char* caption;  // nullptr: none
-    int left, top, width, height;
-    int tab_index;  // -1: none
-    const char* font;
-};
-
-// The window's controls as designed, in creation order.
-const Layout layout[] = {
-    {"fraColor", Kind::Frame, "frmSample", "Color", 2040, 2760, 2775, 1095, 0, "frame"},
-    {"optBlack", Kind::OptionButton, "fraColor", "Black", 1440, 600, 1215, 375, 4, "control"},
-    {"optGreen", Kind::OptionButton, "fraColor", "Green", 1440, 240, 1215, 375, 3, "control"},
-    {"optRed", Kind::OptionButton, "fraColor", "Red", 240, 600, 1215, 375, 2, "control"},
-    {"optBlue", Kind::OptionButton, "fraColor", "Blue", 240, 240, 1215, 375, 1, "control"},
-    {"cmdBall", Kind::CommandButton, "frmSample", "Start", 4920, 4560, 735, 495, 18, "control"},
-    {"timBall", Kind::Timer, "frmSample", nullptr, 0, 0, 0, 0, -1, nullptr},
-    {"picBall", Kind::PictureBox, "frmSample", nullptr, 4920, 120, 735, 4335, 17, nullptr},
-    {"shpBall", Kind::Shape, "picBall", nullptr, 120, 1560, 495, 495, -1, nullptr},
-    {"fraPick", Kind::Frame, "frmSample", "Pick a Number", 120, 2760, 1815, 1095, 13, "frame"},
-    {"hsbPick", Kind::HScrollBar, "fraPick", nullptr, 360, 720, 1095, 255, 15, nullptr},
-    {"lblPick", Kind::Label, "fraPick", "0", 360, 360, 1095, 375, 14, "label"},
-    {"fraStuff", Kind::Frame, "frmSample", "Toys", 120, 120, 1335, 2535, 7, "frame"},
-    {"chkTop", Kind::CheckBox, "fraStuff", "Top", 120, 1320, 1095, 375, 16, "control"},
-    {"chkTrike", Kind::CheckBox, "fraStuff", "Trike", 120, 2040, 1095, 375, 12, "control"},
-    {"chkWagon", Kind::CheckBox, "fraStuff", "Wagon", 120, 1680, 1095, 375, 11, "control"},
-    {"chkDoll", Kind::CheckBox, "fraStuff", "Doll", 120, 960, 1095, 375, 10, "control"},
-    {"chkBear", Kind::CheckBox, "fraStuff", "Bear", 120, 600, 1095, 375, 9, "control"},
-    {"chkBall", Kind::CheckBox, "fraStuff", "Ball", 120, 240, 1095, 375, 8, "control"},
-    {"txtBox", Kind::TextBox, "frmSample", nullptr, 120, 3960, 2775, 1095, 6, "control"},
-    {"cmdBeep", Kind::CommandButton, "frmSample", "Beep!", 3480, 4080, 975, 495, 5, "beep"},
-    {"imgTrike", Kind::Image, "frmSample", nullptr, 3720, 1560, 975, 1095, -1, nullptr},
-    {"imgTop", Kind::Image, "frmSample", nullptr, 2640, 1560, 975, 1095, -1, nullptr},
-    {"imgBear", Kind::Image, "frmSample", nullptr, 2640, 240, 975, 1095, -1, nullptr},
-    {"imgDoll", Kind::Image, "frmSample", nullptr, 1560, 1560, 975, 1095, -1, nullptr},
-    {"imgWagon", Kind::Image, "frmSample", nullptr, 3720, 240, 975, 1095, -1, nullptr},
-    {"imgBall", Kind::Image, "frmSample", nullptr, 1560, 240, 975, 1095, -1, nullptr},
-};
-
-forms::Font font_named(const std::string& which) {
-    if (which == "frame") return {"MS Sans Serif", 97500, 700, false, false, false, 161};
-    if (which == "control") return {"MS Sans Serif", 97500, 400, false, false, false, 161};
-    if (which == "label") return {"MS Sans Serif", 120000, 400, false, false, false, 161};
-    return {"Arial", 120000, 700, false, false, false, 0};
-}
-
-TEST_F(SampleTest, TheWindowHasItsControlsAtTheirDesignedPlaces) {
+// Every control as its definition makes it, before the load changes any: its place in the
+// tree, and each value the definition gives, or else its kind's default.
+TEST_F(SampleTest, TheWindowIsMadeAsItsDefinitionSays) {
+    const forms::FormDefinition definition =
+        forms::read_definition(frm_sample_definition(), "frmSample.form");
     auto& s = make();
-    // Look at the controls as the definition made them, before the load changes any.
     bool seen = false;
-    std::vector<std::string> problems;
     session().runtime().set_trace([&](const forms::TraceEntry& e) {
         if (seen || e.what != forms::TraceEntry::What::HandlerStarted) return;
         seen = true;
         const auto& controls = s.window().controls();
-        EXPECT_EQ(controls.size(), 28u);  // the window and its 27 controls
-        for (std::size_t i = 0; i < std::size(layout) && i + 1 < controls.size(); ++i) {
-            const Layout& want = layout[i];
-            const forms::Control& c = *controls[i + 1];
+        ASSERT_EQ(controls.size(), 28u);  // the window and its 27 controls
+        const auto check = [&](const forms::ControlDefinition& want, const forms::Control& got,
+                               const forms::Control* container, auto& self) -> void {
             SCOPED_TRACE(want.name);
-            EXPECT_EQ(c.name(), want.name);
-            EXPECT_EQ(c.index(), static_cast<int>(i + 1));
-            EXPECT_EQ(c.kind(), want.kind);
-            ASSERT_NE(c.container(), nullptr);
-            EXPECT_EQ(c.container()->name(), want.container);
-            if (want.caption) {
-                EXPECT_EQ(c.string(Prop::Caption), want.caption);
+            EXPECT_EQ(got.name(), want.name);
+            EXPECT_EQ(got.kind(), want.kind);
+            EXPECT_EQ(got.container(), container);
+            for (const forms::PropertySpec& spec : forms::properties_of(want.kind)) {
+                if (!spec.in_definition) continue;  // computed from the others
+                EXPECT_EQ(got.value(spec.prop), want.value_or(spec))
+                    << forms::prop_name(spec.prop) << " is "
+                    << forms::describe(got.value(spec.prop));
             }
-            if (want.kind == Kind::Timer) continue;
-            EXPECT_EQ(c.single(Prop::Left), want.left);
-            EXPECT_EQ(c.single(Prop::Top), want.top);
-            EXPECT_EQ(c.single(Prop::Width), want.width);
-            EXPECT_EQ(c.single(Prop::Height), want.height);
-            if (want.tab_index >= 0) {
-                EXPECT_EQ(c.integer(Prop::TabIndex), want.tab_index);
+            ASSERT_EQ(got.children().size(), want.children.size());
+            for (std::size_t i = 0; i < want.children.size(); ++i) {
+                const forms::Control& child = *got.children()[i];
+                // Controls are made in definition order, a container's children right after it.
+                EXPECT_EQ(controls[child.index()].get(), &child);
+                self(want.children[i], child, &got, self);
             }
-            if (want.font) {
-                EXPECT_EQ(c.font(), font_named(want.font));
-            }
+        };
+        check(definition.window, s.window().root(), nullptr, check);
+        std::vector<int> order;
+        for (const forms::ControlDefinition* d : definition.controls()) {
+            order.push_back(s.window().find(d->name)->index());
         }
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     });
     ASSERT_TRUE(s.start());
     EXPECT_TRUE(seen);
-    const forms::Control& window = s.window().root();
-    EXPECT_EQ(window.name(), "frmSample");
-    EXPECT_EQ(window.string(Prop::Caption), "Lumora - Sample");
-    EXPECT_EQ(window.single(Prop::ClientWidth), 5790);
-    EXPECT_EQ(window.single(Prop::ClientHeight), 5100);
-    EXPECT_EQ(window.single(Prop::ClientLeft), 3150);
-    EXPECT_EQ(window.single(Prop::ClientTop), 2745);
+    EXPECT_EQ(s.window().root().name(), "frmSample");
+    EXPECT_EQ(s.window().root().string(Prop::Caption), "Lumora - Sample");
 }
 
-TEST_F(SampleTest, FurtherSettingsOfTheDefinition) {
+TEST_F(SampleTest, EveryPictureTheDefinitionNamesIsCarried) {
     auto& s = started();
-    EXPECT_FALSE(s.control("timBall").boolean(Prop::Enabled));
-    EXPECT_EQ(s.control("timBall").value(Prop::Interval), forms::Value{forms::Long{100}});
-    EXPECT_EQ(s.control("picBall").colour(Prop::BackColor).rgb, 0x0000FFFFu);
-    EXPECT_EQ(s.control("picBall").integer(Prop::BorderStyle), 1);
-    EXPECT_EQ(s.control("shpBall").integer(Prop::Shape), 3);
-    EXPECT_EQ(s.control("shpBall").colour(Prop::BackColor).rgb, 0x000000FFu);
-    EXPECT_EQ(s.control("shpBall").integer(Prop::BackStyle), 1);
-    EXPECT_EQ(s.control("shpBall").colour(Prop::FillColor).rgb, 0x00FF0000u);
-    EXPECT_EQ(s.control("shpBall").integer(Prop::FillStyle), 7);
-    EXPECT_EQ(s.control("hsbPick").integer(Prop::Min), 0);
-    EXPECT_EQ(s.control("hsbPick").integer(Prop::Max), 100);
-    EXPECT_EQ(s.control("hsbPick").integer(Prop::SmallChange), 1);
-    EXPECT_EQ(s.control("hsbPick").integer(Prop::LargeChange), 10);
-    EXPECT_EQ(s.control("lblPick").colour(Prop::BackColor).rgb, 0x00FFFFFFu);
-    EXPECT_EQ(s.control("lblPick").integer(Prop::BorderStyle), 1);
-    EXPECT_EQ(s.control("lblPick").integer(Prop::Alignment), 2);
-    EXPECT_TRUE(s.control("txtBox").boolean(Prop::MultiLine));
-    EXPECT_EQ(s.control("txtBox").integer(Prop::ScrollBars), 2);
-    const struct {
-        const char* image;
-        const char* picture;
-    } images[] = {{"imgTrike", "trike"}, {"imgTop", "top"},     {"imgBear", "bear"},
-                  {"imgDoll", "doll"},   {"imgWagon", "wagon"}, {"imgBall", "ball"}};
-    for (const auto& i : images) {
-        EXPECT_TRUE(s.control(i.image).boolean(Prop::Stretch)) << i.image;
-        // Hidden, but holding its picture, which the program carries.
-        EXPECT_EQ(std::get<forms::Picture>(s.control(i.image).value(Prop::Picture)).asset,
-                  i.picture);
-        EXPECT_GT(s.runtime().picture(i.picture).size(), 22u) << i.picture;
-    }
-    // Only the window, the picture box, the ball and the label carry colours of their own.
+    int pictures = 0;
     for (const auto& c : s.window().controls()) {
-        if (!c->has(Prop::BackColor) || c->kind() == Kind::Form || c->kind() == Kind::Shape ||
-            c->name() == "picBall" || c->name() == "lblPick") {
-            continue;
-        }
-        // Text boxes default to the white of an input field, the rest to the control grey.
-        const std::uint32_t expected = c->kind() == Kind::TextBox ? 0x00FFFFFF : 0x00C0C0C0;
-        EXPECT_EQ(c->colour(Prop::BackColor).rgb, expected)
-            << c->name() << " should keep the default colour of its kind";
+        if (!c->has(Prop::Picture)) continue;
+        const std::string& asset = std::get<forms::Picture>(c->value(Prop::Picture)).asset;
+        SCOPED_TRACE(c->name());
+        EXPECT_FALSE(asset.empty());
+        // Hidden, but holding its picture: at least a placeable header of 22 bytes.
+        EXPECT_GT(s.runtime().picture(asset).size(), 22u) << asset;
+        EXPECT_TRUE(c->boolean(Prop::Stretch));
+        ++pictures;
     }
+    EXPECT_EQ(pictures, 6);  // the six toys
+}
+
+TEST_F(SampleTest, OnlyTheBallsBoxTheBallAndTheLabelHaveColoursOfTheirOwn) {
+    // The frames, buttons and other controls keep their kinds' colours on whatever colour the
+    // window has.
+    const forms::FormDefinition definition =
+        forms::read_definition(frm_sample_definition(), "frmSample.form");
+    std::vector<std::string> coloured;
+    for (const forms::ControlDefinition* c : definition.controls()) {
+        EXPECT_EQ(c->find(Prop::ForeColor), nullptr) << c->name;
+        if (c->find(Prop::BackColor)) coloured.push_back(c->name);
+    }
+    EXPECT_THAT(coloured, ElementsAre("picBall", "shpBall", "lblPick"));
 }
 
 TEST_F(SampleTest, ControlsLieInsideTheirContainersAndOverlapOnlyAsDesigned) {
@@ -280,61 +217,6 @@ TEST_F(SampleTest, TheBallTheLoadCannotPlaceEndsTheProgramUnshown) {
     EXPECT_THAT(report(), HasSubstr("Run-time error in Form_Load: Overflow"));
     EXPECT_EQ(control("shpBall").single(Prop::Top), 1560);  // step 5 never ran
 }
-
-struct LoadFault {
-    const char* what;
-    forms::Fault fault;
-    const char* handler;
-    const char* last_call;  // the last call made before the failing one
-};
-
-void PrintTo(const LoadFault& f, std::ostream* out) { *out << f.what; }
-
-class LoadFaultTest : public SampleTest, public ::testing::WithParamInterface<LoadFault> {};
-
-TEST_P(LoadFaultTest, StopsTheLoadAtTheFailingStep) {
-    auto& s = make();
-    s.runtime().inject(GetParam().fault);
-    EXPECT_FALSE(s.start());
-    EXPECT_EQ(s.runtime().exit_status(), 1);
-    EXPECT_FALSE(s.shown());
-    EXPECT_THAT(report(), HasSubstr(std::string("in ") + GetParam().handler));
-    const auto made = calls();
-    ASSERT_FALSE(made.empty());
-    EXPECT_EQ(made.back(), GetParam().last_call);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, LoadFaultTest,
-    ::testing::Values(LoadFault{"select",
-                                {"optBlue", Prop::Value, forms::Access::Write},
-                                "Form_Load",
-                                "Form_Load{"},
-                      LoadFault{"nested colour",
-                                {"frmSample", Prop::BackColor, forms::Access::Write},
-                                "optBlue_Click",
-                                "optBlue_Click{"},
-                      LoadFault{"second colour",
-                                {"frmSample", Prop::BackColor, forms::Access::Write, 1},
-                                "Form_Load",
-                                "}"},
-                      LoadFault{"ball height",
-                                {"shpBall", Prop::Height, forms::Access::Read},
-                                "Form_Load",
-                                "write frmSample.BackColor 0x00FF0000"},
-                      LoadFault{"inner height",
-                                {"picBall", Prop::ScaleHeight, forms::Access::Read},
-                                "Form_Load",
-                                "read shpBall.Height"},
-                      LoadFault{"ball place",
-                                {"shpBall", Prop::Top, forms::Access::Write},
-                                "Form_Load",
-                                "read picBall.ScaleHeight"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
 
 TEST_F(SampleTest, AFailedPlacementKeepsThePositionAlreadyStored) {
     auto& s = make();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "forms/errors.h"
 #include "forms/form.h"
@@ -46,7 +47,13 @@ void Control::store(Prop prop, Value value) {
         throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
                                std::string(prop_name(prop)));
     }
-    found->second = std::move(value);
+    StoreObserver* observer = window_.observer();
+    if (observer == nullptr) {
+        found->second = std::move(value);
+        return;
+    }
+    Value previous = std::exchange(found->second, std::move(value));
+    observer->stored(*this, prop, previous);
 }
 
 Window::Window(Runtime& runtime, std::string form_name)

@@ -404,6 +404,13 @@ void Runtime::user_release(Control& bar) {
     drag_start_.reset();  // letting go ends any drag
 }
 
+void Runtime::user_set_value(Control& bar, Integer value) {
+    if (phase_ != Phase::Running || !accepts_input(bar)) return;
+    Input input = Input::of(Input::What::Set);
+    input.position = value;
+    kind_of(bar).input(*this, bar, input);
+}
+
 void Runtime::user_type(Control& text_box, std::string text) {
     if (phase_ != Phase::Running) return;
     Input input = Input::of(Input::What::Type);

@@ -10,14 +10,18 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "input_method.h"
+#include "tab_steps.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -35,19 +39,26 @@ double screen_twips_per_pixel() {
 }  // namespace
 
 struct FltkBackend::Impl {
-    explicit Impl(std::string window_class_name)
-        : twips_per_pixel(screen_twips_per_pixel()),
+    Impl(std::string window_class_name, Display* display)
+        : input_method(display),
+          twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
-        context.renderer = &renderer;
+        context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
+        // Assistive technology is looked for once the user sees the window, never before.
+        context.painted = [this] {
+            if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+        };
         instance = this;
         Fl::event_dispatch(dispatch);
     }
 
     ~Impl() {
+        if (accessibility) Fl::remove_timeout(start_accessibility, accessibility.get());
+        accessibility.reset();
         stop_timers();
         Fl::event_dispatch(nullptr);
         instance = nullptr;
@@ -118,14 +129,11 @@ struct FltkBackend::Impl {
     // the whole window.
     void move_focus(FormView& form, bool backwards) {
         const std::vector<Control*> order = tab_order(form.control().window());
-        if (order.empty()) return;
-        const auto n = static_cast<long>(order.size());
-        const Control* current = control_of(Fl::focus());
-        const auto at = std::find(order.begin(), order.end(), current);
-        long index = at == order.end() ? (backwards ? n : -1) : at - order.begin();
-        for (long tries = 0; tries < n; ++tries) {
-            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
-            if (view_of(*order[index])->widget().take_focus()) return;
+        const auto at = std::find(order.begin(), order.end(), control_of(Fl::focus()));
+        const auto current =
+            at == order.end() ? std::nullopt : std::optional<std::size_t>(at - order.begin());
+        for (const std::size_t stop : stops_to_try(order.size(), current, backwards)) {
+            if (view_of(*order[stop])->widget().take_focus()) return;
         }
     }
 
@@ -135,7 +143,14 @@ struct FltkBackend::Impl {
         }
     }
 
+    static void start_accessibility(void* accessibility) {
+        static_cast<Accessibility*>(accessibility)->start();
+    }
+
     static int dispatch(int event, Fl_Window* window) {
+        if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
+            instance->input_method.focused(fl_xid(window));
+        }
         const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
         if (event == FL_KEYBOARD && tab && instance != nullptr &&
             !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
@@ -144,7 +159,9 @@ struct FltkBackend::Impl {
                 return 1;
             }
         }
-        return Fl::handle_(event, window);
+        const int handled = Fl::handle_(event, window);
+        if (instance != nullptr && instance->accessibility) instance->accessibility->after_event();
+        return handled;
     }
 
     void schedule(Control& timer) {
@@ -178,9 +195,9 @@ struct FltkBackend::Impl {
 
     static inline Impl* instance = nullptr;
 
+    InputMethod input_method;  // first: it hands FLTK the display
     double twips_per_pixel;
     FontTable fonts;
-    PictureRenderer renderer;
     ViewContext context;
     std::string window_class;
     // The program's icon in the sizes a window manager shows, kept while the windows exist.
@@ -190,6 +207,7 @@ struct FltkBackend::Impl {
     std::unordered_map<const Control*, View*> views;
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
+    std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     bool input_closed = false;  // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
@@ -197,20 +215,29 @@ struct FltkBackend::Impl {
 
 FltkBackend::FltkBackend(std::string window_class) {
     Fl::scheme("gtk+");
-    fl_open_display();
-    if (fl_display == nullptr) throw std::runtime_error("cannot open the display");
-    impl_ = std::make_unique<Impl>(std::move(window_class));
+    // Opened here rather than by FLTK, which ends the process with a message that names no
+    // display when DISPLAY is unset.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        throw std::runtime_error("cannot open a display: DISPLAY is not set");
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    impl_ = std::make_unique<Impl>(std::move(window_class), display);
 }
 
 FltkBackend::~FltkBackend() = default;
 
-void FltkBackend::set_picture_renderer(PictureRenderer renderer) {
-    impl_->renderer = std::move(renderer);
-}
-
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
+std::vector<std::string> FltkBackend::fonts_in_use() const { return impl_->fonts.describe(); }
+
 void FltkBackend::window_created(Window& window) {
+    std::vector<Font> fonts;
+    for (const auto& control : window.controls()) {
+        if (control->has(Prop::Font)) fonts.push_back(control->font());
+    }
+    impl_->fonts.prepare(fonts);
     Fl_Group::current(nullptr);
     auto form =
         std::make_unique<FormView>(window.root(), impl_->context, impl_->window_class.c_str());
@@ -248,6 +275,17 @@ void FltkBackend::show(Window& window) {
         form->icons(images.data(), static_cast<int>(images.size()));
     }
     impl_->focus_first(*form);
+    if (!impl_->accessibility) {
+        Impl* impl = impl_.get();
+        impl_->accessibility = std::make_unique<Accessibility>(
+            *form,
+            [impl](const Control& control) -> Fl_Widget* {
+                View* view = impl->view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
+            impl_->context.deliver, impl_->window_class);
+    }
     form->show();
 }
 
@@ -262,10 +300,13 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
                      impl_->window_class.c_str(), error.what());
         return;
     }
+    // A pixel is its red, green, blue and alpha bytes: what Fl_RGB_Image reads at depth 4.
+    static_assert(sizeof(forms::icon::Pixel) == 4);
     for (const int size : {32, 16}) {
         if (const auto* image = forms::icon::find(impl_->icon, size, size)) {
-            impl_->icon_images.push_back(std::make_unique<Fl_RGB_Image>(
-                image->rgba.data(), image->width, image->height, forms::icon::Image::depth));
+            impl_->icon_images.push_back(
+                std::make_unique<Fl_RGB_Image>(reinterpret_cast<const uchar*>(image->pixels.data()),
+                                               image->width, image->height, 4));
         }
     }
 }

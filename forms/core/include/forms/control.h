@@ -14,6 +14,14 @@ namespace forms {
 class Runtime;
 class Window;
 class Form;
+class Control;
+
+// Told of every change of a stored value, right after it is made.
+class StoreObserver {
+  public:
+    virtual ~StoreObserver() = default;
+    virtual void stored(Control& control, Prop prop, const Value& previous) = 0;
+};
 
 class Control {
   public:
@@ -78,6 +86,9 @@ class Window {
 
     Control& add(Kind kind, std::string name, Control* container);
     void attach(Form& form) { form_ = &form; }
+    // One observer at a time; nullptr stops the observation.
+    void observe(StoreObserver* observer) { observer_ = observer; }
+    StoreObserver* observer() const { return observer_; }
 
   private:
     Runtime& runtime_;
@@ -85,6 +96,7 @@ class Window {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<std::string, Control*, std::less<>> by_name_;
     Form* form_ = nullptr;
+    StoreObserver* observer_ = nullptr;
 };
 
 // The controls that the Tab key visits, in TabIndex order across containers.

@@ -4,8 +4,9 @@
 // one line each, in the order of `enum class Kind`.
 //
 // Adding a kind: its name in `enum class Kind` (schema.h), a file under src/kinds/ that derives
-// from ControlKind and overrides only the rules it has, and its line in the registry. The test of
-// the kinds' summary (print_kinds) then shows the new kind for review.
+// from ControlKind and overrides only the rules it has (listed in forms/core/CMakeLists.txt), and
+// its line in the registry. The test of the kinds' summary (print_kinds) then shows the new kind
+// for review.
 //
 // Room for later rules, each a new virtual beside its neighbours below, defaulting to "none":
 // - keyboard: the keys a kind answers while it has the focus, as the Input they stand for and
@@ -36,10 +37,10 @@ enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
 
 // What happened to a control from outside the program: the user, or the clock for a timer.
 struct Input {
-    enum class What { Click, Scroll, Drag, Release, Type, Tick };
+    enum class What { Click, Scroll, Drag, Release, Set, Type, Tick };
     What what{};
     ScrollAction scroll{};  // Scroll: which arrow or which side of the thumb
-    Integer position = 0;   // Drag: the value under the thumb
+    Integer position = 0;   // Drag: the value under the thumb; Set: the value set at once
     std::string text;       // Type: the control's whole text after typing
 
     static Input of(What what) {
@@ -98,6 +99,8 @@ class ControlKind {
     bool raises(Event event) const;
     bool contains() const { return d_.contains; }
     Focus focus() const { return d_.focus; }
+    // Later: the accessible role, name and states, and focus rules beyond Tab stops, go here
+    // (see the top of this file).
 
     // Pixels on each side between the control's outer box and the area its children and its
     // drawing are measured from. Backends draw the border in this width.
@@ -127,6 +130,8 @@ class ControlKind {
     // and, for clicks, scrolls and drags, that the control and its containers accept input. By
     // default a click raises Click, where the kind has it.
     virtual void input(KindContext& context, Control& control, const Input& input) const;
+    // Later: the keys the kind answers while focused, as the Input they stand for, go here and
+    // end in input() (see the top of this file).
 
   private:
     Description d_;

@@ -107,6 +107,8 @@ class Runtime : private KindContext {
     void user_drag(Control& scroll_bar, Integer value);  // the thumb moved to value
     void user_release(Control& scroll_bar);              // the thumb was let go
     void user_type(Control& text_box, std::string text);
+    // The bar set to one value at once (assistive technology does this): Change, no Scroll.
+    void user_set_value(Control& scroll_bar, Integer value);
     void timer_tick(Control& timer);
     // The user closed the window: no handler runs, the program ends with status 0.
     void user_close(Window& window);

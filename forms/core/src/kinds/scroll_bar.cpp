@@ -1,6 +1,7 @@
 // HScrollBar: a value between Min and Max (either may be the larger). The arrows move it by
 // SmallChange, a click beside the thumb by LargeChange, each raising Change; dragging the thumb
-// raises Scroll at every move and Change when let go elsewhere than it started. A program write
+// raises Scroll at every move and Change when let go elsewhere than it started; a value set at
+// once (assistive technology does so) raises Change alone. A program write
 // that changes Value raises Change before it returns.
 #include <algorithm>
 #include <utility>
@@ -76,6 +77,9 @@ class ScrollBar final : public ControlKind {
             case Input::What::Release:
                 release(context, bar);
                 break;
+            case Input::What::Set:
+                set(context, bar, input.position);
+                break;
             default:
                 break;
         }
@@ -103,6 +107,12 @@ class ScrollBar final : public ControlKind {
         if (next == current) return;
         context.change(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Scroll);
+    }
+
+    static void set(KindContext& context, Control& bar, Integer value) {
+        if (!range_of(bar).holds(value) || value == bar.integer(Prop::Value)) return;
+        context.change(bar, Prop::Value, value);
+        context.raise(bar, Event::Change);
     }
 
     static void release(KindContext& context, Control& bar) {

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "forms/kind.h"
 #include "units.h"
 
 namespace forms::fltk {
@@ -24,10 +25,7 @@ double number(const Control& control, Prop prop) {
         control.value(prop));
 }
 
-int border_of(const Control& picture_box) {
-    return picture_box.has(Prop::BorderStyle) && number(picture_box, Prop::BorderStyle) == 0 ? 0
-                                                                                             : 2;
-}
+int border_of(const Control& picture_box) { return kind_of(picture_box).inner_border(picture_box); }
 
 namespace {
 

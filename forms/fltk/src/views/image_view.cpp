@@ -3,8 +3,14 @@
 #include <FL/Fl_Box.H>
 #include <FL/fl_draw.H>
 
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <utility>
 #include <variant>
 
+#include "forms/bytes/reader.h"
+#include "forms/metafile/picture_cache.h"
 #include "views/clickable.h"
 #include "views/sprite.h"
 
@@ -12,7 +18,8 @@ namespace forms::fltk {
 
 namespace {
 
-// An image: its picture stretched to its size, rendered once per size.
+// An image: its picture stretched to its size. The picture is decoded once and kept rendered at
+// the last few sizes it was shown at.
 class ImageView : public Clickable<Fl_Box> {
   public:
     ImageView(Control& control, const ViewContext& context, const Rect& r)
@@ -27,6 +34,7 @@ class ImageView : public Clickable<Fl_Box> {
             sprite_.clear();
             failed_ = false;
         }
+        if (prop == Prop::Picture) cache_.reset();
         if (prop == Prop::Picture || prop == Prop::Stretch || prop == Prop::BorderStyle) {
             repaint_area();
             return;
@@ -44,18 +52,32 @@ class ImageView : public Clickable<Fl_Box> {
     }
 
   private:
+    // Pictures are placeable metafiles; one that cannot be read shows nothing.
     bool render() {
-        if (context_.renderer == nullptr || !*context_.renderer) return false;
-        if (!control_.has(Prop::Picture)) return false;
-        const auto* picture = std::get_if<Picture>(&control_.value(Prop::Picture));
-        if (picture == nullptr || picture->asset.empty()) return false;
-        const auto bytes = runtime().picture(picture->asset);
-        if (bytes.empty()) return false;
-        return sprite_.render(w(), h(), std::nullopt, [&](cairo_t* cr) {
-            return (*context_.renderer)(cr, bytes, w(), h());
-        });
+        if (w() <= 0 || h() <= 0) return false;
+        try {
+            if (!cache_) {
+                if (!control_.has(Prop::Picture)) return false;
+                const auto* picture = std::get_if<Picture>(&control_.value(Prop::Picture));
+                if (picture == nullptr || picture->asset.empty()) return false;
+                const auto bytes = runtime().picture(picture->asset);
+                if (bytes.empty()) return false;
+                metafile::Metafile decoded = metafile::read(bytes);
+                // What the reader tolerated is still said, once for the picture.
+                for (const auto& warning : decoded.warnings) {
+                    std::fprintf(stderr, "picture %s: %s\n", picture->asset.c_str(),
+                                 forms::bytes::at_byte(warning.message, warning.offset).c_str());
+                }
+                cache_.emplace(std::move(decoded));
+            }
+            return sprite_.copy(cache_->surface(w(), h()).get());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "cannot draw a picture: %s\n", error.what());
+            return false;
+        }
     }
 
+    std::optional<metafile::PictureCache> cache_;
     Sprite sprite_;
     bool failed_ = false;  // a picture that cannot be drawn is not tried again at every repaint
 };

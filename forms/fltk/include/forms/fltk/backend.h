@@ -1,22 +1,15 @@
 // The forms runtime's backend on FLTK 1.3: real X11 windows, with Cairo for the shapes.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "forms/backend.h"
 
 namespace forms::fltk {
-
-// Draws a picture's bytes stretched to width x height pixels onto a cleared, transparent
-// context whose origin is the picture's top-left corner. False when it cannot draw it.
-using PictureRenderer =
-    std::function<bool(cairo_t* cr, std::span<const std::uint8_t> picture, int width, int height)>;
 
 class FltkBackend final : public Backend {
   public:
@@ -27,10 +20,12 @@ class FltkBackend final : public Backend {
     FltkBackend(const FltkBackend&) = delete;
     FltkBackend& operator=(const FltkBackend&) = delete;
 
-    // Image controls draw nothing until a renderer for their pictures is set.
-    void set_picture_renderer(PictureRenderer renderer);
     // The program's icon file (ICO); the windows show its 32 x 32 and 16 x 16 images.
     void set_icon(std::span<const std::uint8_t> icon_file);
+
+    // What fontconfig gave for each face and size the windows use, one line each: FLTK's name
+    // of the face, the size in pixels, the file and the properties that decide its pixels.
+    std::vector<std::string> fonts_in_use() const;
 
     double twips_per_pixel() const override;
     void window_created(Window& window) override;
