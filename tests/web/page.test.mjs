@@ -242,6 +242,11 @@ describe('the page', () => {
       back.push(await focused(page));
     }
     assert.deepEqual(back, [...forward].reverse().slice(1));
+    // From the page around the window, Tab comes back in at the first stop.
+    await page.mouse.click(480, 470);
+    assert.equal(await focused(page), null);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'optBlue');
 
     // The colour group is one stop; the arrows go through it in Tab order, wrapping, and select.
     const arrows = [['ArrowDown', 'optRed'], ['ArrowDown', 'optGreen'], ['ArrowRight', 'optBlack'],

@@ -67,6 +67,18 @@ var formsPage = (() => {
     (host || document.body).appendChild(win);
   }
 
+  // Tab from outside the window (after a click on the page around it) enters it at its first
+  // stop, or at its last with Shift.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (document.activeElement && document.activeElement.closest('.forms-window')) return;
+    const id = views.findIndex((v) => v && v.kind === 'Form' && !v.element.hidden &&
+                                      v.element.isConnected);
+    if (id < 0 || !input) return;
+    event.preventDefault();
+    _forms_tab(id, -1, event.shiftKey ? 1 : 0);
+  });
+
   function focusedControl() {
     for (let e = document.activeElement; e; e = e.parentElement) {
       if (e.dataset && e.dataset.control !== undefined) return Number(e.dataset.control);
