@@ -74,6 +74,14 @@ Control& Window::add(Kind kind, std::string name, Control* container) {
     return added;
 }
 
+bool accepts_input(const Control& control) {
+    for (const Control* c = &control; c; c = c->container()) {
+        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
+        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
+    }
+    return true;
+}
+
 std::vector<Control*> tab_order(const Window& window) {
     std::vector<Control*> order;
     for (const auto& control : window.controls()) {

@@ -380,18 +380,6 @@ void Runtime::beep() {
     backend_.beep();
 }
 
-namespace {
-// The user reaches a control only while it and every container around it are enabled and
-// visible.
-bool accepts_input(const Control& control) {
-    for (const Control* c = &control; c; c = c->container()) {
-        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
-        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
-    }
-    return true;
-}
-}  // namespace
-
 void Runtime::user_click(Control& control) {
     if (phase_ != Phase::Running || !accepts_input(control)) return;
     kind_of(control).input(*this, control, Input::of(Input::What::Click));

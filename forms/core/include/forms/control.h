@@ -101,5 +101,8 @@ class Window {
 
 // The controls that the Tab key visits, in TabIndex order across containers.
 std::vector<Control*> tab_order(const Window& window);
+// The user reaches a control only while it and every container around it are enabled and
+// visible.
+bool accepts_input(const Control& control);
 
 }  // namespace forms
