@@ -467,8 +467,8 @@ TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
 }
 
 TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
-    // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
-    for (int i = 0; i < 4; ++i) server_->key("Tab");
+    // The focus starts on optBlue; the colour group is one stop, so the next is "Beep!".
+    server_->key("Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Beep! had no focus";
 
@@ -490,9 +490,9 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
     EXPECT_EQ(region(light(kChkBall)), ball);
 
-    // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
-    server_->key("Tab");
-    server_->key("Tab");
+    // Then the picture box and cmdBall, the last; Tab wraps round to optBlue and Shift+Tab
+    // comes back.
+    for (int i = 0; i < 3; ++i) server_->key("Tab");
     server_->key("shift+Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
