@@ -499,6 +499,54 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
         << "cmdBall had no focus";
 }
 
+TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
+    // The colour group: an arrow selects the next button, and the window takes its colour.
+    server_->key("Right");
+    EXPECT_TRUE(eventually([&] {
+        return surface_is(Rgb{255, 0, 0}) && selected(kOptRed);
+    })) << "Right did not select Red";
+    server_->key("Left");
+    EXPECT_TRUE(eventually([&] { return surface_is(kBlue) && selected(kOptBlue); }))
+        << "Left did not come back to Blue";
+
+    // Enter and Space press "Beep!".
+    server_->key("Tab");
+    server_->key("Return");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Enter on Beep!";
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Space on Beep!";
+
+    // Past the text box, Space shows the ball's picture and Enter leaves the box as it is.
+    const auto no_picture = region(kImgBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    server_->key("Return");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return region(kImgBall) != no_picture; })) << "chkBall";
+
+    // The scroll bar: End, Home and the wheel, each shown in the label.
+    for (int i = 0; i < 5; ++i) server_->key("Tab");
+    const auto zero = label_text();
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "End on the scroll bar";
+    const auto hundred = label_text();
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != hundred; })) << "Home";
+    const auto home = label_text();
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 2);
+    EXPECT_TRUE(eventually([&] { return label_text() != home; })) << "the wheel";
+
+    // The picture box holds the focus and shows it; then Start, by Space.
+    const auto unfocused = region(kPicBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(kPicBall) != unfocused; })) << "picBall's focus";
+    server_->key("Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); })) << "Start";
+    EXPECT_EQ(server_->bells(), 2);
+}
+
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
     const auto empty = region(kTxtBox);
     click(kTxtBox);
