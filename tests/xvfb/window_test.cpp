@@ -499,6 +499,19 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
         << "cmdBall had no focus";
 }
 
+TEST_F(SampleWindow, TheFocusOfAnOptionSurroundsItsCaptionOnly) {
+    // optBlue has the focus at start: its dotted line goes round "Blue", not past it.
+    const Box past_caption{kOptBlue.x + 55, kOptBlue.y + 1, 22, kOptBlue.h - 2};
+    const auto right = region(past_caption);
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [&](auto p) { return p == right[0]; }))
+        << "a focus line past the caption";
+    const Box around_caption{kOptBlue.x + 15, kOptBlue.y + 1, 38, kOptBlue.h - 2};
+    const auto focused = region(around_caption);
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(around_caption) != focused; }))
+        << "no focus line round the caption";
+}
+
 TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
     // The colour group: an arrow selects the next button, and the window takes its colour.
     server_->key("Right");
