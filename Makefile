@@ -44,15 +44,17 @@ asan: deps-test
 	cmake --build --preset asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Builds the fuzzers with clang and runs each for a while from its seeds; a finding fails.
 fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz --target run_fuzzers
 
 package: deps-test build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
-	find app forms main_window tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/format
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

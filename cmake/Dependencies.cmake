@@ -1,6 +1,8 @@
 # Libraries from Debian's packages, found once for the whole tree.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft)
 
 # Debian's FLTK ships fltk-config rather than a CMake package.
 find_program(FLTK_CONFIG fltk-config REQUIRED)

@@ -1,11 +1,13 @@
 /* Starts a program on an X display without a window manager and tells how long it took to map
- * its first top-level window and to paint it, and how much CPU the program had used by then.
+ * its first top-level window and to paint it, how much CPU the program had used by then and
+ * once it had gone idle, and its resident memory then.
  *
- *   startup_probe [--painted RRGGBB X Y] PROGRAM [ARGUMENTS...]
+ *   startup_probe [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]
  *
- * Prints "pid N", "map_ms T", "paint_ms T" (with --painted: when the window's pixel at X,Y
- * first shows the colour) and "cpu_ms T", one per line, then waits for the program to end and
- * ends with its status. */
+ * Prints "pid N", "map_ms T", "paint_ms T" (with --painted: when each of the window's pixels
+ * at X,Y first shows its colour), "cpu_ms T" (at the paint), "idle_cpu_ms T" and "rss_kib N"
+ * (once the program's CPU time has stood still for half a second), one per line, then waits
+ * for the program to end and ends with its status. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,18 +43,34 @@ static int ignore_errors(Display* d, XErrorEvent* e) {
     return 0;
 }
 
+static long rss_kib(pid_t pid) {
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    long kib = -1;
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, "VmRSS:", 6) == 0) kib = strtol(line + 6, NULL, 10);
+    }
+    fclose(f);
+    return kib;
+}
+
+enum { kMaxPixels = 8 };
+
 int main(int argc, char** argv) {
-    unsigned long colour = 0;
-    int px = 0, py = 0, check_paint = 0, first = 1;
-    if (argc > 4 && strcmp(argv[1], "--painted") == 0) {
-        colour = strtoul(argv[2], NULL, 16);
-        px = atoi(argv[3]);
-        py = atoi(argv[4]);
-        check_paint = 1;
-        first = 5;
+    unsigned long colour[kMaxPixels];
+    int px[kMaxPixels], py[kMaxPixels], pixels = 0, first = 1;
+    while (first + 4 < argc && strcmp(argv[first], "--painted") == 0 && pixels < kMaxPixels) {
+        colour[pixels] = strtoul(argv[first + 1], NULL, 16);
+        px[pixels] = atoi(argv[first + 2]);
+        py[pixels] = atoi(argv[first + 3]);
+        ++pixels;
+        first += 4;
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--painted RRGGBB X Y] PROGRAM [ARGUMENTS...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]\n",
+                argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -84,22 +102,37 @@ int main(int argc, char** argv) {
         }
     }
     double painted = -1;
-    if (check_paint) {
-        while (now_ms() - started < 10000) {
-            XImage* image = XGetImage(display, window, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (pixels > 0) {
+        int shown = 0;
+        while (shown < pixels && now_ms() - started < 10000) {
+            XImage* image =
+                XGetImage(display, window, px[shown], py[shown], 1, 1, AllPlanes, ZPixmap);
             if (image) {
                 const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
                 XDestroyImage(image);
-                if (pixel == colour) {
-                    painted = now_ms() - started;
-                    break;
+                if (pixel == colour[shown]) {
+                    ++shown;
+                    continue;
                 }
             }
             usleep(500);
         }
+        if (shown == pixels) painted = now_ms() - started;
     }
-    printf("pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\n", (int)pid, mapped, painted,
-           cpu_ms(pid));
+    const double cpu_at_paint = cpu_ms(pid);
+    /* Idle: no CPU time for half a second, looked at every 20 ms; at most 5 s. */
+    double idle_cpu = cpu_at_paint, still_since = now_ms();
+    const double waited_from = still_since;
+    while (now_ms() - still_since < 500 && now_ms() - waited_from < 5000) {
+        usleep(20000);
+        const double cpu = cpu_ms(pid);
+        if (cpu != idle_cpu) {
+            idle_cpu = cpu;
+            still_since = now_ms();
+        }
+    }
+    printf("pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\nidle_cpu_ms %.2f\nrss_kib %ld\n",
+           (int)pid, mapped, painted, cpu_at_paint, idle_cpu, rss_kib(pid));
     fflush(stdout);
     XCloseDisplay(display);
     int status = 0;

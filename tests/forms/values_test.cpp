@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "forms/errors.h"
 
@@ -13,14 +15,23 @@ namespace {
 using forms::ErrorCode;
 using forms::RuntimeError;
 
-ErrorCode code_of(auto&& action) {
+// The run-time error an action raises, as its code and its message.
+std::pair<ErrorCode, std::string> error_of(auto&& action) {
     try {
         action();
     } catch (const RuntimeError& error) {
-        return error.code();
+        return {error.code(), error.what()};
     }
     ADD_FAILURE() << "no run-time error";
-    return ErrorCode::ControlCallFailed;
+    return {ErrorCode::ControlCallFailed, ""};
+}
+
+ErrorCode code_of(auto&& action) {
+    const auto [code, message] = error_of(action);
+    if (code == ErrorCode::Overflow) {
+        EXPECT_EQ(message, "Overflow");
+    }
+    return code;
 }
 
 TEST(ToInteger, RoundsToNearestWithTiesToEven) {
@@ -87,10 +98,14 @@ volatile double tiny = 1e-308;
 
 TEST(FloatingPointCheck, RaisesOnInvalidDivisionByZeroAndOverflow) {
     forms::clear_floating_status();
-    EXPECT_EQ(code_of([] { forms::checked(zero / zero); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(one / zero); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(huge * 10.0 * one); }), ErrorCode::FloatingPoint);
-    EXPECT_EQ(code_of([] { forms::checked(std::sqrt(-one)); }), ErrorCode::FloatingPoint);
+    using Error = std::pair<ErrorCode, std::string>;
+    const auto floating = [](const char* what) {
+        return Error{ErrorCode::FloatingPoint, std::string("Floating-point error: ") + what};
+    };
+    EXPECT_EQ(error_of([] { forms::checked(zero / zero); }), floating("invalid operation"));
+    EXPECT_EQ(error_of([] { forms::checked(one / zero); }), floating("division by zero"));
+    EXPECT_EQ(error_of([] { forms::checked(huge * 10.0 * one); }), floating("overflow"));
+    EXPECT_EQ(error_of([] { forms::checked(std::sqrt(-one)); }), floating("invalid operation"));
 }
 
 TEST(FloatingPointCheck, PassesInexactUnderflowAndDenormalResults) {

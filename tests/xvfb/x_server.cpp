@@ -20,7 +20,10 @@
 namespace xvfb {
 
 std::string to_string(const Rgb& c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    // Appended: GCC 12 warns (wrongly) of overlapping copies when a text is put in front.
+    std::string text = "(";
+    text += std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return text;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -430,6 +433,31 @@ void XServer::move(int sx, int sy) {
 void XServer::release() { xdotool({"mouseup", "1"}); }
 void XServer::key(const std::string& keys) { xdotool({"key", keys}); }
 void XServer::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
+
+void XServer::keys(const std::vector<std::string>& keysyms) {
+    std::vector<std::string> args = {"key", "--delay", "10"};
+    args.insert(args.end(), keysyms.begin(), keysyms.end());
+    xdotool(args);
+}
+
+void XServer::map_keys(const std::vector<std::string>& keysyms) {
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(display_, &min, &max);
+    KeySym* map = XGetKeyboardMapping(display_, min, max - min + 1, &per);
+    std::size_t next = 0;
+    for (int code = max; code >= min && next < keysyms.size(); --code) {
+        bool free = true;
+        for (int i = 0; i < per; ++i) free = free && map[(code - min) * per + i] == NoSymbol;
+        if (!free) continue;
+        KeySym sym = XStringToKeysym(keysyms[next].c_str());
+        if (sym == NoSymbol) throw std::runtime_error("no keysym " + keysyms[next]);
+        XChangeKeyboardMapping(display_, code, 1, &sym, 1);
+        ++next;
+    }
+    XFree(map);
+    XSync(display_, False);
+    if (next < keysyms.size()) throw std::runtime_error("no free keycodes for the keysyms");
+}
 
 void XServer::request_close(::Window window) {
     XEvent event{};

@@ -118,6 +118,10 @@ class XServer {
     // Notches of the mouse wheel at a point; positive: down.
     void wheel(int sx, int sy, int notches);
     void key(const std::string& keys);  // xdotool key names: "Tab", "shift+Tab", "space"
+    void keys(const std::vector<std::string>& keysyms);  // one after another, as typed
+    // Gives each keysym (by name: "Multi_key", "Cyrillic_zhe", "U4E2D") a free keycode of its
+    // own, so that typing it needs no key remapped while the program reads it.
+    void map_keys(const std::vector<std::string>& keysyms);
     void type(const std::string& text);
 
     // The window manager's close request: WM_DELETE_WINDOW.

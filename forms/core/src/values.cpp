@@ -86,7 +86,11 @@ Single to_single(double value) {
 }
 
 std::string number_to_text(long long value) {
-    return (value < 0 ? "" : " ") + std::to_string(value);
+    // A blank leads where a minus sign would stand. Appended rather than prepended: GCC 12's
+    // optimiser warns (wrongly) of overlapping copies in the prepending insert.
+    std::string text = value < 0 ? std::string() : std::string(1, ' ');
+    text += std::to_string(value);
+    return text;
 }
 
 void clear_floating_status() { std::feclearexcept(FE_ALL_EXCEPT); }

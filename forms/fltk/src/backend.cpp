@@ -20,6 +20,7 @@
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "input_method.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -37,12 +38,14 @@ double screen_twips_per_pixel() {
 }  // namespace
 
 struct FltkBackend::Impl {
-    explicit Impl(std::string window_class_name)
-        : twips_per_pixel(screen_twips_per_pixel()),
+    Impl(std::string window_class_name, Display* display)
+        : input_method(display),
+          twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
+        context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
         // Assistive technology is looked for once the user sees the window, never before.
         context.painted = [this] {
@@ -160,6 +163,9 @@ struct FltkBackend::Impl {
     // Keys go to the runtime first, which answers them by its rules; FLTK's own navigation
     // would move the focus in each group's child order, not the window's Tab order.
     static int dispatch(int event, Fl_Window* window) {
+        if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
+            instance->input_method.focused(fl_xid(window));
+        }
         FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
         if (form == nullptr) return Fl::handle_(event, window);
         Window& runtime_window = form->control().window();
@@ -216,6 +222,7 @@ struct FltkBackend::Impl {
 
     static inline Impl* instance = nullptr;
 
+    InputMethod input_method;  // first: it hands FLTK the display
     double twips_per_pixel;
     FontTable fonts;
     ViewContext context;
@@ -243,15 +250,21 @@ FltkBackend::FltkBackend(std::string window_class) {
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
-    fl_open_display(display);
-    impl_ = std::make_unique<Impl>(std::move(window_class));
+    impl_ = std::make_unique<Impl>(std::move(window_class), display);
 }
 
 FltkBackend::~FltkBackend() = default;
 
 double FltkBackend::twips_per_pixel() const { return impl_->twips_per_pixel; }
 
+std::vector<std::string> FltkBackend::fonts_in_use() const { return impl_->fonts.describe(); }
+
 void FltkBackend::window_created(Window& window) {
+    std::vector<Font> fonts;
+    for (const auto& control : window.controls()) {
+        if (control->has(Prop::Font)) fonts.push_back(control->font());
+    }
+    impl_->fonts.prepare(fonts);
     Fl_Group::current(nullptr);
     auto form =
         std::make_unique<FormView>(window.root(), impl_->context, impl_->window_class.c_str());
@@ -316,10 +329,13 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
                      impl_->window_class.c_str(), error.what());
         return;
     }
+    // A pixel is its red, green, blue and alpha bytes: what Fl_RGB_Image reads at depth 4.
+    static_assert(sizeof(forms::icon::Pixel) == 4);
     for (const int size : {32, 16}) {
         if (const auto* image = forms::icon::find(impl_->icon, size, size)) {
-            impl_->icon_images.push_back(std::make_unique<Fl_RGB_Image>(
-                image->rgba.data(), image->width, image->height, forms::icon::Image::depth));
+            impl_->icon_images.push_back(
+                std::make_unique<Fl_RGB_Image>(reinterpret_cast<const uchar*>(image->pixels.data()),
+                                               image->width, image->height, 4));
         }
     }
 }

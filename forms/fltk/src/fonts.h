@@ -5,9 +5,14 @@
 
 #include <deque>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "font_config.h"
 #include "forms/values.h"
 
 namespace forms::fltk {
@@ -21,16 +26,29 @@ class FontTable {
   public:
     explicit FontTable(double twips_per_pixel) : twips_per_pixel_(twips_per_pixel) {}
 
-    // Registers the face with FLTK the first time it is asked for.
+    // The fonts of a window about to be built: fontconfig is set up for their faces, and each
+    // is opened at its size now, so that none is looked up while the window draws.
+    void prepare(std::span<const Font> fonts);
+
+    // Registers the face with FLTK the first time it is asked for, and opens it at the size.
     FlFont get(const Font& font);
 
     // The installed face that stands in for a face name of the form definitions.
     static std::string installed_face(const std::string& face);
 
+    // What fontconfig gave for each face and size opened, one line each: the face as FLTK
+    // names it, the pixel size, then the file and the properties that decide its pixels.
+    std::vector<std::string> describe() const;
+
   private:
+    static Face face_of(const Font& font);
+    Fl_Font registered(const Face& face);
+
     double twips_per_pixel_;
+    FontConfig config_;
     std::map<std::tuple<std::string, bool, bool>, Fl_Font> faces_;
     std::deque<std::string> names_;  // FLTK keeps the pointers it is given
+    std::set<std::pair<Fl_Font, Fl_Fontsize>> opened_;
 };
 
 }  // namespace forms::fltk

@@ -4,8 +4,9 @@
 // one line each, in the order of `enum class Kind`.
 //
 // Adding a kind: its name in `enum class Kind` (schema.h), a file under src/kinds/ that derives
-// from ControlKind and overrides only the rules it has, and its line in the registry. The test of
-// the kinds' summary (print_kinds) then shows the new kind for review.
+// from ControlKind and overrides only the rules it has (listed in forms/core/CMakeLists.txt), and
+// its line in the registry. The test of the kinds' summary (print_kinds) then shows the new kind
+// for review.
 //
 // Room for later rules, each a new virtual beside its neighbours below, defaulting to "none":
 // - keyboard: the keys a kind answers while it has the focus, as the Input they stand for and

@@ -3,6 +3,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,10 +26,12 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     TextBoxView(Control& control, const ViewContext& context, const Rect& r)
         : Fl_Text_Editor(r.x, r.y, r.w, r.h), View(control, context) {
         // Attaching the buffer measures the text font: give it ours first, so that FLTK's
-        // default face is never looked up.
+        // default face is never looked up. FLTK measures by making the font current and then
+        // the one that was current before: ours again, not a face that nothing shows.
         const FlFont f = font();
         textfont(f.face);
         textsize(f.size);
+        fl_font(f.face, f.size);
         buffer(&text_buffer);
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
@@ -36,6 +40,15 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     }
     ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
     Fl_Widget& widget() override { return *this; }
+
+    int handle(int event) override {
+        // Every compose sequence of the user's locale, from the first key typed here on.
+        if (event == FL_FOCUS && context_.input_method != nullptr && window() != nullptr &&
+            window()->shown()) {
+            context_.input_method->use_full(fl_xid(window()));
+        }
+        return Fl_Text_Editor::handle(event);
+    }
 
     // FLTK shows the vertical bar only once the text fills the box; a text box that has one
     // shows it always. Lines wrap at the same width either way.

@@ -11,6 +11,7 @@
 #include "forms/control.h"
 #include "forms/fltk/backend.h"
 #include "forms/runtime.h"
+#include "input_method.h"
 #include "views/geometry.h"
 
 namespace forms::fltk {
@@ -19,6 +20,7 @@ namespace forms::fltk {
 struct ViewContext {
     double twips_per_pixel = 15;
     FontTable* fonts = nullptr;
+    InputMethod* input_method = nullptr;
     // Runs a user action or a tick on the runtime, unless the program is ending.
     std::function<void(const std::function<void()>&)> deliver;
     // The window has been painted for the first time.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "forms/backend.h"
 
@@ -21,6 +22,10 @@ class FltkBackend final : public Backend {
 
     // The program's icon file (ICO); the windows show its 32 x 32 and 16 x 16 images.
     void set_icon(std::span<const std::uint8_t> icon_file);
+
+    // What fontconfig gave for each face and size the windows use, one line each: FLTK's name
+    // of the face, the size in pixels, the file and the properties that decide its pixels.
+    std::vector<std::string> fonts_in_use() const;
 
     double twips_per_pixel() const override;
     void window_created(Window& window) override;

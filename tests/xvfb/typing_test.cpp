@@ -1,0 +1,129 @@
+// What the real window's text box takes from the keyboard, and which fonts the window draws
+// with, told by SampleEcho (Sample that reports its fonts and its text box's text).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x_server.h"
+
+namespace {
+
+using namespace xvfb;
+
+// The text box, from the form definition's twips at the test display's 15 twips to a pixel.
+constexpr int kTextX = 120 / 15 + 2775 / 15 / 2;
+constexpr int kTextY = 3960 / 15 + 1095 / 15 / 2;
+
+// Keys beyond the test display's US layout, each given a key of its own.
+const std::vector<std::string> kExtraKeys = {"Multi_key",    "dead_acute", "Cyrillic_zhe",
+                                             "Greek_lambda", "U4E2D",      "EuroSign"};
+
+// Keys of the user's compose table (not of the small table FLTK opens the display with), a
+// dead key, and plain non-Latin keys.
+const std::vector<std::string> kTyped = {"a",     "Multi_key",  "e", "equal",        "dead_acute",
+                                         "e",     "dead_acute", "w", "Cyrillic_zhe", "Greek_lambda",
+                                         "U4E2D", "EuroSign"};
+const std::string kExpected = "a€éẃжλ中€";
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+class Typing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_ = std::make_unique<XServer>(true);
+        server_->map_keys(kExtraKeys);
+    }
+
+    // Starts SampleEcho in a UTF-8 locale, with more environment when given.
+    Child start(const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(SAMPLE_ECHO_EXECUTABLE);
+        return Child::spawn(argv, server_->display_name(), Output::Capture);
+    }
+
+    std::optional<XServer::Geometry> window_of(Child& app) {
+        const auto window = server_->wait_for_window("Lumora - Sample");
+        if (!window) {
+            ADD_FAILURE() << "no window; the program said: " << app.stderr_text();
+            return std::nullopt;
+        }
+        return server_->geometry(*window);
+    }
+
+    static std::string last_text(Child& app) {
+        const auto texts = lines_starting(app.stderr_text(), "text ");
+        return texts.empty() ? "" : texts.back();
+    }
+
+    std::unique_ptr<XServer> server_;
+};
+
+TEST_F(Typing, ComposeSequencesDeadKeysAndNonLatinKeysArriveAsTheirCharacters) {
+    Child app = start();
+    const auto origin = window_of(app);
+    ASSERT_TRUE(origin);
+    // Settled first: the window is up and idle before the text box is used.
+    ASSERT_TRUE(eventually([&] { return !lines_starting(app.stderr_text(), "font ").empty(); }));
+    server_->click(origin->x + kTextX, origin->y + kTextY);
+    server_->keys(kTyped);
+    EXPECT_TRUE(eventually([&] { return last_text(app) == kExpected; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+}
+
+TEST_F(Typing, KeysTypedTheMomentTheWindowMapsAllArriveInOrder) {
+    Child app = start();
+    const auto origin = window_of(app);
+    ASSERT_TRUE(origin);
+    // No waiting for the first paint: the click and the keys queue up behind it, and behind
+    // the opening of the user's input method that the click sets off.
+    server_->click(origin->x + kTextX, origin->y + kTextY);
+    server_->keys(kTyped);
+    server_->keys({"x", "y", "z"});
+    EXPECT_TRUE(eventually([&] { return last_text(app) == kExpected + "xyz"; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+}
+
+// The fonts are the faces, sizes and weights that fontconfig's own configuration of this
+// machine gives for the definition's fonts, drawn the same way.
+TEST_F(Typing, TheWindowDrawsWithTheFacesTheSystemConfigurationGives) {
+    Child app = start();
+    ASSERT_TRUE(window_of(app));
+    ASSERT_TRUE(eventually([&] { return !lines_starting(app.stderr_text(), "font ").empty(); }));
+    auto fonts = lines_starting(app.stderr_text(), "font ");
+    std::sort(fonts.begin(), fonts.end());
+    app.stop();
+
+    // FLTK's face names carry the style: ' ' regular, 'B' bold.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {" DejaVu Sans 13 ", "/DejaVuSans.ttf "},
+        {" DejaVu Sans 16 ", "/DejaVuSans.ttf "},
+        {"BDejaVu Sans 13 ", "/DejaVuSans-Bold.ttf "},
+        {"BLiberation Sans 16 ", "/LiberationSans-Bold.ttf "}};
+    ASSERT_EQ(fonts.size(), expected.size()) << app.stderr_text();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(fonts[i].starts_with(expected[i].first)) << fonts[i];
+        EXPECT_NE(fonts[i].find(expected[i].second), std::string::npos) << fonts[i];
+    }
+
+    // Told to use the system's configuration file, fontconfig reads all of it.
+    Child system = start({"FONTCONFIG_FILE=/etc/fonts/fonts.conf"});
+    ASSERT_TRUE(window_of(system));
+    ASSERT_TRUE(eventually([&] { return !lines_starting(system.stderr_text(), "font ").empty(); }));
+    auto system_fonts = lines_starting(system.stderr_text(), "font ");
+    std::sort(system_fonts.begin(), system_fonts.end());
+    EXPECT_EQ(system_fonts, fonts);
+}
+
+}  // namespace
