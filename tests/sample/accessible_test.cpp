@@ -126,7 +126,8 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
         const char* control;
         std::vector<std::string> states;
     } cases[] = {
-        {"optBlue", {"enabled", "focusable", "checkable", "checked", "showing", "visible"}},
+        {"optBlue",
+         {"enabled", "focusable", "focused", "checkable", "checked", "showing", "visible"}},
         {"optRed", {"enabled", "focusable", "checkable", "showing", "visible"}},
         {"chkBall", {"enabled", "focusable", "checkable", "showing", "visible"}},
         {"cmdBall", {"enabled", "focusable", "showing", "visible"}},
@@ -134,6 +135,7 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
         {"txtBox", {"enabled", "focusable", "showing", "visible", "editable", "multi line"}},
         {"lblPick", {"enabled", "showing", "visible"}},
         {"shpBall", {"enabled", "showing", "visible"}},
+        {"picBall", {"enabled", "focusable", "showing", "visible"}},
         // Hidden at start although each holds its picture.
         {"imgBall", {"enabled"}},
     };
@@ -144,7 +146,7 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
     EXPECT_THAT(states_of("imgBall"), ElementsAre("enabled", "showing", "visible"));
     EXPECT_THAT(states_of("chkBall"),
                 ElementsAre("enabled", "focusable", "checkable", "checked", "showing", "visible"));
-    tree().focus_changed(&control("hsbPick"));
+    session().focus("hsbPick");
     EXPECT_TRUE(tree().states(control("hsbPick")).has(State::Focused));
     EXPECT_FALSE(tree().states(control("txtBox")).has(State::Focused));
 }
@@ -287,13 +289,16 @@ TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
 }
 
 TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {
-    tree().focus_changed(&control("optBlue"));
-    tree().focus_changed(&control("cmdBeep"));
-    tree().focus_changed(&control("cmdBeep"));
+    tree();
+    EXPECT_EQ(tree().focused(), &control("optBlue"));
+    session().key(forms::Key::Tab);
+    session().focus("cmdBeep");
+    session().key(forms::Key::Tab, true);
     EXPECT_THAT(recorder.take(),
-                ElementsAre("optBlue state-changed focused on", "optBlue focus-gained",
-                            "optBlue state-changed focused off", "optBlue focus-lost",
-                            "cmdBeep state-changed focused on", "cmdBeep focus-gained"));
+                ElementsAre("optBlue state-changed focused off", "optBlue focus-lost",
+                            "cmdBeep state-changed focused on", "cmdBeep focus-gained",
+                            "cmdBeep state-changed focused off", "cmdBeep focus-lost",
+                            "optBlue state-changed focused on", "optBlue focus-gained"));
 }
 
 TEST_F(AccessibleTest, TheCaretIsInCharacters) {
