@@ -102,7 +102,6 @@ void Window::set_focused(Control* control) {
     if (observer_ != nullptr) observer_->focus_moved(from, control);
 }
 
-
 namespace {
 bool grouped(const Control& control) { return kind_of(control).focus() == Focus::Group; }
 bool same_group(const Control& a, const Control& b) {
