@@ -130,6 +130,7 @@ struct Places {
     const Box kChkTop = box("chkTop");
     const Box kTxtBox = box("txtBox");
     const Box kCmdBeep = box("cmdBeep");
+    const Box kImgBall = box("imgBall");
 
     // Inside each frame, clear of its border and its controls.
     const struct {
@@ -415,6 +416,35 @@ TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
     EXPECT_EQ(stray, 0) << "pixels off the yellow outside the ball at " << top;
 }
 
+// Captions and texts take their fonts' sizes in points at the display's 96 DPI: a check box's
+// square is as large as its caption's font, and the label's digit stands about three quarters of
+// its font's size high.
+TEST_F(SampleWindow, CaptionsAreShownAtTheirFontsSizes) {
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    // Along the square's middle row: its border and inside, then the grey before the caption.
+    const int row = kChkBear.cy();
+    int square = 0;
+    while (at(kChkBear.x + 2 + square, row) != kControlGrey && square < kChkBear.w) ++square;
+    EXPECT_EQ(square, Design::get().font_pixels("chkBear"));
+
+    // The rows of the label's "0" that hold dark ink.
+    int first = -1, last = -1;
+    for (int y = kLblPick.y + 1; y < kLblPick.y + kLblPick.h - 1; ++y) {
+        for (int x = kLblPick.x + 1; x < kLblPick.x + kLblPick.w - 1; ++x) {
+            const Rgb c = at(x, y);
+            if (c.r + c.g + c.b < 3 * 128) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+    }
+    const double height = last - first + 1;
+    const int font = Design::get().font_pixels("lblPick");
+    EXPECT_GE(height, 0.65 * font) << "the digit is " << height << " pixels high";
+    EXPECT_LE(height, 0.85 * font) << "the digit is " << height << " pixels high";
+}
+
 TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     const auto clear = region(light(kChkBall));
     const auto bear = region(light(kChkBear));
@@ -422,6 +452,15 @@ TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) != clear; }))
         << "no check appeared";
     EXPECT_EQ(region(light(kChkBear)), bear) << "another box changed";
+    // A checked box's tick is in the toolkit's selection colour, navy: not a grey.
+    const Box inside{light(kChkBall).x + 3, light(kChkBall).y + 3, light(kChkBall).w - 6,
+                     light(kChkBall).h - 6};
+    int tick = 0;
+    for (const std::uint32_t p : region(inside)) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        tick += b > 96 && r < 48 && g < 48;
+    }
+    EXPECT_GT(tick, inside.w * inside.h / 4) << "no navy tick";
     click(kChkBall);
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) == clear; })) << "the check stayed";
 }
@@ -548,8 +587,8 @@ TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
 }
 
 TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
-    // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
-    for (int i = 0; i < 4; ++i) server_->key("Tab");
+    // The focus starts on optBlue; the colour group is one stop, so the next is "Beep!".
+    server_->key("Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Beep! had no focus";
 
@@ -571,13 +610,74 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
     EXPECT_EQ(region(light(kChkBall)), ball);
 
-    // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
-    server_->key("Tab");
-    server_->key("Tab");
+    // Then the picture box and cmdBall, the last; Tab wraps round to optBlue and Shift+Tab
+    // comes back.
+    for (int i = 0; i < 3; ++i) server_->key("Tab");
     server_->key("shift+Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
         << "cmdBall had no focus";
+}
+
+TEST_F(SampleWindow, TheFocusOfAnOptionSurroundsItsCaptionOnly) {
+    // optBlue has the focus at start: its dotted line goes round "Blue", not past it.
+    const Box past_caption{kOptBlue.x + 55, kOptBlue.y + 1, 22, kOptBlue.h - 2};
+    const auto right = region(past_caption);
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [&](auto p) { return p == right[0]; }))
+        << "a focus line past the caption";
+    const Box around_caption{kOptBlue.x + 15, kOptBlue.y + 1, 38, kOptBlue.h - 2};
+    const auto focused = region(around_caption);
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(around_caption) != focused; }))
+        << "no focus line round the caption";
+}
+
+TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
+    // The colour group: an arrow selects the next button, and the window takes its colour.
+    server_->key("Right");
+    EXPECT_TRUE(eventually([&] {
+        return surface_is(Rgb{255, 0, 0}) && selected(kOptRed);
+    })) << "Right did not select Red";
+    server_->key("Left");
+    EXPECT_TRUE(eventually([&] { return surface_is(kBlue) && selected(kOptBlue); }))
+        << "Left did not come back to Blue";
+
+    // Enter and Space press "Beep!".
+    server_->key("Tab");
+    server_->key("Return");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Enter on Beep!";
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Space on Beep!";
+
+    // Past the text box, Space shows the ball's picture and Enter leaves the box as it is.
+    const auto no_picture = region(kImgBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    server_->key("Return");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return region(kImgBall) != no_picture; })) << "chkBall";
+
+    // The scroll bar: End, Home and the wheel, each shown in the label.
+    for (int i = 0; i < 5; ++i) server_->key("Tab");
+    const auto zero = label_text();
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "End on the scroll bar";
+    const auto hundred = label_text();
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != hundred; })) << "Home";
+    const auto home = label_text();
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 2);
+    EXPECT_TRUE(eventually([&] { return label_text() != home; })) << "the wheel";
+
+    // The picture box holds the focus and shows it; then Start, by Space.
+    const auto unfocused = region(kPicBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(kPicBall) != unfocused; })) << "picBall's focus";
+    server_->key("Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); })) << "Start";
+    EXPECT_EQ(server_->bells(), 2);
 }
 
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {

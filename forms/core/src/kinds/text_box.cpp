@@ -26,6 +26,9 @@ class TextBox final : public ControlKind {
               .focus = Focus::Tab,
           }) {}
 
+    // Every key but Tab is typing; Tab and Shift+Tab leave the box as they leave any control.
+    bool edits_text() const override { return true; }
+
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
         if (input.text.size() > kTextBoxCapacity) return context.beep();
