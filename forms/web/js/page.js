@@ -336,7 +336,8 @@ var formsPage = (() => {
     enabled(id, on) {
       const v = view(id);
       if (!v) return;
-      const target = v.focus || v.element;
+      // A disabled fieldset disables the controls inside it, as a disabled frame does.
+      const target = v.kind === 'Frame' ? v.inner : v.focus || v.element;
       if ('disabled' in target) target.disabled = !on;
       v.element.classList.toggle('forms-disabled', !on);
       if (!('disabled' in target)) target.setAttribute('aria-disabled', String(!on));
