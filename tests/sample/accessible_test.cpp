@@ -26,16 +26,25 @@ using ::testing::UnorderedElementsAre;
 class Recorder : public forms::accessible::Listener {
   public:
     void notify(const Notification& n) override {
-        std::string line = n.control->name() + " " + std::string(what_name(n.what));
+        // Appended piece by piece: GCC 12's optimiser warns (wrongly) of overlapping copies
+        // when a text is put in front of a string.
+        std::string line = n.control->name() + " ";
+        line += what_name(n.what);
         if (n.what == Notification::What::StateChanged) {
-            line += " " + std::string(state_name(n.state)) + (n.on ? " on" : " off");
+            line += ' ';
+            line += state_name(n.state);
+            line += n.on ? " on" : " off";
         }
         if (n.what == Notification::What::TextInserted ||
             n.what == Notification::What::TextDeleted) {
-            line += " " + std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" +
-                    n.text + "\"";
+            line += ' ';
+            line +=
+                std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
         }
-        if (n.what == Notification::What::CaretMoved) line += " " + std::to_string(n.offset);
+        if (n.what == Notification::What::CaretMoved) {
+            line += ' ';
+            line += std::to_string(n.offset);
+        }
         lines.push_back(line);
     }
     std::vector<std::string> take() { return std::exchange(lines, {}); }
@@ -117,7 +126,8 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
         const char* control;
         std::vector<std::string> states;
     } cases[] = {
-        {"optBlue", {"enabled", "focusable", "checkable", "checked", "showing", "visible"}},
+        {"optBlue",
+         {"enabled", "focusable", "focused", "checkable", "checked", "showing", "visible"}},
         {"optRed", {"enabled", "focusable", "checkable", "showing", "visible"}},
         {"chkBall", {"enabled", "focusable", "checkable", "showing", "visible"}},
         {"cmdBall", {"enabled", "focusable", "showing", "visible"}},
@@ -125,6 +135,7 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
         {"txtBox", {"enabled", "focusable", "showing", "visible", "editable", "multi line"}},
         {"lblPick", {"enabled", "showing", "visible"}},
         {"shpBall", {"enabled", "showing", "visible"}},
+        {"picBall", {"enabled", "focusable", "showing", "visible"}},
         // Hidden at start although each holds its picture.
         {"imgBall", {"enabled"}},
     };
@@ -135,7 +146,7 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
     EXPECT_THAT(states_of("imgBall"), ElementsAre("enabled", "showing", "visible"));
     EXPECT_THAT(states_of("chkBall"),
                 ElementsAre("enabled", "focusable", "checkable", "checked", "showing", "visible"));
-    tree().focus_changed(&control("hsbPick"));
+    session().focus("hsbPick");
     EXPECT_TRUE(tree().states(control("hsbPick")).has(State::Focused));
     EXPECT_FALSE(tree().states(control("txtBox")).has(State::Focused));
 }
@@ -278,13 +289,16 @@ TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
 }
 
 TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {
-    tree().focus_changed(&control("optBlue"));
-    tree().focus_changed(&control("cmdBeep"));
-    tree().focus_changed(&control("cmdBeep"));
+    tree();
+    EXPECT_EQ(tree().focused(), &control("optBlue"));
+    session().key(forms::Key::Tab);
+    session().focus("cmdBeep");
+    session().key(forms::Key::Tab, true);
     EXPECT_THAT(recorder.take(),
-                ElementsAre("optBlue state-changed focused on", "optBlue focus-gained",
-                            "optBlue state-changed focused off", "optBlue focus-lost",
-                            "cmdBeep state-changed focused on", "cmdBeep focus-gained"));
+                ElementsAre("optBlue state-changed focused off", "optBlue focus-lost",
+                            "cmdBeep state-changed focused on", "cmdBeep focus-gained",
+                            "cmdBeep state-changed focused off", "cmdBeep focus-lost",
+                            "optBlue state-changed focused on", "optBlue focus-gained"));
 }
 
 TEST_F(AccessibleTest, TheCaretIsInCharacters) {

@@ -130,6 +130,7 @@ struct Places {
     const Box kChkTop = box("chkTop");
     const Box kTxtBox = box("txtBox");
     const Box kCmdBeep = box("cmdBeep");
+    const Box kImgBall = box("imgBall");
 
     // Inside each frame, clear of its border and its controls.
     const struct {
@@ -579,8 +580,8 @@ TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
 }
 
 TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
-    // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
-    for (int i = 0; i < 4; ++i) server_->key("Tab");
+    // The focus starts on optBlue; the colour group is one stop, so the next is "Beep!".
+    server_->key("Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Beep! had no focus";
 
@@ -602,13 +603,74 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
     EXPECT_EQ(region(light(kChkBall)), ball);
 
-    // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
-    server_->key("Tab");
-    server_->key("Tab");
+    // Then the picture box and cmdBall, the last; Tab wraps round to optBlue and Shift+Tab
+    // comes back.
+    for (int i = 0; i < 3; ++i) server_->key("Tab");
     server_->key("shift+Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
         << "cmdBall had no focus";
+}
+
+TEST_F(SampleWindow, TheFocusOfAnOptionSurroundsItsCaptionOnly) {
+    // optBlue has the focus at start: its dotted line goes round "Blue", not past it.
+    const Box past_caption{kOptBlue.x + 55, kOptBlue.y + 1, 22, kOptBlue.h - 2};
+    const auto right = region(past_caption);
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [&](auto p) { return p == right[0]; }))
+        << "a focus line past the caption";
+    const Box around_caption{kOptBlue.x + 15, kOptBlue.y + 1, 38, kOptBlue.h - 2};
+    const auto focused = region(around_caption);
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(around_caption) != focused; }))
+        << "no focus line round the caption";
+}
+
+TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
+    // The colour group: an arrow selects the next button, and the window takes its colour.
+    server_->key("Right");
+    EXPECT_TRUE(eventually([&] {
+        return surface_is(Rgb{255, 0, 0}) && selected(kOptRed);
+    })) << "Right did not select Red";
+    server_->key("Left");
+    EXPECT_TRUE(eventually([&] { return surface_is(kBlue) && selected(kOptBlue); }))
+        << "Left did not come back to Blue";
+
+    // Enter and Space press "Beep!".
+    server_->key("Tab");
+    server_->key("Return");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Enter on Beep!";
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Space on Beep!";
+
+    // Past the text box, Space shows the ball's picture and Enter leaves the box as it is.
+    const auto no_picture = region(kImgBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    server_->key("Return");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return region(kImgBall) != no_picture; })) << "chkBall";
+
+    // The scroll bar: End, Home and the wheel, each shown in the label.
+    for (int i = 0; i < 5; ++i) server_->key("Tab");
+    const auto zero = label_text();
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "End on the scroll bar";
+    const auto hundred = label_text();
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != hundred; })) << "Home";
+    const auto home = label_text();
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 2);
+    EXPECT_TRUE(eventually([&] { return label_text() != home; })) << "the wheel";
+
+    // The picture box holds the focus and shows it; then Start, by Space.
+    const auto unfocused = region(kPicBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(kPicBall) != unfocused; })) << "picBall's focus";
+    server_->key("Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); })) << "Start";
+    EXPECT_EQ(server_->bells(), 2);
 }
 
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {

@@ -420,6 +420,10 @@ void XServer::xdotool(std::vector<std::string> args) {
 void XServer::click(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
 }
+void XServer::wheel(int sx, int sy, int notches) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat",
+             std::to_string(notches < 0 ? -notches : notches), notches < 0 ? "4" : "5"});
+}
 void XServer::press(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1"});
 }

@@ -208,7 +208,7 @@ class WindowTree final : public Tree, public StoreObserver {
         s.set(State::Visible, flag(control, Prop::Visible));
         s.set(State::Showing, showing);
         s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
-        s.set(State::Focused, focused_ == &control);
+        s.set(State::Focused, window_.focused() == &control);
         switch (control.kind()) {
             case Kind::OptionButton:
                 s.set(State::Checkable).set(State::Checked, control.boolean(Prop::Value));
@@ -329,11 +329,9 @@ class WindowTree final : public Tree, public StoreObserver {
         }
     }
 
-    Control* focused() const override { return focused_; }
+    Control* focused() const override { return window_.focused(); }
 
-    void focus_changed(Control* focused) override {
-        if (focused == focused_) return;
-        Control* lost = std::exchange(focused_, focused);
+    void focus_moved(Control* lost, Control* focused) override {
         if (lost != nullptr) {
             send(state_change(lost, State::Focused, false));
             send(plain(W::FocusLost, lost));
@@ -577,7 +575,6 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     Window& window_;
-    Control* focused_ = nullptr;
     std::map<const Control*, Caret> carets_;
     std::vector<Listener*> listeners_;
 };

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "forms/runtime.h"
+
 namespace forms::fltk {
 
 namespace {
@@ -156,8 +158,7 @@ void Accessibility::publish(const std::string& bus) {
 
 void Accessibility::after_event() {
     if (!tree_) return;
-    Control* focused = control_of_(Fl::focus());
-    if (focused != tree_->focused()) tree_->focus_changed(focused);
+    Control* focused = tree_->focused();
     auto* editor =
         focused != nullptr ? dynamic_cast<Fl_Text_Editor*>(widget_of_(*focused)) : nullptr;
     if (editor == nullptr || editor->buffer() == nullptr) return;
@@ -194,9 +195,11 @@ bool Accessibility::window_active() {
 
 bool Accessibility::grab_focus(Control& control) {
     Fl_Widget* widget = widget_of_(control);
-    const bool taken = widget != nullptr && widget->take_focus() != 0;
+    if (widget == nullptr || widget->take_focus() == 0) return false;
+    // As a click that gives the focus does: the runtime's focus follows.
+    deliver_([&control] { control.window().runtime().user_focus(control); });
     after_event();
-    return taken;
+    return true;
 }
 
 void Accessibility::defer(std::function<void()> action) {

@@ -21,7 +21,6 @@
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
 #include "input_method.h"
-#include "tab_steps.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -113,54 +112,82 @@ struct FltkBackend::Impl {
         return nullptr;
     }
 
-    // The controls that Tab visits: the runtime's Tab order, less those hidden or disabled now.
-    std::vector<Control*> tab_order(const Window& window) const {
-        std::vector<Control*> order;
-        for (Control* control : forms::tab_order(window)) {
-            const View* view = view_of(*control);
-            if (view == nullptr) continue;
-            auto& widget = const_cast<View*>(view)->widget();
-            if (widget.visible_r() && widget.active_r()) order.push_back(control);
+    // The keys the runtime answers, from FLTK's key codes; nothing for any other key.
+    static std::optional<Key> key_of(int code) {
+        switch (code) {
+            case FL_Tab:
+            case 0xfe20:  // ISO_Left_Tab: Shift+Tab
+                return Key::Tab;
+            case FL_Enter:
+            case FL_KP_Enter:
+                return Key::Enter;
+            case ' ':
+                return Key::Space;
+            case FL_Left:
+                return Key::Left;
+            case FL_Right:
+                return Key::Right;
+            case FL_Up:
+                return Key::Up;
+            case FL_Down:
+                return Key::Down;
+            case FL_Page_Up:
+                return Key::PageUp;
+            case FL_Page_Down:
+                return Key::PageDown;
+            case FL_Home:
+                return Key::Home;
+            case FL_End:
+                return Key::End;
+            default:
+                return std::nullopt;
         }
-        return order;
     }
 
-    // FLTK moves the focus in each group's child order; the runtime's order is TabIndex across
-    // the whole window.
-    void move_focus(FormView& form, bool backwards) {
-        const std::vector<Control*> order = tab_order(form.control().window());
-        const auto at = std::find(order.begin(), order.end(), control_of(Fl::focus()));
-        const auto current =
-            at == order.end() ? std::nullopt : std::optional<std::size_t>(at - order.begin());
-        for (const std::size_t stop : stops_to_try(order.size(), current, backwards)) {
-            if (view_of(*order[stop])->widget().take_focus()) return;
+    // A click gave a widget the focus: the runtime's focus follows.
+    void follow_focus(Window& window) {
+        Control* control = control_of(Fl::focus());
+        if (control != nullptr && control != window.focused()) {
+            deliver([&] { window.runtime().user_focus(*control); });
         }
     }
 
-    void focus_first(FormView& form) {
-        for (Control* control : tab_order(form.control().window())) {
-            if (view_of(*control)->widget().take_focus()) return;
-        }
+    void show_focus(const Control& control) {
+        if (View* view = view_of(control)) view->widget().take_focus();
     }
 
     static void start_accessibility(void* accessibility) {
         static_cast<Accessibility*>(accessibility)->start();
     }
 
+    // Keys go to the runtime first, which answers them by its rules; FLTK's own navigation
+    // would move the focus in each group's child order, not the window's Tab order.
     static int dispatch(int event, Fl_Window* window) {
         if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
             instance->input_method.focused(fl_xid(window));
         }
-        const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
-        if (event == FL_KEYBOARD && tab && instance != nullptr &&
-            !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
-            if (FormView* form = instance->form_of(window)) {
-                instance->move_focus(*form, (Fl::event_state() & FL_SHIFT) != 0);
-                return 1;
+        FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
+        if (form == nullptr) return Fl::handle_(event, window);
+        Window& runtime_window = form->control().window();
+        if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+            if (const auto key = key_of(Fl::event_key())) {
+                instance->follow_focus(runtime_window);
+                const bool shift = (Fl::event_state() & FL_SHIFT) != 0;
+                bool answered = false;
+                instance->deliver([&] {
+                    answered = runtime_window.runtime().user_key(runtime_window, *key, shift);
+                });
+                if (answered) {
+                    if (instance->accessibility) instance->accessibility->after_event();
+                    return 1;
+                }
             }
         }
         const int handled = Fl::handle_(event, window);
-        if (instance != nullptr && instance->accessibility) instance->accessibility->after_event();
+        if (instance != nullptr) {
+            instance->follow_focus(runtime_window);
+            if (instance->accessibility) instance->accessibility->after_event();
+        }
         return handled;
     }
 
@@ -274,7 +301,6 @@ void FltkBackend::show(Window& window) {
         for (const auto& image : impl_->icon_images) images.push_back(image.get());
         form->icons(images.data(), static_cast<int>(images.size()));
     }
-    impl_->focus_first(*form);
     if (!impl_->accessibility) {
         Impl* impl = impl_.get();
         impl_->accessibility = std::make_unique<Accessibility>(
@@ -287,7 +313,10 @@ void FltkBackend::show(Window& window) {
             impl_->context.deliver, impl_->window_class);
     }
     form->show();
+    if (const Control* focused = window.focused()) impl_->show_focus(*focused);
 }
+
+void FltkBackend::focus_changed(Control& control) { impl_->show_focus(control); }
 
 void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
     impl_->icon_images.clear();

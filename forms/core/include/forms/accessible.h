@@ -148,8 +148,7 @@ class Tree {
     virtual std::vector<std::string> actions(const Control& control) const = 0;
     virtual Control* focused() const = 0;
 
-    // From the backend: what the runtime does not store itself.
-    virtual void focus_changed(Control* focused) = 0;
+    // From the backend: where a text box's caret is, which the runtime does not store.
     virtual void caret_moved(Control& text_box, Caret caret) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the

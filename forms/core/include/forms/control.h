@@ -21,6 +21,8 @@ class StoreObserver {
   public:
     virtual ~StoreObserver() = default;
     virtual void stored(Control& control, Prop prop, const Value& previous) = 0;
+    // The keyboard focus moved; either may be nullptr.
+    virtual void focus_moved(Control* /*from*/, Control* /*to*/) {}
 };
 
 class Control {
@@ -86,6 +88,9 @@ class Window {
 
     Control& add(Kind kind, std::string name, Control* container);
     void attach(Form& form) { form_ = &form; }
+    // The control with the keyboard focus, if any.
+    Control* focused() const { return focused_; }
+    void set_focused(Control* control);
     // One observer at a time; nullptr stops the observation.
     void observe(StoreObserver* observer) { observer_ = observer; }
     StoreObserver* observer() const { return observer_; }
@@ -97,12 +102,18 @@ class Window {
     std::map<std::string, Control*, std::less<>> by_name_;
     Form* form_ = nullptr;
     StoreObserver* observer_ = nullptr;
+    Control* focused_ = nullptr;
 };
 
 // The controls that the Tab key visits, in TabIndex order across containers.
 std::vector<Control*> tab_order(const Window& window);
-// The user reaches a control only while it and every container around it are enabled and
-// visible.
+// Whether the user reaches a control: it and every container around it enabled and visible.
 bool accepts_input(const Control& control);
+// The controls of a Group kind in one container that accept input, in TabIndex order.
+std::vector<Control*> group_of(const Control& control);
+// The Tab stop after `from` (before it, backwards), wrapping; the first (last) when `from` is
+// nullptr; nullptr when there is none. A group is one stop, entered at its selected control or
+// at its first.
+Control* next_tab_stop(const Window& window, const Control* from, bool backwards);
 
 }  // namespace forms

@@ -52,9 +52,13 @@ struct Input {
 
 // How a kind takes the focus.
 enum class Focus {
-    Never,  // not even with a TabIndex: frames, labels, picture boxes
+    Never,  // not even with a TabIndex: frames, labels, images
     Tab,    // a Tab stop at its TabIndex while it is visible and enabled
+    Group,  // the kind's controls in one container are one Tab stop; the arrows move in it
 };
+
+// The keys that the runtime and the kinds answer; any other key is the backend's own.
+enum class Key { Tab, Enter, Space, Left, Right, Up, Down, PageUp, PageDown, Home, End };
 
 // The runtime's services that a kind's rules use.
 class KindContext {
@@ -68,6 +72,8 @@ class KindContext {
     virtual void raise(Control& control, Event event, bool nested = false) = 0;
     // A timer's Enabled or Interval changed: the backend reschedules its ticks.
     virtual void timer_changed(Control& timer) = 0;
+    // Moves the keyboard focus to a control.
+    virtual void focus(Control& control) = 0;
     // Where the thumb stood when the user's current drag began; one drag at a time.
     virtual std::optional<Integer>& drag_start() = 0;
 
@@ -130,6 +136,16 @@ class ControlKind {
     // and, for clicks, scrolls and drags, that the control and its containers accept input. By
     // default a click raises Click, where the kind has it.
     virtual void input(KindContext& context, Control& control, const Input& input) const;
+
+    // A key pressed while the control has the focus (never Tab: the runtime moves the focus).
+    // True when the kind answers it, with the same rules as the mouse.
+    virtual bool key(KindContext&, Control&, Key) const { return false; }
+    // The control takes typed text (a text box): keys it does not answer are the backend's.
+    virtual bool edits_text() const { return false; }
+    // Notches of the mouse wheel over the control; positive: down, towards the end.
+    virtual void wheel(KindContext&, Control&, int /*notches*/) const {}
+    // Of a Group: whether this control is its selected one, where Tab enters the group.
+    virtual bool selected(const Control&) const { return false; }
     // Later: the keys the kind answers while focused, as the Input they stand for, go here and
     // end in input() (see the top of this file).
 

@@ -24,6 +24,9 @@ class TextBox final : public ControlKind {
               .focus = Focus::Tab,
           }) {}
 
+    // Every key but Tab is typing; Tab and Shift+Tab leave the box as they leave any control.
+    bool edits_text() const override { return true; }
+
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
         // Text may come from elsewhere than the box (assistive technology): the backend is told,
