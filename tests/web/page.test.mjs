@@ -272,7 +272,7 @@ describe('the page', () => {
   test('the keyboard walks the Tab order and works every button', async () => {
     const {page} = await open();
     const forward = ['optBlue', 'cmdBeep', 'txtBox', 'chkBall', 'chkBear', 'chkDoll', 'chkWagon',
-                     'chkTrike', 'hsbPick', 'chkTop', 'cmdBall', 'optBlue'];
+                     'chkTrike', 'hsbPick', 'chkTop', 'picBall', 'cmdBall', 'optBlue'];
     assert.equal(await focused(page), 'optBlue');
     const walked = [];
     for (let i = 1; i < forward.length; ++i) {
