@@ -43,8 +43,16 @@ install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/Sample\" COMMAND_ERROR_IS_FATAL ANY)
+        if(EXISTS \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/forms/atk/forms-atk.so\")
+            execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/forms/atk/forms-atk.so\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()
     endif()")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/Sample.1.gz DESTINATION share/man/man1)
+# The screen-reader module calls no C library function that has a fortified form.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides RENAME sample
+    DESTINATION share/lintian/overrides)
 install(FILES ${sample_packaging}/${SAMPLE_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${sample_packaging}/${SAMPLE_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(size IN LISTS sample_icon_sizes)

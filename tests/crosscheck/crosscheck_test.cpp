@@ -6,8 +6,12 @@
 //
 // Each toy picture is drawn by both at the same size, and the two must agree on nearly every
 // pixel's coverage (drawn or left transparent) and on the colours of the flat areas inside it.
-// A second table applies faults to our rendering and requires the check to catch them.
+// A second table applies faults to our rendering and requires the check to catch them; a third
+// gives both small files with the faults real files have, and whatever the reference draws of
+// them, ours must draw too. When the reference itself fails, the failure says so, with its
+// version and message, rather than reading like a disagreement.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +28,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -231,16 +237,49 @@ void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// Runs a program without a shell; its exit status, or -1 when it could not run or was killed.
-int run(const std::vector<std::string>& args) {
+// Runs a program without a shell, its output and errors into the files given; its exit status,
+// or -1 when it could not run or was killed.
+int run(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The reference could not draw the picture: not a disagreement of the renderers, but a fault
+// of the reference on this machine (an ImageMagick without its security updates, for one).
+class ReferenceFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The first line of `convert -version`, e.g. "Version: ImageMagick 6.9.11-60 Q16 ...".
+std::string reference_version() {
+    static const std::string version = [] {
+        const fs::path out = fs::path(SCRATCH_DIR) / "convert-version.txt";
+        const fs::path err = fs::path(SCRATCH_DIR) / "convert-version-errors.txt";
+        if (run({CONVERT_PATH, "-version"}, out, err) != 0) return std::string("unknown version");
+        const std::string text = text_of(out);
+        return text.substr(0, text.find('\n'));
+    }();
+    return version;
 }
 
 // A scratch folder in the build tree, removed at the end unless the test failed.
@@ -410,9 +449,14 @@ using Fault = std::function<void(mf::Metafile&, cairo_t*, int width, int height)
 
 class CrossCheck {
   public:
-    explicit CrossCheck(const std::string& toy) : name_(toy) {
-        bytes_ = comparable_picture(read_bytes(fs::path(TOYS_DIR) / (toy + ".wmf")));
-        picture_ = mf::read(bytes_);
+    // A toy picture, which is read strictly: it has nothing to tolerate.
+    explicit CrossCheck(const std::string& toy)
+        : CrossCheck(toy, comparable_picture(read_bytes(fs::path(TOYS_DIR) / (toy + ".wmf"))),
+                     mf::Strictness::Strict) {}
+
+    CrossCheck(const std::string& name, std::vector<std::uint8_t> bytes, mf::Strictness strictness)
+        : name_(name), bytes_(std::move(bytes)) {
+        picture_ = mf::read(bytes_, strictness);
         const mf::PlaceableHeader& box = *picture_.placeable;
         const double inch_w = double(box.bounds.right - box.bounds.left) / box.units_per_inch;
         const double inch_h = double(box.bounds.bottom - box.bounds.top) / box.units_per_inch;
@@ -423,19 +467,24 @@ class CrossCheck {
     }
 
     // ImageMagick's rendering, at `density_` pixels per inch on a transparent background.
+    // Throws ReferenceFailed when it draws nothing: it can say so with exit status 0.
     Pixels reference(const ScratchDir& dir) const {
         const fs::path in = dir.path() / (name_ + ".wmf");
         const fs::path out = dir.path() / (name_ + "-reference.png");
+        const fs::path messages = dir.path() / (name_ + "-reference.txt");
         write_bytes(in, bytes_);
         const int status = run({CONVERT_PATH, "-density", density_, "-background", "none",
-                                "wmf:" + in.string(), "png32:" + out.string()});
-        if (status != 0) {
-            throw std::runtime_error(std::string(CONVERT_PATH) + " exited with " +
-                                     std::to_string(status));
-        }
+                                "wmf:" + in.string(), "png32:" + out.string()},
+                               dir.path() / "convert-output.txt", messages);
+        const auto failed = [&](const std::string& what) {
+            return ReferenceFailed("the reference renderer failed (" + reference_version() + ", " +
+                                   CONVERT_PATH + "): " + what + ": " + text_of(messages));
+        };
+        if (status != 0) throw failed("exit status " + std::to_string(status));
+        if (!fs::exists(out)) throw failed("no image written");
         Surface s(cairo_image_surface_create_from_png(out.c_str()));
         if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) {
-            throw std::runtime_error("cannot read " + out.string());
+            throw failed("cannot read its image " + out.string());
         }
         return pixels_of(s.get());
     }
@@ -472,18 +521,27 @@ struct Result {
     Agreement colour;
 };
 
-Result check_one(const CrossCheck& check, const ScratchDir& dir, const std::string& what,
-                 const Fault& fault = {}) {
-    const Pixels reference = check.reference(dir);
+// The renderings of both, compared; {} after a failure of the test. A failure of the reference
+// is reported as such.
+std::optional<Result> check_one(const CrossCheck& check, const ScratchDir& dir,
+                                const std::string& what, const Fault& fault = {}) {
+    Pixels reference;
+    try {
+        reference = check.reference(dir);
+    } catch (const ReferenceFailed& e) {
+        ADD_FAILURE() << what << ": " << e.what();
+        return std::nullopt;
+    }
     mf::PlayResult played;
     const Pixels ours = check.ours(fault, played);
     // The marks and their objects must fit in with the picture's own.
     EXPECT_TRUE(played.problems.empty()) << what << ": " << played.problems.front().message
                                          << " at byte " << played.problems.front().offset;
     if (ours.width != reference.width || ours.height != reference.height) {
-        ADD_FAILURE() << what << ": ours is " << ours.width << "x" << ours.height
-                      << ", the reference " << reference.width << "x" << reference.height;
-        return {};
+        ADD_FAILURE() << what << ": the renderers disagree: ours is " << ours.width << "x"
+                      << ours.height << ", the reference " << reference.width << "x"
+                      << reference.height;
+        return std::nullopt;
     }
     const Result r{compare(ours, reference, kReach, -1, dir.path() / "coverage.png"),
                    compare(ours, reference, kReach, kColourTolerance, dir.path() / "colour.png")};
@@ -499,12 +557,16 @@ const char* const kToys[] = {"ball", "bear", "doll", "top", "wagon", "trike"};
 
 class Agrees : public ::testing::TestWithParam<const char*> {};
 
+void expect_agreement(const std::optional<Result>& r, const std::string& what) {
+    if (!r) return;
+    EXPECT_GE(r->coverage.share(), kMinCoverage) << what << ": the renderers disagree";
+    EXPECT_GE(r->colour.share(), kMinColour) << what << ": the renderers disagree";
+}
+
 TEST_P(Agrees, WithTheReferenceRenderer) {
     ScratchDir dir;
     const CrossCheck check(GetParam());
-    const Result r = check_one(check, dir, check.name());
-    EXPECT_GE(r.coverage.share(), kMinCoverage);
-    EXPECT_GE(r.colour.share(), kMinColour);
+    expect_agreement(check_one(check, dir, check.name()), check.name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Toys, Agrees, ::testing::ValuesIn(kToys),
@@ -578,6 +640,8 @@ struct FaultInToy {
     const char* toy;
 };
 
+void PrintTo(const FaultInToy& c, std::ostream* os) { *os << c.fault->name << " in " << c.toy; }
+
 std::vector<FaultInToy> faults_in_toys() {
     std::vector<FaultInToy> all;
     for (const FaultCase& f : kFaults) {
@@ -592,13 +656,92 @@ TEST_P(Reveals, FaultInOurRendering) {
     ScratchDir dir;
     const CrossCheck check(GetParam().toy);
     const FaultCase& fault = *GetParam().fault;
-    const Result r = check_one(check, dir, check.name() + " " + fault.name, fault.fault);
-    EXPECT_FALSE(r.coverage.share() >= kMinCoverage && r.colour.share() >= kMinColour);
+    const auto r = check_one(check, dir, check.name() + " " + fault.name, fault.fault);
+    if (r) {
+        EXPECT_FALSE(r->coverage.share() >= kMinCoverage && r->colour.share() >= kMinColour);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Reveals, ::testing::ValuesIn(faults_in_toys()),
                          [](const auto& info) {
                              return std::string(info.param.fault->name) + "_" + info.param.toy;
                          });
+
+// ---- Faults of real files ----
+//
+// A small picture of our own (a red rectangle and a blue ellipse, with the reference's corner
+// marks) with each fault that real files have and that our reader tolerates. Where the
+// reference draws something, ours must agree with it; where it refuses the file, there is
+// nothing to compare (the reader's own tests check what ours plays).
+
+std::vector<std::uint8_t> small_picture() {
+    auto w = [](int v) { return static_cast<std::uint16_t>(v); };
+    std::vector<std::uint8_t> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 200,
+                                           0,    100,  0,    96,   0, 0, 0, 0, 0, 0, 0};
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) checksum ^= word_at(placeable, i);
+    placeable[20] = static_cast<std::uint8_t>(checksum & 0xFF);
+    placeable[21] = static_cast<std::uint8_t>(checksum >> 8);
+    RawFile file;
+    file.placeable = placeable;
+    file.header = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+    file.records = {
+        {kCreatePen, {kPsNull, 0, 0, 0, 0}},
+        {kSelectObject, {0}},
+        {kCreateBrush, {kBsSolid, 0x00FF, 0x0000, 0}},  // red
+        {kSelectObject, {1}},
+        rectangle(10, 10, 90, 90),
+        {kDeleteObject, {1}},
+        {kCreateBrush, {kBsSolid, 0x0000, 0x00FF, 0}},  // blue
+        {kSelectObject, {1}},
+        {0x0418, {w(90), w(190), w(10), w(110)}},  // META_ELLIPSE: bottom, right, top, left
+    };
+    return comparable_picture(join(std::move(file)));
+}
+
+// The metafile's size in words, at byte 28 after the placeable header.
+void set_size_words(std::vector<std::uint8_t>& bytes, std::uint32_t words) {
+    for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<std::uint8_t>(words >> (8 * i));
+}
+std::uint32_t size_words(const std::vector<std::uint8_t>& bytes) {
+    return word_at(bytes, 28) | (std::uint32_t{word_at(bytes, 30)} << 16);
+}
+
+struct FileFault {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+};
+
+void PrintTo(const FileFault& f, std::ostream* os) { *os << f.name; }
+
+const FileFault kFileFaults[] = {
+    {"wrong_placeable_checksum", [](auto& b) { b[20] ^= 0x5A; }},
+    {"header_size_beyond_the_file", [](auto& b) { set_size_words(b, size_words(b) + 50); }},
+    {"header_size_short_of_the_records", [](auto& b) { set_size_words(b, size_words(b) - 8); }},
+    {"no_end_record",
+     [](auto& b) {
+         b.resize(b.size() - 6);
+         set_size_words(b, size_words(b) - 3);
+     }},
+};
+
+class FaultyFile : public ::testing::TestWithParam<FileFault> {};
+
+TEST_P(FaultyFile, WhatTheReferenceDrawsOursDrawsToo) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes = small_picture();
+    GetParam().apply(bytes);
+    const CrossCheck check(GetParam().name, bytes, mf::Strictness::Lenient);
+    try {
+        check.reference(dir);
+    } catch (const ReferenceFailed& e) {
+        std::printf("%s: the reference does not draw it: %s\n", GetParam().name, e.what());
+        return;
+    }
+    expect_agreement(check_one(check, dir, GetParam().name), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerated, FaultyFile, ::testing::ValuesIn(kFileFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

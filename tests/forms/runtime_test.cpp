@@ -181,7 +181,7 @@ TEST_F(RuntimeTest, SelectingAnOptionByCodeRaisesItsClickInsideTheWrite) {
         form.control("optA1").set(Prop::Value, forms::True);  // already selected: no event
         form.control("optB1").set(Prop::Value, forms::True);
     });
-    on("optA1_Click", [this](TestForm& form) {
+    on("optA1_Click", [](TestForm& form) {
         EXPECT_EQ(form.control("optA2").get_boolean(Prop::Value), forms::False);
         EXPECT_EQ(form.control("optA1").get_boolean(Prop::Value), forms::True);
     });
@@ -555,6 +555,47 @@ TEST_F(RuntimeTest, PropertyCallsReportTheirStatus) {
     EXPECT_EQ(s.control("lblA").string(Prop::Caption), "x");
     // A status is only a value: the program goes on until code tests it.
     EXPECT_EQ(runtime.phase(), forms::Phase::Running);
+}
+
+TEST_F(RuntimeTest, TabStepsRoundTheEndsAndFromNoStopStartAtAnEnd) {
+    definition = R"(
+Form frmTest {
+    CommandButton cmd0 { TabIndex: 0 }
+    CommandButton cmd1 { TabIndex: 1 }
+    CommandButton cmd2 { TabIndex: 2 }
+    CommandButton cmd3 { TabIndex: 3 }
+}
+)";
+    Session& s = started();
+    const forms::Window& w = s.window();
+    const auto next = [&](const char* from, bool backwards) -> std::string {
+        const forms::Control* c =
+            forms::next_tab_stop(w, from ? &s.control(from) : nullptr, backwards);
+        return c ? c->name() : "(none)";
+    };
+    const struct {
+        const char* name;
+        const char* from;
+        bool backwards;
+        const char* to;
+    } cases[] = {
+        {"Tab from the first stop", "cmd0", false, "cmd1"},
+        {"Tab from the last stop wraps", "cmd3", false, "cmd0"},
+        {"Shift+Tab from the first stop wraps", "cmd0", true, "cmd3"},
+        {"Shift+Tab from the middle", "cmd2", true, "cmd1"},
+        {"Tab from no stop starts at the first", nullptr, false, "cmd0"},
+        {"Shift+Tab from no stop starts at the last", nullptr, true, "cmd3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next(c.from, c.backwards), c.to) << c.name;
+    }
+    // The stop with the focus is the last tried: alone, Tab stays on it; with none, no stop.
+    for (const char* other : {"cmd1", "cmd2", "cmd3"})
+        s.control(other).store(Prop::Enabled, forms::False);
+    EXPECT_EQ(next("cmd0", false), "cmd0") << "a single stop";
+    EXPECT_EQ(next(nullptr, false), "cmd0") << "a single stop, from none";
+    s.control("cmd0").store(Prop::Enabled, forms::False);
+    EXPECT_EQ(next(nullptr, false), "(none)") << "no stops";
 }
 
 }  // namespace

@@ -59,19 +59,19 @@ void expect_image_matches_grid(const Image& image, const icon_test::Grid& grid) 
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
             SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));
-            const auto p = image.pixel(x, y);
+            const forms::icon::Pixel& p = image.pixel(x, y);
             const auto i = static_cast<std::size_t>(y * grid.width + x);
             if (grid.transparent(x, y)) {
                 EXPECT_EQ(image.mask[i], 1);
                 EXPECT_EQ(image.indices[i], 0);
-                EXPECT_EQ(p[3], 0);
+                EXPECT_EQ(p.alpha, 0);
             } else {
                 ++opaque;
                 const int index = grid.index(x, y);
                 const Colour c = palette.at(static_cast<std::size_t>(index));
                 EXPECT_EQ(image.mask[i], 0);
                 EXPECT_EQ(image.indices[i], index);
-                EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}),
+                EXPECT_EQ((std::array<int, 4>{p.red, p.green, p.blue, p.alpha}),
                           (std::array<int, 4>{c.red, c.green, c.blue, 255}));
             }
         }
@@ -226,8 +226,8 @@ Bytes icon_file(const std::vector<Picture>& pictures) {
 }
 
 std::array<int, 4> rgba(const Image& image, int x, int y) {
-    const auto p = image.pixel(x, y);
-    return {p[0], p[1], p[2], p[3]};
+    const forms::icon::Pixel& p = image.pixel(x, y);
+    return {p.red, p.green, p.blue, p.alpha};
 }
 
 TEST(IconReader, TrueColourRowsAreBottomUpBlueFirstAndPadded) {
@@ -315,8 +315,22 @@ TEST(IconReader, SizeZeroInTheDirectoryMeans256) {
     EXPECT_EQ(image.indices[255 * 256 + 3], (255 ^ 3) & 15);
 }
 
-// Malformed files: each case mutates the program's icon, whose layout is a 6-byte header,
-// three 16-byte directory entries, then the three images in order.
+// Malformed files: each case mutates an icon of its own laid out as the program's is: a 6-byte
+// header, three 16-byte directory entries, then the three images in order (32 by 32 at 1 bit,
+// 32 by 32 at 4 bits, 16 by 16 at 4 bits), so that redrawing the program's icon leaves these
+// cases alone.
+Bytes three_image_icon() {
+    const auto stripes = [](int x, int y) { return static_cast<std::uint32_t>((x + 2 * y) % 16); };
+    Picture mono = picture(32, 32, 1, {{0, 0, 0}, {255, 255, 255}});
+    mono.value = [](int x, int y) { return static_cast<std::uint32_t>((x ^ y) & 1); };
+    Picture large = picture(32, 32, 4, {standard_16.begin(), standard_16.end()});
+    large.value = stripes;
+    Picture small = picture(16, 16, 4, {standard_16.begin(), standard_16.end()});
+    small.value = stripes;
+    small.masked = [](int x, int) { return x == 0; };
+    return icon_file({mono, large, small});
+}
+
 struct Broken {
     const char* name;
     std::function<void(Bytes&)> mutate;
@@ -408,7 +422,7 @@ class MalformedIcon : public testing::TestWithParam<Broken> {};
 
 TEST_P(MalformedIcon, IsRefusedWithOffsetAndReason) {
     const Broken& c = GetParam();
-    const Bytes original = program_icon_bytes();
+    const Bytes original = three_image_icon();
     ASSERT_EQ(original.size(),
               6u + 3 * 16 + (40 + 8 + 128 + 128) + (40 + 64 + 512 + 128) + (40 + 64 + 128 + 64));
     Bytes bytes = original;
@@ -419,9 +433,7 @@ TEST_P(MalformedIcon, IsRefusedWithOffsetAndReason) {
     } catch (const Error& e) {
         EXPECT_EQ(e.offset(), c.offset(original)) << e.what();
         EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("byte " + std::to_string(e.offset())),
-                  std::string::npos)
-            << e.what();
+        EXPECT_EQ(e.what(), e.problem() + ", at byte " + std::to_string(e.offset()));
     }
 }
 

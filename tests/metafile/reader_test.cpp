@@ -1,5 +1,5 @@
-// Decoding metafile bytes: headers, every record kind the player uses, and refusal of
-// malformed files with the offset of the fault.
+// Decoding metafile bytes: headers, every record kind the player uses, refusal of malformed
+// files with the offset of the fault, and what a lenient reading tolerates.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
+#include "forms/metafile/render.h"
+#include "pixels.h"
 #include "wmf_writer.h"
 
 namespace {
@@ -89,7 +91,7 @@ TEST(MetafileReader, DecodesEachRecordKind) {
         std::vector<std::uint16_t> params;
         RecordBody expected;
     };
-    const Color teal{0x11, 0x22, 0x33, 0x00};
+    const Colour teal{0x11, 0x22, 0x33, 0x00};
     const std::uint16_t teal_low = 0x2211, teal_high = 0x0033;
     LogFont arial;
     arial.height = -16;
@@ -179,7 +181,7 @@ TEST(MetafileReader, NamesRecordFunctions) {
     EXPECT_EQ(record_name(static_cast<Function>(0x7777)), "function 0x7777");
 }
 
-// Each malformed file is refused with a message saying what is wrong and where.
+// Each malformed file is refused in strict mode with a message saying what is wrong and where.
 TEST(MetafileReader, RefusesMalformedFiles) {
     struct Case {
         const char* name;
@@ -201,7 +203,7 @@ TEST(MetafileReader, RefusesMalformedFiles) {
          "header is truncated", 0},
         {"placeable key alone",
          [] { return std::vector<std::uint8_t>{0xD7, 0xCD, 0xC6, 0x9A, 0, 0}; },
-         "placeable header is too short", 0},
+         "placeable header is cut off: needs 22 bytes, 6 left in the file", 0},
         {"wrong placeable checksum",
          [&] {
              auto b = good();
@@ -280,6 +282,22 @@ TEST(MetafileReader, RefusesMalformedFiles) {
              return b;
          },
          "runs past the end of the metafile", 40},
+        {"last record one word past the size the header gives",
+         [&] {
+             auto b = good();
+             put32(b, 28, static_cast<std::uint32_t>((b.size() - 22) / 2 - 1));
+             return b;
+         },
+         "META_EOF record of 6 bytes runs past the end of the metafile that the header gives (4 "
+         "bytes left)",
+         52},
+        {"last record one word past the end of the file",
+         [&] {
+             auto b = good();
+             put32(b, 52, 4);
+             return b;
+         },
+         "META_EOF record of 8 bytes runs past the end of the metafile (6 bytes left)", 52},
         {"record larger than the largest record in the header",
          [&] {
              auto b = good();
@@ -326,10 +344,10 @@ TEST(MetafileReader, RefusesMalformedFiles) {
          [] {
              return WmfWriter().record(kCreatePen, {0, 1, 0}).bytes();
          },
-         "META_CREATEPENINDIRECT record is too short for its pen colour", 30},
+         "pen colour is cut off: needs 4 bytes, 0 left in the META_CREATEPENINDIRECT record", 30},
         {"window extent with one word",
          [] { return WmfWriter().record(kSetWindowExt, {5}).bytes(); },
-         "META_SETWINDOWEXT record is too short for its extent", 26},
+         "extent is cut off: needs 2 bytes, 0 left in the META_SETWINDOWEXT record", 26},
         {"no end record",
          [&] {
              auto b = good();
@@ -352,15 +370,152 @@ TEST(MetafileReader, RefusesMalformedFiles) {
         SCOPED_TRACE(c.name);
         const auto bytes = c.bytes();
         try {
-            read(bytes);
+            read(bytes, Strictness::Strict);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             EXPECT_EQ(e.offset(), c.offset) << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind("byte " + std::to_string(c.offset) + ": ", 0), 0u)
-                << e.what();
+            EXPECT_EQ(e.what(), e.problem() + ", at byte " + std::to_string(c.offset));
         }
     }
+}
+
+// A lenient reading keeps what can be played: faults of the headers and a missing end record
+// are warnings, and a record that cannot be read ends the records there.
+TEST(MetafileReader, LenientReadingWarnsAndKeepsWhatCanBePlayed) {
+    // A red square: pen at 40, its selection at 56, brush at 64, its selection at 78, the
+    // rectangle at 86, the end record at 100; 106 bytes, 42 words of metafile.
+    const auto square = [] {
+        return WmfWriter()
+            .placeable(0, 0, 10, 10)
+            .use_pen(kPsNull, 0, 0)
+            .use_brush(kBsSolid, rgb(255, 0, 0))
+            .rectangle(0, 0, 10, 10)
+            .bytes();
+    };
+    const auto without_end = [&] {
+        auto b = square();
+        b.resize(100);
+        put32(b, 28, (100 - 22) / 2);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> bytes;
+        std::size_t offset;
+        const char* warning;
+        std::size_t records;
+        bool red;  // whether the square is still drawn
+    };
+    const std::vector<Case> cases = {
+        {"wrong placeable checksum",
+         [&] {
+             auto b = square();
+             b[20] ^= 0x01;
+             return b;
+         },
+         20, "placeable header checksum is", 5, true},
+        {"header size more than the bytes present",
+         [&] {
+             auto b = square();
+             put32(b, 28, 42 + 10);
+             return b;
+         },
+         28, "file is truncated: the header gives 104 bytes of metafile, only 84 are there", 5,
+         true},
+        {"header size less than the records take",
+         [&] {
+             auto b = square();
+             put32(b, 28, 20);
+             return b;
+         },
+         56,
+         "META_SELECTOBJECT record of 8 bytes runs past the end of the metafile that the header "
+         "gives (6 bytes left)",
+         5, true},
+        {"header size less than the header",
+         [&] {
+             auto b = square();
+             put32(b, 28, 4);
+             return b;
+         },
+         28, "metafile size in the header is 8 bytes, less than the header itself", 5, true},
+        {"record larger than the largest the header gives",
+         [&] {
+             auto b = square();
+             put32(b, 34, 7);
+             return b;
+         },
+         40, "META_CREATEPENINDIRECT record of 8 words is larger than the largest record size 7", 5,
+         true},
+        {"no end record", without_end, 100, "the metafile ends without a META_EOF record", 5, true},
+        {"record size under three words",
+         [&] {
+             auto b = square();
+             put32(b, 86, 2);
+             return b;
+         },
+         86, "META_RECTANGLE record size is 2 words, less than the minimum of 3", 4, false},
+        {"last record one word past the end of the file",
+         [&] {
+             auto b = without_end();
+             put32(b, 86, 8);
+             return b;
+         },
+         86, "META_RECTANGLE record of 16 bytes runs past the end of the metafile (14 bytes left)",
+         4, false},
+        {"a record's count that does not fit it",
+         [&] {
+             auto b = square();
+             b.resize(100);
+             const auto polygon = WmfWriter().polygon({{1, 2}}).bytes();
+             b.insert(b.end(), polygon.begin() + 18, polygon.end());
+             put32(b, 28, static_cast<std::uint32_t>((b.size() - 22) / 2));
+             put16(b, 106, 2);
+             return b;
+         },
+         108, "the META_POLYGON record: point count 2 needs 8 bytes but the record has 4", 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = c.bytes();
+        const Metafile m = read(bytes);
+        ASSERT_EQ(m.warnings.size(), 1u);
+        EXPECT_EQ(m.warnings[0].offset, c.offset);
+        EXPECT_NE(m.warnings[0].message.find(c.warning), std::string::npos)
+            << m.warnings[0].message;
+        EXPECT_EQ(m.records.size(), c.records);
+        const SurfacePtr surface = render(m, 10, 10);
+        if (c.red) {
+            check_pixel(surface.get(), is(5, 5, 0xFF0000));
+        } else {
+            check_pixel(surface.get(), clear(5, 5));
+        }
+        // In strict mode the same fault refuses the file, with the same message and offset.
+        try {
+            read(bytes, Strictness::Strict);
+            ADD_FAILURE() << "strict reading accepted it";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.offset(), c.offset);
+            EXPECT_EQ(e.problem(), m.warnings[0].message);
+        }
+    }
+}
+
+TEST(MetafileReader, ReadsTheHighWordOf32BitFields) {
+    auto bytes = WmfWriter().placeable(0, 0, 10, 10).rectangle(0, 0, 1, 1).bytes();
+    put32(bytes, 16, 0x12345678);  // the placeable header's reserved field
+    put16(bytes, 20, 0);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) {
+        checksum ^= static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8));
+    }
+    put16(bytes, 20, checksum);
+    put32(bytes, 34, 0x00010007);  // largest record size
+    const Metafile m = read(bytes, Strictness::Strict);
+    EXPECT_EQ(m.placeable->reserved, 0x12345678u);
+    EXPECT_EQ(m.header.max_record_words, 0x00010007u);
+    EXPECT_TRUE(m.warnings.empty());
 }
 
 TEST(MetafileReader, FindsTheWindowAndNaturalSize) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -130,9 +131,64 @@ TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
     }
 }
 
+// What real files get wrong is a warning and the picture is played; a record that cannot be read
+// stops the play there, with its offset.
+TEST_F(Wmf2Png, WarnsOfFaultsAndPlaysWhatItCan) {
+    // red_picture(): pen at 40, brush at 64, the rectangle at 86, text at 100, the end at 114.
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> fault;
+        const char* warning;
+        bool red;  // whether the rectangle is drawn
+    };
+    const std::vector<Case> cases = {
+        {"wrong checksum", [](auto& b) { b[20] ^= 0x10; }, "placeable header checksum is 0x", true},
+        {"header size beyond the file", [](auto& b) { put32(b, 28, 100); },
+         "file is truncated: the header gives 200 bytes of metafile, only 98 are there, at byte 28",
+         true},
+        {"header size short of the records", [](auto& b) { put32(b, 28, 41); },
+         "META_TEXTOUT record of 14 bytes runs past the end of the metafile that the header gives "
+         "(4 bytes left), at byte 100",
+         true},
+        {"no end record",
+         [](auto& b) {
+             b.resize(114);
+             put32(b, 28, (114 - 22) / 2);
+         },
+         "the metafile ends without a META_EOF record, at byte 114", true},
+        {"first record claims one word", [](auto& b) { put32(b, 40, 1); },
+         "META_CREATEPENINDIRECT record size is 1 words, less than the minimum of 3, at byte 40",
+         false},
+        {"a record overruns the file", [](auto& b) { put32(b, 100, 20); },
+         "META_TEXTOUT record of 40 bytes runs past the end of the metafile (20 bytes left), at "
+         "byte 100",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = red_picture();
+        c.fault(bytes);
+        const auto in = write("faulty.wmf", bytes);
+        const auto out = dir_ / "faulty.png";
+        fs::remove(out);
+        const Run r = run({in.string(), out.string(), "30x20"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("faulty.wmf: warning: " + std::string(c.warning)), std::string::npos)
+            << r.err;
+        cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        if (c.red) {
+            check_pixel(png, is(15, 10, 0xFF0000));
+        } else {
+            check_pixel(png, clear(15, 10));
+        }
+        cairo_surface_destroy(png);
+    }
+}
+
 TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
     auto broken = red_picture();
-    put32(broken, 40, 1);  // first record claims one word
+    put16(broken, 26, 0x0200);  // a version no reader knows: nothing can be played
     const auto bad = write("broken.wmf", broken);
     const auto good = write("red.wmf", red_picture());
     const auto huge = write("huge.wmf", std::vector<std::uint8_t>((4u << 20) + 1, 0));
@@ -145,10 +201,10 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"broken record",
+        {"unknown version",
          {bad.string(), out},
          1,
-         "broken.wmf: byte 40: META_CREATEPENINDIRECT record size is 1"},
+         "broken.wmf: metafile version is 0x0200, expected 0x0300 or 0x0100, at byte 26"},
         {"missing file", {(dir_ / "none.wmf").string(), out}, 1, "cannot open"},
         {"too large a file", {huge.string(), out}, 1, "larger than 4 MiB"},
         {"no size known", {sizeless.string(), out}, 1, "does not say its size"},

@@ -135,7 +135,7 @@ TEST_F(SampleTest, TabOrderSkipsWhatCannotHoldTheFocus) {
     for (const forms::Control* c : forms::tab_order(s.window())) names.push_back(c->name());
     EXPECT_THAT(names, ElementsAre("optBlue", "optRed", "optGreen", "optBlack", "cmdBeep", "txtBox",
                                    "chkBall", "chkBear", "chkDoll", "chkWagon", "chkTrike",
-                                   "hsbPick", "chkTop", "cmdBall"));
+                                   "hsbPick", "chkTop", "picBall", "cmdBall"));
 }
 
 TEST_F(SampleTest, BeforeTheLoadEverythingHasItsDesignValue) {

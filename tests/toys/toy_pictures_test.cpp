@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/toys.h"
+#include "forms/metafile/metafile.h"
 #include "metafile_walk.h"
 
 namespace {
@@ -130,6 +131,18 @@ TEST_P(ToyPicture, HeadersDescribeTheFile) {
     EXPECT_EQ(m.size_words, words);
     EXPECT_EQ(m.max_record, largest);
     EXPECT_EQ(m.members, 0);
+}
+
+// The program's reader takes each picture as it is, with nothing to tolerate.
+TEST_P(ToyPicture, IsReadStrictlyWithoutWarnings) {
+    for (const auto& file : assets::toys::files()) {
+        if (file.name != GetParam().name) continue;
+        const auto m = forms::metafile::read(file.bytes, forms::metafile::Strictness::Strict);
+        EXPECT_TRUE(m.warnings.empty());
+        // The walk counts the end record, which the reader does not keep.
+        EXPECT_EQ(m.records.size() + 1, picture(GetParam().name).records.size());
+        EXPECT_EQ(m.trailing_bytes, 0u);
+    }
 }
 
 TEST_P(ToyPicture, UsesItsKindsOfRecordOnly) {

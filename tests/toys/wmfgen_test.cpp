@@ -184,6 +184,7 @@ struct ErrorCase {
     const char* text;
     int line;
     const char* message;  // a part of the message
+    int column;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -191,50 +192,54 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 class WmfgenErrors : public testing::TestWithParam<ErrorCase> {};
 
 const ErrorCase error_cases[] = {
-    {"empty", "", 1, "starts with 'picture"},
-    {"no_picture_first", "# just a note\n\npen a null\n", 3, "starts with 'picture"},
-    {"picture_twice", "picture 10 10 96\npicture 10 10 96\n", 2, "already given"},
-    {"zero_width", "picture 0 10 96\n", 1, "width 0 is out of range 1 to 32767"},
-    {"unknown_statement", "picture 10 10 96\n\nsquiggle 1 2\n", 3, "unknown statement 'squiggle'"},
-    {"unknown_name", "picture 10 10 96\nselect ghost\n", 2, "no object is named 'ghost'"},
+    {"empty", "", 1, "starts with 'picture", 1},
+    {"no_picture_first", "# just a note\n\npen a null\n", 3, "starts with 'picture", 1},
+    {"picture_twice", "picture 10 10 96\npicture 10 10 96\n", 2, "already given", 9},
+    {"zero_width", "picture 0 10 96\n", 1, "width 0 is out of range 1 to 32767", 9},
+    {"unknown_statement", "picture 10 10 96\n\nsquiggle 1 2\n", 3, "unknown statement 'squiggle'",
+     1},
+    {"unknown_name", "picture 10 10 96\nselect ghost\n", 2, "no object is named 'ghost'", 8},
     {"deleted_name", "picture 10 10 96\npen a null\ndelete a\nselect a\n", 4,
-     "'a' was deleted on line 3"},
+     "'a' was deleted on line 3", 8},
     {"name_in_use", "picture 10 10 96\npen a null\nbrush a null\n", 3,
-     "'a' still names the object made on line 2"},
-    {"empty_slot", "picture 10 10 96\nselect 0\n", 2, "cannot select object 0"},
+     "'a' still names the object made on line 2", 7},
+    {"empty_slot", "picture 10 10 96\nselect 0\n", 2, "cannot select object 0", 1},
     {"delete_twice_by_slot", "picture 10 10 96\npen a null\ndelete 0\ndelete 0\n", 4,
-     "cannot delete object 0"},
-    {"bad_name", "picture 10 10 96\npen 9lives null\n", 2, "expected a name"},
+     "cannot delete object 0", 1},
+    {"bad_name", "picture 10 10 96\npen 9lives null\n", 2, "expected a name", 5},
     {"coordinate_range", "picture 10 10 96\npolygon 1,2 40000,3\n", 2,
-     "point 40000,3 is out of range"},
-    {"one_point", "picture 10 10 96\npolyline 1,2\n", 2, "at least 2 points"},
-    {"bad_point", "picture 10 10 96\npolygon 1,2 3;4\n", 2, "expected a point x,y, got '3;4'"},
-    {"bad_colour", "picture 10 10 96\nbrush b solid #12345\n", 2, "expected a colour #rrggbb"},
-    {"unknown_choice", "picture 10 10 96\nmapmode sideways\n", 2,
-     "unknown mapping mode 'sideways'"},
-    {"unterminated_string", "picture 10 10 96\ncomment \"open\n", 2, "unterminated string"},
-    {"unclosed_bracket", "picture 10 10 96\npolypolygon [1,1 2,2 3,3\n", 2, "expected ']'"},
-    {"missing_argument", "picture 10 10 96\nellipse 1 2 3\n", 2, "expected bottom"},
-    {"extra_argument", "picture 10 10 96\nellipse 1 2 3 4 5\n", 2, "unexpected '5'"},
-    {"error_on_continued_line", "picture 10 10 96\npolygon 1,1 2,2 \\\n  3,3 x\n", 3, "got 'x'"},
+     "point 40000,3 is out of range", 13},
+    {"one_point", "picture 10 10 96\npolyline 1,2\n", 2, "at least 2 points", 1},
+    {"bad_point", "picture 10 10 96\npolygon 1,2 3;4\n", 2, "expected a point x,y, got '3;4'", 13},
+    {"bad_colour", "picture 10 10 96\nbrush b solid #12345\n", 2, "expected a colour #rrggbb", 15},
+    {"unknown_choice", "picture 10 10 96\nmapmode sideways\n", 2, "unknown mapping mode 'sideways'",
+     9},
+    {"unterminated_string", "picture 10 10 96\ncomment \"open\n", 2, "unterminated string", 9},
+    {"unclosed_bracket", "picture 10 10 96\npolypolygon [1,1 2,2 3,3\n", 2, "expected ']'", 25},
+    {"missing_argument", "picture 10 10 96\nellipse 1 2 3\n", 2, "expected bottom", 14},
+    {"extra_argument", "picture 10 10 96\nellipse 1 2 3 4 5\n", 2, "unexpected '5'", 17},
+    {"error_on_continued_line", "picture 10 10 96\npolygon 1,1 2,2 \\\n  3,3 x\n", 3, "got 'x'", 7},
     {"builder_error_names_statement_line", "picture 10 10 96\npolygon 1,1 \\\n\n", 2,
-     "polygon: a polygon needs at least 2 points"},
-    {"stray_backslash", "picture 10 10 96\npolygon 1,1 \\ 2,2\n", 2, "backslash"},
-    {"restore_without_save", "picture 10 10 96\nrestoredc -1\n", 2, "cannot restore state -1"},
+     "polygon: a polygon needs at least 2 points", 1},
+    {"stray_backslash", "picture 10 10 96\npolygon 1,1 \\ 2,2\n", 2, "backslash", 13},
+    {"restore_without_save", "picture 10 10 96\nrestoredc -1\n", 2, "cannot restore state -1", 1},
     {"long_face", "picture 10 10 96\nfont f \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef\" 10 400\n", 2,
-     "at most 31 characters"},
-    {"zero_window", "picture 10 10 96\nwindowext 0 10\n", 2, "cannot be zero"},
-    {"control_bytes_shown", "picture 10 10 96\n\x01\n", 2, "unknown statement '\\x01'"},
+     "at most 31 characters", 1},
+    {"zero_window", "picture 10 10 96\nwindowext 0 10\n", 2, "cannot be zero", 1},
+    {"control_bytes_shown", "picture 10 10 96\n\x01\n", 2, "unknown statement '\\x01'", 1},
 };
 
-TEST_P(WmfgenErrors, NamesTheLineAndTheProblem) {
+TEST_P(WmfgenErrors, NamesTheLineTheColumnAndTheProblem) {
     const ErrorCase& c = GetParam();
     try {
         compile_description(c.text);
         FAIL() << "no error for: " << c.text;
     } catch (const DescriptionError& e) {
         EXPECT_EQ(e.line(), c.line) << e.what();
-        EXPECT_NE(e.message().find(c.message), std::string::npos) << e.what();
+        EXPECT_EQ(e.column(), c.column) << e.what();
+        EXPECT_NE(e.problem().find(c.message), std::string::npos) << e.what();
+        EXPECT_EQ(e.what(), e.problem() + ", at line " + std::to_string(c.line) + ", column " +
+                                std::to_string(c.column));
     }
 }
 
@@ -270,12 +275,12 @@ TEST_F(WmfgenCommand, WritesWhatTheDescriptionGives) {
     EXPECT_EQ(bytes, compile_description(text));
 }
 
-TEST_F(WmfgenCommand, ReportsFileAndLineAndWritesNothing) {
+TEST_F(WmfgenCommand, ReportsFileLineAndColumnAndWritesNothing) {
     const std::string in = write("bad.txt", header + "pen a null\nselect b\n");
     const std::string out = (dir_ / "out.wmf").string();
     std::ostringstream err;
     EXPECT_EQ(wmfgen::run(std::vector<std::string>{in, out}, err), 1);
-    EXPECT_EQ(err.str(), in + ":3: select: no object is named 'b'\n");
+    EXPECT_EQ(err.str(), in + ": select: no object is named 'b', at line 3, column 8\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

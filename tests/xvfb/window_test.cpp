@@ -7,8 +7,14 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "forms/headless/headless.h"
+#include "project.h"
 #include "x_server.h"
 
 namespace {
@@ -25,66 +31,138 @@ struct Box {
     int cy() const { return y + h / 2; }
 };
 
-// The form definition's places are twips, 15 to a pixel at the test display's 96 DPI; a control
-// in a frame is placed from the frame's corner.
-constexpr Box twips(int left, int top, int width, int height, Box in = {}) {
-    return {in.x + left / 15, in.y + top / 15, width / 15, height / 15};
-}
+// The window as Sample's definition and runtime make it, on the headless runtime at the test
+// display's 96 DPI (15 twips a pixel): what the real window must show.
+class Design {
+  public:
+    static Design& get() {
+        static Design design;
+        return design;
+    }
 
-constexpr Box kFraColor = twips(2040, 2760, 2775, 1095);
-constexpr Box kOptBlack = twips(1440, 600, 1215, 375, kFraColor);
-constexpr Box kOptGreen = twips(1440, 240, 1215, 375, kFraColor);
-constexpr Box kOptRed = twips(240, 600, 1215, 375, kFraColor);
-constexpr Box kOptBlue = twips(240, 240, 1215, 375, kFraColor);
-constexpr Box kCmdBall = twips(4920, 4560, 735, 495);
-constexpr Box kPicBall = twips(4920, 120, 735, 4335);
-// The drawing area inside the picture box's 2-pixel sunken border; the ball is placed in it.
-constexpr Box kPicArea = {kPicBall.x + 2, kPicBall.y + 2, kPicBall.w - 4, kPicBall.h - 4};
-constexpr int kBallColumn = kPicArea.x + 120 / 15 + 495 / 15 / 2;  // the ball's middle
-constexpr Box kFraPick = twips(120, 2760, 1815, 1095);
-constexpr Box kHsbPick = twips(360, 720, 1095, 255, kFraPick);
-constexpr Box kLblPick = twips(360, 360, 1095, 375, kFraPick);
-constexpr Box kFraStuff = twips(120, 120, 1335, 2535);
-constexpr Box kChkBall = twips(120, 240, 1095, 375, kFraStuff);
-constexpr Box kChkBear = twips(120, 600, 1095, 375, kFraStuff);
-constexpr Box kChkTop = twips(120, 1320, 1095, 375, kFraStuff);
-constexpr Box kTxtBox = twips(120, 3960, 2775, 1095);
-constexpr Box kImgBall = twips(1560, 240, 975, 1095);
-constexpr Box kImgBear = twips(2640, 240, 975, 1095);
-constexpr Box kCmdBeep = twips(3480, 4080, 975, 495);
+    // A control's outer rectangle on the window's client area: a control in a frame is placed
+    // from the frame's corner, one in a picture box from its drawing area's.
+    Box box(std::string_view name) { return box_of(session_.control(name)); }
+    // A picture box's drawing area, inside its border.
+    Box drawing_area(std::string_view name) {
+        forms::Control& box = session_.control(name);
+        const Box outer = box_of(box);
+        const int border =
+            pixels(box.single(forms::Prop::Height) - box.get_single(forms::Prop::ScaleHeight)) / 2;
+        return {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border};
+    }
+    Rgb colour(std::string_view name, forms::Prop prop) {
+        forms::Control& root = session_.window().root();
+        const forms::Colour c = (name == root.name() ? root : session_.control(name)).colour(prop);
+        return {c.red(), c.green(), c.blue()};
+    }
+    // A control's font size in pixels.
+    int font_pixels(std::string_view name) {
+        return static_cast<int>(std::lround(session_.control(name).font().points() * 96 / 72));
+    }
+    int integer(std::string_view name, forms::Prop prop) {
+        return session_.control(name).integer(prop);
+    }
+    int client_pixels(forms::Prop prop) { return pixels(session_.window().root().single(prop)); }
+    // The ball's top edge in its box's drawing area after n ticks up from its resting place.
+    int ball_top_after(int ticks) const { return ball_tops_.at(static_cast<std::size_t>(ticks)); }
+    int ticks_up() const { return static_cast<int>(ball_tops_.size()) - 1; }
+
+  private:
+    Design() : session_(sample::project()) {
+        if (!session_.start()) throw std::runtime_error("Sample does not start headless");
+        // A second run, ticked up to the top edge, for the ball's places.
+        forms::headless::Session run(sample::project());
+        if (!run.start()) throw std::runtime_error("Sample does not start headless");
+        forms::Control& ball = run.control("shpBall");
+        ball_tops_.push_back(pixels(ball.single(forms::Prop::Top)));
+        run.click("cmdBall");
+        for (;;) {
+            run.advance(100);
+            const int top = pixels(ball.single(forms::Prop::Top));
+            if (top >= ball_tops_.back()) break;  // it turned at the top
+            ball_tops_.push_back(top);
+        }
+    }
+
+    static int pixels(double twips) { return static_cast<int>(std::lround(twips / 15)); }
+    static double at(const forms::Control& control, forms::Prop prop) {
+        return control.has(prop) ? control.single(prop) : 0;
+    }
+
+    Box box_of(forms::Control& control) {
+        Box origin;
+        if (forms::Control* container = control.container();
+            container != nullptr && container->kind() != forms::Kind::Form) {
+            origin = container->kind() == forms::Kind::PictureBox ? drawing_area(container->name())
+                                                                  : box_of(*container);
+        }
+        return {origin.x + pixels(at(control, forms::Prop::Left)),
+                origin.y + pixels(at(control, forms::Prop::Top)),
+                pixels(at(control, forms::Prop::Width)), pixels(at(control, forms::Prop::Height))};
+    }
+
+    forms::headless::Session session_;
+    std::vector<int> ball_tops_;
+};
+
+Box box(std::string_view name) { return Design::get().box(name); }
+
+// The places and colours the tests look at, taken from the design when a test starts.
+struct Places {
+    const Box kFraColor = box("fraColor");
+    const Box kOptBlack = box("optBlack");
+    const Box kOptGreen = box("optGreen");
+    const Box kOptRed = box("optRed");
+    const Box kOptBlue = box("optBlue");
+    const Box kCmdBall = box("cmdBall");
+    const Box kPicBall = box("picBall");
+    // The drawing area inside the picture box's border; the ball is placed in it.
+    const Box kPicArea = Design::get().drawing_area("picBall");
+    const Box kShpBall = box("shpBall");
+    const int kBallColumn = kShpBall.cx();  // the ball's middle
+    const Box kFraPick = box("fraPick");
+    const Box kHsbPick = box("hsbPick");
+    const Box kLblPick = box("lblPick");
+    const Box kFraStuff = box("fraStuff");
+    const Box kChkBall = box("chkBall");
+    const Box kChkBear = box("chkBear");
+    const Box kChkTop = box("chkTop");
+    const Box kTxtBox = box("txtBox");
+    const Box kCmdBeep = box("cmdBeep");
+    const Box kImgBall = box("imgBall");
+
+    // Inside each frame, clear of its border and its controls.
+    const struct {
+        int x, y;
+    } kFrameInsides[3] = {{kFraColor.x + 5, kFraColor.y + 60},
+                          {kFraPick.x + 5, kFraPick.y + 60},
+                          {kFraStuff.x + 4, kFraStuff.y + 150}};
+
+    const Rgb kBlue = Design::get().colour("frmSample", forms::Prop::BackColor);  // after the load
+    const Rgb kYellow = Design::get().colour("picBall", forms::Prop::BackColor);
+    const Rgb kWhite = Design::get().colour("lblPick", forms::Prop::BackColor);
+
+    // The scroll bar's arrows are squares as wide as the bar is high, the thumb too.
+    const int kArrow = kHsbPick.h;
+    const int kTravel = kHsbPick.w - 3 * kArrow;  // the thumb's way along the track
+    const int kMax = Design::get().integer("hsbPick", forms::Prop::Max);
+    int thumb_middle(int value) const {
+        return kHsbPick.x + kArrow + static_cast<int>(std::lround(value * kTravel / double(kMax))) +
+               kArrow / 2;
+    }
+};
 
 // Points of the window's own surface that no control covers; (200, 60) lies in the hidden
 // picture imgBear.
 constexpr struct {
     int x, y;
 } kFreeSurface[] = {{2, 2}, {100, 100}, {200, 60}, {323, 150}, {380, 335}};
-// Inside each frame, clear of its border and its controls.
-constexpr struct {
-    int x, y;
-} kFrameInsides[] = {{kFraColor.x + 5, kFraColor.y + 60},
-                     {kFraPick.x + 5, kFraPick.y + 60},
-                     {kFraStuff.x + 4, kFraStuff.y + 150}};
+constexpr Rgb kControlGrey{192, 192, 192};  // the toolkit's own
 
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kYellow{255, 255, 0};
-constexpr Rgb kControlGrey{192, 192, 192};
-constexpr Rgb kWhite{255, 255, 255};
+int ball_pixels_after(int ticks) { return Design::get().ball_top_after(ticks); }
 
-// The scroll bar's arrows are squares as wide as the bar is high, the thumb too.
-constexpr int kArrow = kHsbPick.h;
-constexpr int kTravel = kHsbPick.w - 3 * kArrow;  // the thumb's way along the track
-int thumb_middle(int value) {
-    return kHsbPick.x + kArrow + static_cast<int>(std::lround(value / 100.0 * kTravel)) +
-           kArrow / 2;
-}
-
-// The ball's top edge in whole pixels after n ticks upwards from its resting place at
-// 3780 twips: each tick moves it 86 twips.
-int ball_pixels_after(int ticks) {
-    return static_cast<int>(std::lround((3780 - 86.0 * ticks) / 15.0));
-}
-
-class SampleWindow : public ::testing::Test {
+class SampleWindow : public ::testing::Test, protected Places {
   protected:
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
 
@@ -139,15 +217,18 @@ class SampleWindow : public ::testing::Test {
 
     // How many ticks put the ball where it is, on its first way up.
     std::optional<int> ticks_to(int top) {
-        for (int n = 0; n <= 43; ++n) {
+        for (int n = 0; n <= Design::get().ticks_up(); ++n) {
             if (ball_pixels_after(n) == top) return n;
         }
         return std::nullopt;
     }
 
     // The light of an option button or the square of a check box: FLTK draws it two pixels in
-    // from the left, centred in the height, as large as the caption's font (13 pixels).
-    static Box light(const Box& b) { return {b.x + 2, b.y + (b.h - 13) / 2, 13, 13}; }
+    // from the left, centred in the height, as large as the caption's font.
+    static Box light(const Box& b) {
+        const int size = Design::get().font_pixels("chkBall");
+        return {b.x + 2, b.y + (b.h - size) / 2, size, size};
+    }
     bool selected(const Box& option) {
         const Rgb c = pixel(light(option).cx(), light(option).cy());
         return c.r + c.g + c.b < 300;
@@ -169,8 +250,8 @@ class SampleWindow : public ::testing::Test {
 TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
     EXPECT_EQ(server_->window_name(window_), "Lumora - Sample");
     EXPECT_EQ(server_->window_class(window_), "Sample");
-    EXPECT_EQ(origin_.width, 386);  // 5790 x 5100 twips
-    EXPECT_EQ(origin_.height, 340);
+    EXPECT_EQ(origin_.width, Design::get().client_pixels(forms::Prop::ClientWidth));
+    EXPECT_EQ(origin_.height, Design::get().client_pixels(forms::Prop::ClientHeight));
 
     EXPECT_TRUE(surface_is(kBlue));
     for (const auto& p : kFrameInsides) {
@@ -185,15 +266,17 @@ TEST_F(SampleWindow, OpensTitledWithItsDesignedClientAreaInItsLoadedState) {
     EXPECT_FALSE(selected(kOptGreen));
     EXPECT_FALSE(selected(kOptRed));
 
-    // The ball rests on the drawing area's bottom edge: 3780 twips down, 33 pixels high.
-    EXPECT_EQ(ball_top(), 252);
+    // The ball rests on the drawing area's bottom edge.
+    EXPECT_EQ(ball_top(), ball_pixels_after(0));
+    EXPECT_EQ(ball_top() + kShpBall.h, kPicArea.h);
     EXPECT_NE(pixel(kBallColumn, kPicArea.y + kPicArea.h - 1), kYellow);
     EXPECT_EQ(pixel(kBallColumn - 12, kPicArea.y + 250), kYellow);
     // Red, under a blue cross-hatch whose lines, eight pixels apart both ways, touch about a
     // third of its pixels.
     const Screenshot shot = server_->screenshot();
     int red = 0, hatch = 0, all = 0;
-    for (int y = kPicArea.y + 252 + 8; y < kPicArea.y + 252 + 25; ++y) {
+    const int rest = kPicArea.y + ball_pixels_after(0);
+    for (int y = rest + 8; y < rest + 25; ++y) {
         for (int x = kBallColumn - 8; x < kBallColumn + 8; ++x, ++all) {
             const Rgb c = shot.at(origin_.x + x, origin_.y + y);
             red += c.r > 150 && c.g < 80 && c.b < 100;
@@ -290,8 +373,8 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
 // Each tick repaints only the ball's old and new places: the ball keeps its pixels exactly,
 // anti-aliased edge and hatch included, and leaves no trace of itself on the yellow.
 TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
-    constexpr int kBallLeft = kPicArea.x + 120 / 15;
-    constexpr int kBallSide = 495 / 15;
+    const int kBallLeft = kShpBall.x;
+    const int kBallSide = kShpBall.w;
     const int rest = ball_top();
     ASSERT_EQ(rest, ball_pixels_after(0));
     const auto at_rest = region({kBallLeft, kPicArea.y + rest, kBallSide, kBallSide});
@@ -330,6 +413,35 @@ TEST_F(SampleWindow, TheMovingBallKeepsItsLookAndLeavesNoTrace) {
     EXPECT_EQ(stray, 0) << "pixels off the yellow outside the ball at " << top;
 }
 
+// Captions and texts take their fonts' sizes in points at the display's 96 DPI: a check box's
+// square is as large as its caption's font, and the label's digit stands about three quarters of
+// its font's size high.
+TEST_F(SampleWindow, CaptionsAreShownAtTheirFontsSizes) {
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    // Along the square's middle row: its border and inside, then the grey before the caption.
+    const int row = kChkBear.cy();
+    int square = 0;
+    while (at(kChkBear.x + 2 + square, row) != kControlGrey && square < kChkBear.w) ++square;
+    EXPECT_EQ(square, Design::get().font_pixels("chkBear"));
+
+    // The rows of the label's "0" that hold dark ink.
+    int first = -1, last = -1;
+    for (int y = kLblPick.y + 1; y < kLblPick.y + kLblPick.h - 1; ++y) {
+        for (int x = kLblPick.x + 1; x < kLblPick.x + kLblPick.w - 1; ++x) {
+            const Rgb c = at(x, y);
+            if (c.r + c.g + c.b < 3 * 128) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+    }
+    const double height = last - first + 1;
+    const int font = Design::get().font_pixels("lblPick");
+    EXPECT_GE(height, 0.65 * font) << "the digit is " << height << " pixels high";
+    EXPECT_LE(height, 0.85 * font) << "the digit is " << height << " pixels high";
+}
+
 TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     const auto clear = region(light(kChkBall));
     const auto bear = region(light(kChkBear));
@@ -337,25 +449,26 @@ TEST_F(SampleWindow, ToyCheckBoxShowsItsCheckAndClearsAgain) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) != clear; }))
         << "no check appeared";
     EXPECT_EQ(region(light(kChkBear)), bear) << "another box changed";
+    // A checked box's tick is in the toolkit's selection colour, navy: not a grey.
+    const Box inside{light(kChkBall).x + 3, light(kChkBall).y + 3, light(kChkBall).w - 6,
+                     light(kChkBall).h - 6};
+    int tick = 0;
+    for (const std::uint32_t p : region(inside)) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        tick += b > 96 && r < 48 && g < 48;
+    }
+    EXPECT_GT(tick, inside.w * inside.h / 4) << "no navy tick";
     click(kChkBall);
     EXPECT_TRUE(eventually([&] { return region(light(kChkBall)) == clear; })) << "the check stayed";
 }
 
 TEST_F(SampleWindow, EachToyShowsItsPictureStretchedToItsBoxAndHidesAgain) {
-    const struct {
-        const char* name;
-        Box check_box;
-        Box image;
-    } toys[] = {
-        {"ball", twips(120, 240, 1095, 375, kFraStuff), twips(1560, 240, 975, 1095)},
-        {"bear", twips(120, 600, 1095, 375, kFraStuff), twips(2640, 240, 975, 1095)},
-        {"doll", twips(120, 960, 1095, 375, kFraStuff), twips(1560, 1560, 975, 1095)},
-        {"top", twips(120, 1320, 1095, 375, kFraStuff), twips(2640, 1560, 975, 1095)},
-        {"wagon", twips(120, 1680, 1095, 375, kFraStuff), twips(3720, 240, 975, 1095)},
-        {"trike", twips(120, 2040, 1095, 375, kFraStuff), twips(3720, 1560, 975, 1095)},
-    };
-    for (const auto& toy : toys) {
-        SCOPED_TRACE(toy.name);
+    for (const char* name : {"Ball", "Bear", "Doll", "Top", "Wagon", "Trike"}) {
+        SCOPED_TRACE(name);
+        const struct {
+            Box check_box;
+            Box image;
+        } toy{box(std::string("chk") + name), box(std::string("img") + name)};
         ASSERT_EQ(toy.image.w, 65);
         ASSERT_EQ(toy.image.h, 73);
         // The picture's box and a margin of the window's surface around it.
@@ -467,8 +580,8 @@ TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
 }
 
 TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
-    // The focus starts on optBlue; four steps on, past the other three options, is "Beep!".
-    for (int i = 0; i < 4; ++i) server_->key("Tab");
+    // The focus starts on optBlue; the colour group is one stop, so the next is "Beep!".
+    server_->key("Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Beep! had no focus";
 
@@ -490,13 +603,74 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
     EXPECT_TRUE(eventually([&] { return region(light(kChkTop)) != top; })) << "chkTop no focus";
     EXPECT_EQ(region(light(kChkBall)), ball);
 
-    // cmdBall is last; Tab wraps round to optBlue and Shift+Tab comes back.
-    server_->key("Tab");
-    server_->key("Tab");
+    // Then the picture box and cmdBall, the last; Tab wraps round to optBlue and Shift+Tab
+    // comes back.
+    for (int i = 0; i < 3; ++i) server_->key("Tab");
     server_->key("shift+Tab");
     server_->key("space");
     EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
         << "cmdBall had no focus";
+}
+
+TEST_F(SampleWindow, TheFocusOfAnOptionSurroundsItsCaptionOnly) {
+    // optBlue has the focus at start: its dotted line goes round "Blue", not past it.
+    const Box past_caption{kOptBlue.x + 55, kOptBlue.y + 1, 22, kOptBlue.h - 2};
+    const auto right = region(past_caption);
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [&](auto p) { return p == right[0]; }))
+        << "a focus line past the caption";
+    const Box around_caption{kOptBlue.x + 15, kOptBlue.y + 1, 38, kOptBlue.h - 2};
+    const auto focused = region(around_caption);
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(around_caption) != focused; }))
+        << "no focus line round the caption";
+}
+
+TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
+    // The colour group: an arrow selects the next button, and the window takes its colour.
+    server_->key("Right");
+    EXPECT_TRUE(eventually([&] {
+        return surface_is(Rgb{255, 0, 0}) && selected(kOptRed);
+    })) << "Right did not select Red";
+    server_->key("Left");
+    EXPECT_TRUE(eventually([&] { return surface_is(kBlue) && selected(kOptBlue); }))
+        << "Left did not come back to Blue";
+
+    // Enter and Space press "Beep!".
+    server_->key("Tab");
+    server_->key("Return");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "Enter on Beep!";
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Space on Beep!";
+
+    // Past the text box, Space shows the ball's picture and Enter leaves the box as it is.
+    const auto no_picture = region(kImgBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    server_->key("Return");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return region(kImgBall) != no_picture; })) << "chkBall";
+
+    // The scroll bar: End, Home and the wheel, each shown in the label.
+    for (int i = 0; i < 5; ++i) server_->key("Tab");
+    const auto zero = label_text();
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "End on the scroll bar";
+    const auto hundred = label_text();
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != hundred; })) << "Home";
+    const auto home = label_text();
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 2);
+    EXPECT_TRUE(eventually([&] { return label_text() != home; })) << "the wheel";
+
+    // The picture box holds the focus and shows it; then Start, by Space.
+    const auto unfocused = region(kPicBall);
+    server_->key("Tab");
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(kPicBall) != unfocused; })) << "picBall's focus";
+    server_->key("Tab");
+    server_->key("space");
+    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); })) << "Start";
+    EXPECT_EQ(server_->bells(), 2);
 }
 
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {

@@ -20,7 +20,10 @@
 namespace xvfb {
 
 std::string to_string(const Rgb& c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    // Appended: GCC 12 warns (wrongly) of overlapping copies when a text is put in front.
+    std::string text = "(";
+    text += std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return text;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -416,6 +419,10 @@ void XServer::xdotool(std::vector<std::string> args) {
 
 void XServer::click(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
+}
+void XServer::wheel(int sx, int sy, int notches) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat",
+             std::to_string(notches < 0 ? -notches : notches), notches < 0 ? "4" : "5"});
 }
 void XServer::press(int sx, int sy) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1"});

@@ -115,6 +115,8 @@ class XServer {
     void press(int sx, int sy);
     void move(int sx, int sy);
     void release();
+    // Notches of the mouse wheel at a point; positive: down.
+    void wheel(int sx, int sy, int notches);
     void key(const std::string& keys);  // xdotool key names: "Tab", "shift+Tab", "space"
     void keys(const std::vector<std::string>& keysyms);  // one after another, as typed
     // Gives each keysym (by name: "Multi_key", "Cyrillic_zhe", "U4E2D") a free keycode of its

@@ -38,7 +38,7 @@ Source find_source(const forms::icon::Icon& icon, int size) {
     return {};
 }
 
-// Cairo keeps premultiplied ARGB in native-endian 32-bit words; the reader gives straight RGBA.
+// Cairo keeps premultiplied ARGB in native-endian 32-bit words; the reader gives straight alpha.
 Surface to_surface(const forms::icon::Image& image, int factor) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * factor,
                                                image.height * factor));
@@ -50,10 +50,11 @@ Surface to_surface(const forms::icon::Image& image, int factor) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < image.width * factor; ++x) {
-            const auto p = image.pixel(x / factor, y / factor);
-            const std::uint32_t a = p[3];
+            const forms::icon::Pixel& p = image.pixel(x / factor, y / factor);
+            const std::uint32_t a = p.alpha;
             const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = a << 24 | premultiply(p[0]) << 16 | premultiply(p[1]) << 8 | premultiply(p[2]);
+            row[x] = a << 24 | premultiply(p.red) << 16 | premultiply(p.green) << 8 |
+                     premultiply(p.blue);
         }
     }
     cairo_surface_mark_dirty(surface.get());

@@ -44,7 +44,7 @@ const std::array<Rgb, 16> standard_16 = {{{0x00, 0x00, 0x00},
                                           {0x00, 0xFF, 0xFF},
                                           {0xFF, 0xFF, 0xFF}}};
 
-constexpr char transparent = '.';
+constexpr char kTransparent = '.';
 
 struct Grid {
     int width = 0;
@@ -86,7 +86,7 @@ Grid read_grid(const std::string& path) {
             for (int x = 0; x < grid.width; ++x) {
                 const char c = line[static_cast<std::size_t>(x)];
                 const auto at = static_cast<std::size_t>(row * grid.width + x);
-                if (c == transparent) {
+                if (c == kTransparent) {
                     grid.transparent[at] = true;
                     continue;
                 }
@@ -121,7 +121,7 @@ Grid read_grid(const std::string& path) {
             grid.index.assign(count, 0);
             grid.transparent.assign(count, false);
             in_pixels = true;
-        } else if (key.size() == 1 && key[0] != transparent) {
+        } else if (key.size() == 1 && key[0] != kTransparent) {
             int index = -1;
             if (!(words >> index) || index < 0 || index >= (1 << grid.bits)) {
                 throw GridError(path, number,

@@ -1,8 +1,11 @@
 // wmf2png: renders a Windows metafile to a PNG file.
 //   wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]
 // Without a size, the picture's natural size at 96 DPI (from the placeable header, else the
-// window extent), scaled down to fit kMaxSide. What the player skipped or could not obey is
-// listed on stderr; stdout stays empty. Exit status: 0 done, 1 bad input or failure, 2 usage.
+// window extent), scaled down to fit kMaxSide. Faults of the file that still leave something to
+// play (a wrong checksum, sizes in the header that disagree with the file, a missing end record,
+// a record that cannot be read and so ends the picture there) are warnings, and what the player
+// skipped or could not obey is listed too, all on stderr; stdout stays empty.
+// Exit status: 0 done, 1 bad input or failure, 2 usage.
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/bytes/reader.h"
 #include "forms/metafile/metafile.h"
 #include "forms/metafile/render.h"
 
@@ -84,12 +88,20 @@ mf::PixelSize default_size(const mf::Metafile& picture) {
             std::max(1, static_cast<int>(std::lround(natural->height * scale)))};
 }
 
+void print_warnings(const std::string& path, const mf::Metafile& picture) {
+    for (const auto& warning : picture.warnings) {
+        std::cerr << "wmf2png: " << path
+                  << ": warning: " << forms::bytes::at_byte(warning.message, warning.offset)
+                  << '\n';
+    }
+}
+
 void print_report(const mf::PlayResult& result) {
     for (const auto& [function, count] : result.skipped) {
         std::cerr << "wmf2png: skipped " << count << " x " << mf::record_name(function) << '\n';
     }
     for (const auto& problem : result.problems) {
-        std::cerr << "wmf2png: byte " << problem.offset << ": " << problem.message << '\n';
+        std::cerr << "wmf2png: " << forms::bytes::at_byte(problem.message, problem.offset) << '\n';
     }
     if (result.problems_dropped > 0) {
         std::cerr << "wmf2png: and " << result.problems_dropped << " more problems\n";
@@ -113,6 +125,7 @@ int run(int argc, char** argv) {
     } catch (const mf::Error& e) {
         throw Failure{in_path + ": " + e.what()};
     }
+    print_warnings(in_path, picture);
     const mf::PixelSize size = requested ? *requested : default_size(picture);
 
     mf::PlayResult result;

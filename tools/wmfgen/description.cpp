@@ -12,10 +12,12 @@
 
 namespace wmfgen {
 
-DescriptionError::DescriptionError(int line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + message),
+DescriptionError::DescriptionError(int line, int column, const std::string& problem)
+    : std::runtime_error(problem + ", at line " + std::to_string(line) + ", column " +
+                         std::to_string(column)),
       line_(line),
-      message_(message) {}
+      column_(column),
+      problem_(problem) {}
 
 namespace {
 
@@ -24,6 +26,8 @@ struct Token {
     Kind kind;
     std::string text;
     int line;
+    int column;      // of its first byte
+    int end_column;  // just past its last byte
 };
 
 using Statement = std::vector<Token>;
@@ -34,10 +38,10 @@ std::string quoted(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) {
-            constexpr char digits[] = "0123456789abcdef";
+            constexpr char kDigits[] = "0123456789abcdef";
             out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
         } else {
             out += c;
         }
@@ -54,7 +58,9 @@ std::vector<Statement> tokenize(std::string_view text) {
     std::vector<Statement> statements;
     Statement current;
     int line = 1;
+    std::size_t line_start = 0;
     std::size_t i = 0;
+    const auto column = [&](std::size_t at) { return static_cast<int>(at - line_start) + 1; };
     const auto end_statement = [&] {
         if (!current.empty()) statements.push_back(std::move(current));
         current.clear();
@@ -68,6 +74,7 @@ std::vector<Statement> tokenize(std::string_view text) {
             end_statement();
             ++line;
             ++i;
+            line_start = i;
         } else if (is_space(c)) {
             ++i;
         } else if (c == '#' && (current.empty() || i + 1 == text.size() || is_space(text[i + 1]) ||
@@ -77,21 +84,27 @@ std::vector<Statement> tokenize(std::string_view text) {
             std::size_t j = i + 1;
             while (j < text.size() && is_space(text[j])) ++j;
             if (j < text.size() && text[j] != '\n') {
-                throw DescriptionError(line,
+                throw DescriptionError(line, column(i),
                                        "a backslash continues a statement only at the end "
                                        "of a line");
             }
             i = j + 1;  // joins the next line to this statement
             ++line;
+            line_start = i;
         } else if (c == '[' || c == ']') {
-            current.push_back({c == '[' ? Token::Kind::open : Token::Kind::close, {c}, line});
+            current.push_back({c == '[' ? Token::Kind::open : Token::Kind::close,
+                               {c},
+                               line,
+                               column(i),
+                               column(i + 1)});
             ++i;
         } else if (c == '"') {
             std::string value;
+            const std::size_t start = i;
             ++i;
             while (true) {
                 if (i >= text.size() || text[i] == '\n') {
-                    throw DescriptionError(line, "unterminated string");
+                    throw DescriptionError(line, column(start), "unterminated string");
                 }
                 if (text[i] == '"') break;
                 if (text[i] == '\\' && i + 1 < text.size() &&
@@ -101,15 +114,16 @@ std::vector<Statement> tokenize(std::string_view text) {
                 value += text[i++];
             }
             ++i;
-            current.push_back({Token::Kind::string, std::move(value), line});
+            current.push_back(
+                {Token::Kind::string, std::move(value), line, column(start), column(i)});
         } else {
             const std::size_t start = i;
             while (i < text.size() && !is_space(text[i]) && text[i] != '\n' && text[i] != '[' &&
                    text[i] != ']' && text[i] != '"') {
                 ++i;
             }
-            current.push_back(
-                {Token::Kind::word, std::string(text.substr(start, i - start)), line});
+            current.push_back({Token::Kind::word, std::string(text.substr(start, i - start)), line,
+                               column(start), column(i)});
         }
     }
     end_statement();
@@ -119,7 +133,7 @@ std::vector<Statement> tokenize(std::string_view text) {
 template <typename T>
 using Names = std::span<const std::pair<std::string_view, T>>;
 
-constexpr std::pair<std::string_view, PenStyle> pen_styles[] = {
+constexpr std::pair<std::string_view, PenStyle> kPenStyles[] = {
     {"solid", PenStyle::solid},
     {"dash", PenStyle::dash},
     {"dot", PenStyle::dot},
@@ -127,26 +141,26 @@ constexpr std::pair<std::string_view, PenStyle> pen_styles[] = {
     {"dashdotdot", PenStyle::dash_dot_dot},
     {"insideframe", PenStyle::inside_frame},
 };
-constexpr std::pair<std::string_view, Hatch> hatches[] = {
+constexpr std::pair<std::string_view, Hatch> kHatches[] = {
     {"horizontal", Hatch::horizontal}, {"vertical", Hatch::vertical},
     {"fdiagonal", Hatch::fdiagonal},   {"bdiagonal", Hatch::bdiagonal},
     {"cross", Hatch::cross},           {"diagcross", Hatch::diagcross},
 };
-constexpr std::pair<std::string_view, MapMode> map_modes[] = {
+constexpr std::pair<std::string_view, MapMode> kMapModes[] = {
     {"text", MapMode::text},           {"lometric", MapMode::lometric},
     {"himetric", MapMode::himetric},   {"loenglish", MapMode::loenglish},
     {"hienglish", MapMode::hienglish}, {"twips", MapMode::twips},
     {"isotropic", MapMode::isotropic}, {"anisotropic", MapMode::anisotropic},
 };
-constexpr std::pair<std::string_view, PolyFillMode> fill_modes[] = {
+constexpr std::pair<std::string_view, PolyFillMode> kFillModes[] = {
     {"alternate", PolyFillMode::alternate},
     {"winding", PolyFillMode::winding},
 };
-constexpr std::pair<std::string_view, BkMode> bk_modes[] = {
+constexpr std::pair<std::string_view, BkMode> kBkModes[] = {
     {"transparent", BkMode::transparent},
     {"opaque", BkMode::opaque},
 };
-constexpr std::pair<std::string_view, Rop2> rop2s[] = {
+constexpr std::pair<std::string_view, Rop2> kRop2s[] = {
     {"black", Rop2::black},
     {"notmergepen", Rop2::notmergepen},
     {"masknotpen", Rop2::masknotpen},
@@ -179,9 +193,13 @@ class Cursor {
         return tokens_[next_].text;
     }
     int line() const { return tokens_[at_end() ? next_ - 1 : next_].line; }
+    // The next token's column, or just past the last one when something is missing there.
+    int column() const { return at_end() ? tokens_[next_ - 1].end_column : tokens_[next_].column; }
+    int keyword_line() const { return tokens_.front().line; }
+    int keyword_column() const { return tokens_.front().column; }
 
     [[noreturn]] void fail(const std::string& message) const {
-        throw DescriptionError(line(), keyword() + ": " + message);
+        throw DescriptionError(line(), column(), keyword() + ": " + message);
     }
 
     const Token& take(std::string_view what) {
@@ -261,7 +279,7 @@ class Cursor {
         return r;
     }
 
-    Color color() {
+    Colour colour() {
         const std::string& text = word("a colour #rrggbb");
         const auto hex = [&](std::size_t at) -> std::optional<std::uint8_t> {
             unsigned value = 0;
@@ -290,6 +308,12 @@ class Cursor {
                       ")");
     }
 
+    // Fails at the token just taken.
+    [[noreturn]] void back_and_fail(const std::string& message) {
+        --next_;
+        fail(message);
+    }
+
     void done() {
         if (!at_end()) fail("unexpected " + quoted(tokens_[next_].text) + " at the end");
     }
@@ -302,11 +326,6 @@ class Cursor {
             return std::nullopt;
         }
         return value;
-    }
-
-    [[noreturn]] void back_and_fail(const std::string& message) {
-        --next_;
-        fail(message);
     }
 
     const Statement& tokens_;
@@ -332,7 +351,8 @@ class Compiler {
         if (statements.empty() || statements.front().front().text != "picture" ||
             statements.front().front().kind != Token::Kind::word) {
             const int line = statements.empty() ? 1 : statements.front().front().line;
-            throw DescriptionError(line,
+            const int column = statements.empty() ? 1 : statements.front().front().column;
+            throw DescriptionError(line, column,
                                    "a description starts with 'picture WIDTH HEIGHT "
                                    "UNITS_PER_INCH'");
         }
@@ -341,7 +361,8 @@ class Compiler {
             try {
                 dispatch(cursor);
             } catch (const BuildError& e) {
-                throw DescriptionError(statement.front().line, cursor.keyword() + ": " + e.what());
+                throw DescriptionError(cursor.keyword_line(), cursor.keyword_column(),
+                                       cursor.keyword() + ": " + e.what());
             }
         }
         return builder_->finish();
@@ -378,7 +399,8 @@ class Compiler {
         };
         const auto found = handlers.find(in.keyword());
         if (found == handlers.end() || !in.keyword_is_word()) {
-            throw DescriptionError(in.line(), "unknown statement " + quoted(in.keyword()));
+            throw DescriptionError(in.keyword_line(), in.keyword_column(),
+                                   "unknown statement " + quoted(in.keyword()));
         }
         (this->*found->second)(in);
         in.done();
@@ -396,12 +418,12 @@ class Compiler {
     std::string new_name(Cursor& in) {
         const std::string& name = in.word("a name for the object");
         if (!is_name(name)) {
-            in.fail("expected a name (a letter, then letters, digits, '_' or '-'), got " +
-                    quoted(name));
+            in.back_and_fail("expected a name (a letter, then letters, digits, '_' or '-'), got " +
+                             quoted(name));
         }
         if (const auto live = live_.find(name); live != live_.end()) {
-            in.fail(quoted(name) + " still names the object made on line " +
-                    std::to_string(live->second.line) + "; delete it first");
+            in.back_and_fail(quoted(name) + " still names the object made on line " +
+                             std::to_string(live->second.line) + "; delete it first");
         }
         return name;
     }
@@ -419,9 +441,9 @@ class Compiler {
             bind(name, builder_->create_pen(PenStyle::null, 0, {}), line);
             return;
         }
-        const PenStyle style = in.choice(Names<PenStyle>(pen_styles), "pen style");
+        const PenStyle style = in.choice(Names<PenStyle>(kPenStyles), "pen style");
         const auto width = static_cast<std::int16_t>(in.integer("pen width", 0, 32767));
-        bind(name, builder_->create_pen(style, width, in.color()), line);
+        bind(name, builder_->create_pen(style, width, in.colour()), line);
     }
 
     void brush(Cursor& in) {
@@ -430,14 +452,15 @@ class Compiler {
         const std::string& style = in.word("a brush style (solid, hatched or null)");
         std::uint16_t slot = 0;
         if (style == "solid") {
-            slot = builder_->create_brush(BrushStyle::solid, in.color());
+            slot = builder_->create_brush(BrushStyle::solid, in.colour());
         } else if (style == "hatched") {
-            const Hatch hatch = in.choice(Names<Hatch>(hatches), "hatch");
-            slot = builder_->create_brush(BrushStyle::hatched, in.color(), hatch);
+            const Hatch hatch = in.choice(Names<Hatch>(kHatches), "hatch");
+            slot = builder_->create_brush(BrushStyle::hatched, in.colour(), hatch);
         } else if (style == "null") {
             slot = builder_->create_brush(BrushStyle::null, {});
         } else {
-            in.fail("unknown brush style " + quoted(style) + " (known: solid, hatched, null)");
+            in.back_and_fail("unknown brush style " + quoted(style) +
+                             " (known: solid, hatched, null)");
         }
         bind(name, slot, line);
     }
@@ -460,8 +483,8 @@ class Compiler {
             } else if (flag == "charset") {
                 f.charset = static_cast<std::uint8_t>(in.integer("character set", 0, 255));
             } else {
-                in.fail("unknown font flag " + quoted(flag) +
-                        " (known: italic, underline, strikeout, charset N)");
+                in.back_and_fail("unknown font flag " + quoted(flag) +
+                                 " (known: italic, underline, strikeout, charset N)");
             }
         }
         bind(name, builder_->create_font(f), line);
@@ -473,14 +496,15 @@ class Compiler {
         if (is_name(ref)) {
             if (const auto live = live_.find(ref); live != live_.end()) return live->second.slot;
             if (const auto gone = deleted_.find(ref); gone != deleted_.end()) {
-                in.fail(quoted(ref) + " was deleted on line " + std::to_string(gone->second));
+                in.back_and_fail(quoted(ref) + " was deleted on line " +
+                                 std::to_string(gone->second));
             }
-            in.fail("no object is named " + quoted(ref));
+            in.back_and_fail("no object is named " + quoted(ref));
         }
         std::uint16_t slot = 0;
         const auto [ptr, ec] = std::from_chars(ref.data(), ref.data() + ref.size(), slot);
         if (ec != std::errc() || ptr != ref.data() + ref.size()) {
-            in.fail("expected an object name or slot, got " + quoted(ref));
+            in.back_and_fail("expected an object name or slot, got " + quoted(ref));
         }
         return slot;
     }
@@ -536,7 +560,7 @@ class Compiler {
     }
 
     void mapmode(Cursor& in) {
-        builder_->set_map_mode(in.choice(Names<MapMode>(map_modes), "mapping mode"));
+        builder_->set_map_mode(in.choice(Names<MapMode>(kMapModes), "mapping mode"));
     }
 
     void windoworg(Cursor& in) {
@@ -552,16 +576,18 @@ class Compiler {
     }
 
     void polyfill(Cursor& in) {
-        builder_->set_poly_fill_mode(in.choice(Names<PolyFillMode>(fill_modes), "fill mode"));
+        builder_->set_poly_fill_mode(in.choice(Names<PolyFillMode>(kFillModes), "fill mode"));
     }
 
     void bkmode(Cursor& in) {
-        builder_->set_bk_mode(in.choice(Names<BkMode>(bk_modes), "background mode"));
+        builder_->set_bk_mode(in.choice(Names<BkMode>(kBkModes), "background mode"));
     }
 
-    void bkcolor(Cursor& in) { builder_->set_bk_color(in.color()); }
-    void textcolor(Cursor& in) { builder_->set_text_color(in.color()); }
-    void rop2(Cursor& in) { builder_->set_rop2(in.choice(Names<Rop2>(rop2s), "raster operation")); }
+    void bkcolor(Cursor& in) { builder_->set_bk_colour(in.colour()); }
+    void textcolor(Cursor& in) { builder_->set_text_colour(in.colour()); }
+    void rop2(Cursor& in) {
+        builder_->set_rop2(in.choice(Names<Rop2>(kRop2s), "raster operation"));
+    }
     void savedc(Cursor&) { builder_->save_dc(); }
 
     void restoredc(Cursor& in) {
@@ -603,7 +629,7 @@ int run(std::span<const std::string> args, std::ostream& err) {
     try {
         bytes = compile_description(text);
     } catch (const DescriptionError& e) {
-        err << in_path << ":" << e.line() << ": " << e.message() << "\n";
+        err << in_path << ": " << e.what() << "\n";
         return 1;
     }
     std::ofstream out(out_path, std::ios::binary | std::ios::trunc);

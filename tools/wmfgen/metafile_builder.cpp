@@ -32,15 +32,15 @@ enum Function : std::uint16_t {
     META_ESCAPE = 0x0626,
 };
 
-constexpr std::uint16_t MFCOMMENT = 0x000F;
-constexpr std::size_t face_bytes = 32;
+constexpr std::uint16_t kCommentEscape = 0x000F;
+constexpr std::size_t kFaceNameBytes = 32;
 
 std::uint16_t word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 
 // COLORREF: red in the low byte, then green, blue and a zero byte.
-void push_color(std::vector<std::uint16_t>& params, Color color) {
-    params.push_back(static_cast<std::uint16_t>(color.red | (color.green << 8)));
-    params.push_back(color.blue);
+void push_colour(std::vector<std::uint16_t>& params, Colour colour) {
+    params.push_back(static_cast<std::uint16_t>(colour.red | (colour.green << 8)));
+    params.push_back(colour.blue);
 }
 
 void push_point_count(std::vector<std::uint16_t>& params, std::size_t count,
@@ -120,19 +120,19 @@ void MetafileBuilder::require_object(std::uint16_t slot, std::string_view action
     }
 }
 
-std::uint16_t MetafileBuilder::create_pen(PenStyle style, std::int16_t width, Color color) {
+std::uint16_t MetafileBuilder::create_pen(PenStyle style, std::int16_t width, Colour colour) {
     if (width < 0) throw BuildError("a pen cannot have a negative width");
     // LogPen: style, width as a point whose y is unused, colour.
     std::vector<std::uint16_t> params{static_cast<std::uint16_t>(style), word(width), 0};
-    push_color(params, color);
+    push_colour(params, colour);
     const std::uint16_t slot = take_slot();
     record(META_CREATEPENINDIRECT, params);
     return slot;
 }
 
-std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Color color, Hatch hatch) {
+std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Colour colour, Hatch hatch) {
     std::vector<std::uint16_t> params{static_cast<std::uint16_t>(style)};
-    push_color(params, color);
+    push_colour(params, colour);
     params.push_back(static_cast<std::uint16_t>(hatch));
     const std::uint16_t slot = take_slot();
     record(META_CREATEBRUSHINDIRECT, params);
@@ -140,8 +140,8 @@ std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Color color, Hatch
 }
 
 std::uint16_t MetafileBuilder::create_font(const Font& font) {
-    if (font.face.size() >= face_bytes) {
-        throw BuildError("a font face name has at most " + std::to_string(face_bytes - 1) +
+    if (font.face.size() >= kFaceNameBytes) {
+        throw BuildError("a font face name has at most " + std::to_string(kFaceNameBytes - 1) +
                          " characters");
     }
     std::vector<std::uint8_t> bytes;
@@ -156,7 +156,7 @@ std::uint16_t MetafileBuilder::create_font(const Font& font) {
     bytes.push_back(font.charset);
     bytes.insert(bytes.end(), {0, 0, 0, 0});  // precisions, quality, pitch and family: defaults
     bytes.insert(bytes.end(), font.face.begin(), font.face.end());
-    bytes.resize(bytes.size() + face_bytes - font.face.size(), 0);
+    bytes.resize(bytes.size() + kFaceNameBytes - font.face.size(), 0);
 
     std::vector<std::uint16_t> params;
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
@@ -249,15 +249,15 @@ void MetafileBuilder::set_bk_mode(BkMode mode) {
     record(META_SETBKMODE, params);
 }
 
-void MetafileBuilder::set_bk_color(Color color) {
+void MetafileBuilder::set_bk_colour(Colour colour) {
     std::vector<std::uint16_t> params;
-    push_color(params, color);
+    push_colour(params, colour);
     record(META_SETBKCOLOR, params);
 }
 
-void MetafileBuilder::set_text_color(Color color) {
+void MetafileBuilder::set_text_colour(Colour colour) {
     std::vector<std::uint16_t> params;
-    push_color(params, color);
+    push_colour(params, colour);
     record(META_SETTEXTCOLOR, params);
 }
 
@@ -288,7 +288,7 @@ void MetafileBuilder::comment(std::string_view text) {
     if (text.size() > std::numeric_limits<std::uint16_t>::max() - 1) {
         throw BuildError("a comment is longer than a record can hold");
     }
-    std::vector<std::uint16_t> params{MFCOMMENT, static_cast<std::uint16_t>(text.size())};
+    std::vector<std::uint16_t> params{kCommentEscape, static_cast<std::uint16_t>(text.size())};
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const auto low = static_cast<unsigned char>(text[i]);
         const auto high = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
@@ -298,9 +298,9 @@ void MetafileBuilder::comment(std::string_view text) {
 }
 
 std::vector<std::uint8_t> MetafileBuilder::finish() const {
-    constexpr std::uint16_t header_words = 9;
-    constexpr std::uint16_t eof_words = 3;
-    const std::size_t total_words = header_words + records_.size() + eof_words;
+    constexpr std::uint16_t kHeaderWords = 9;
+    constexpr std::uint16_t kEofWords = 3;
+    const std::size_t total_words = kHeaderWords + records_.size() + kEofWords;
     if (total_words > std::numeric_limits<std::uint32_t>::max()) throw BuildError("file too large");
 
     std::vector<std::uint8_t> out;
@@ -327,7 +327,7 @@ std::vector<std::uint8_t> MetafileBuilder::finish() const {
     put16(out, checksum);
 
     put16(out, 1);  // an in-memory metafile
-    put16(out, header_words);
+    put16(out, kHeaderWords);
     put16(out, 0x0300);
     put32(out, static_cast<std::uint32_t>(total_words));
     put16(out, static_cast<std::uint16_t>(slots_.size()));
@@ -335,7 +335,7 @@ std::vector<std::uint8_t> MetafileBuilder::finish() const {
     put16(out, 0);  // no parameters
 
     for (const std::uint16_t w : records_) put16(out, w);
-    put32(out, eof_words);
+    put32(out, kEofWords);
     put16(out, META_EOF);
     return out;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "forms/errors.h"
 #include "forms/form.h"
+#include "forms/kind.h"
 #include "forms/runtime.h"
 
 namespace forms {
@@ -46,7 +48,13 @@ void Control::store(Prop prop, Value value) {
         throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
                                std::string(prop_name(prop)));
     }
-    found->second = std::move(value);
+    StoreObserver* observer = window_.observer();
+    if (observer == nullptr) {
+        found->second = std::move(value);
+        return;
+    }
+    Value previous = std::exchange(found->second, std::move(value));
+    observer->stored(*this, prop, previous);
 }
 
 Window::Window(Runtime& runtime, std::string form_name)
@@ -67,6 +75,14 @@ Control& Window::add(Kind kind, std::string name, Control* container) {
     return added;
 }
 
+bool accepts_input(const Control& control) {
+    for (const Control* c = &control; c; c = c->container()) {
+        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
+        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
+    }
+    return true;
+}
+
 std::vector<Control*> tab_order(const Window& window) {
     std::vector<Control*> order;
     for (const auto& control : window.controls()) {
@@ -78,6 +94,64 @@ std::vector<Control*> tab_order(const Window& window) {
         return a->integer(Prop::TabIndex) < b->integer(Prop::TabIndex);
     });
     return order;
+}
+
+void Window::set_focused(Control* control) {
+    if (control == focused_) return;
+    Control* from = std::exchange(focused_, control);
+    if (observer_ != nullptr) observer_->focus_moved(from, control);
+}
+
+namespace {
+bool grouped(const Control& control) { return kind_of(control).focus() == Focus::Group; }
+bool same_group(const Control& a, const Control& b) {
+    return grouped(a) && a.kind() == b.kind() && a.container() == b.container();
+}
+}  // namespace
+
+std::vector<Control*> group_of(const Control& control) {
+    std::vector<Control*> group;
+    for (Control* c : tab_order(control.window())) {
+        if (same_group(*c, control) && accepts_input(*c)) group.push_back(c);
+    }
+    return group;
+}
+
+Control* next_tab_stop(const Window& window, const Control* from, bool backwards) {
+    std::vector<Control*> stops;
+    for (Control* c : tab_order(window)) {
+        if (!accepts_input(*c)) continue;
+        if (grouped(*c)) {
+            const std::vector<Control*> group = group_of(*c);
+            const auto chosen = std::find_if(group.begin(), group.end(), [](const Control* g) {
+                return kind_of(*g).selected(*g);
+            });
+            if (c != (chosen != group.end() ? *chosen : group.front())) continue;
+        }
+        stops.push_back(c);
+    }
+    if (stops.empty()) return nullptr;
+    if (from == nullptr || !from->has(Prop::TabIndex)) {
+        return backwards ? stops.back() : stops.front();
+    }
+    const int at = from->integer(Prop::TabIndex);
+    const auto other = [&](const Control* c) { return c != from && !same_group(*c, *from); };
+    if (backwards) {
+        for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
+            if (other(*it) && (*it)->integer(Prop::TabIndex) < at) return *it;
+        }
+        for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
+            if (other(*it)) return *it;
+        }
+    } else {
+        for (Control* c : stops) {
+            if (other(c) && c->integer(Prop::TabIndex) > at) return c;
+        }
+        for (Control* c : stops) {
+            if (other(c)) return c;
+        }
+    }
+    return const_cast<Control*>(from);
 }
 
 Control& Form::control(std::string_view name) const {

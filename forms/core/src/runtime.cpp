@@ -148,6 +148,8 @@ bool Runtime::start() {
     raise(startup_window_->root(), Event::Load);
     if (phase_ == Phase::Ended) return false;
     phase_ = Phase::Running;
+    // The window opens with the focus on its first Tab stop.
+    if (Control* first = next_tab_stop(*startup_window_, nullptr, false)) focus(*first);
     backend_.show(*startup_window_);
     return true;
 }
@@ -380,18 +382,6 @@ void Runtime::beep() {
     backend_.beep();
 }
 
-namespace {
-// The user reaches a control only while it and every container around it are enabled and
-// visible.
-bool accepts_input(const Control& control) {
-    for (const Control* c = &control; c; c = c->container()) {
-        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
-        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
-    }
-    return true;
-}
-}  // namespace
-
 void Runtime::user_click(Control& control) {
     if (phase_ != Phase::Running || !accepts_input(control)) return;
     kind_of(control).input(*this, control, Input::of(Input::What::Click));
@@ -416,6 +406,13 @@ void Runtime::user_release(Control& bar) {
     drag_start_.reset();  // letting go ends any drag
 }
 
+void Runtime::user_set_value(Control& bar, Integer value) {
+    if (phase_ != Phase::Running || !accepts_input(bar)) return;
+    Input input = Input::of(Input::What::Set);
+    input.position = value;
+    kind_of(bar).input(*this, bar, input);
+}
+
 void Runtime::user_type(Control& text_box, std::string text) {
     if (phase_ != Phase::Running) return;
     Input input = Input::of(Input::What::Type);
@@ -426,6 +423,39 @@ void Runtime::user_type(Control& text_box, std::string text) {
 void Runtime::timer_tick(Control& timer) {
     if (phase_ != Phase::Running) return;
     kind_of(timer).input(*this, timer, Input::of(Input::What::Tick));
+}
+
+void Runtime::focus(Control& control) {
+    control.window().set_focused(&control);
+    backend_.focus_changed(control);
+}
+
+void Runtime::user_focus(Control& control) {
+    if (phase_ != Phase::Running || !can_take_focus(control.kind()) || !accepts_input(control)) {
+        return;
+    }
+    control.window().set_focused(&control);
+}
+
+bool Runtime::user_key(Window& window, Key key, bool shift) {
+    if (phase_ != Phase::Running) return false;
+    Control* focused = window.focused();
+    if (key == Key::Tab) {
+        if (Control* next = next_tab_stop(window, focused, shift); next && next != focused) {
+            focus(*next);
+        }
+        return true;
+    }
+    if (focused == nullptr || !accepts_input(*focused)) return false;
+    const ControlKind& kind = kind_of(*focused);
+    // A key that a control ignores still must not reach the backend's own handling, which
+    // would move the focus behind the runtime's back; a text box takes it as typing.
+    return kind.key(*this, *focused, key) || !kind.edits_text();
+}
+
+void Runtime::user_wheel(Control& control, int notches) {
+    if (phase_ != Phase::Running || !accepts_input(control)) return;
+    kind_of(control).wheel(*this, control, notches);
 }
 
 void Runtime::user_close(Window&) { finish(0, std::nullopt); }

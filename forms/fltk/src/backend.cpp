@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
@@ -45,11 +47,17 @@ struct FltkBackend::Impl {
         context.fonts = &fonts;
         context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
+        // Assistive technology is looked for once the user sees the window, never before.
+        context.painted = [this] {
+            if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+        };
         instance = this;
         Fl::event_dispatch(dispatch);
     }
 
     ~Impl() {
+        if (accessibility) Fl::remove_timeout(start_accessibility, accessibility.get());
+        accessibility.reset();
         stop_timers();
         Fl::event_dispatch(nullptr);
         instance = nullptr;
@@ -104,52 +112,83 @@ struct FltkBackend::Impl {
         return nullptr;
     }
 
-    // The controls that Tab visits: the runtime's Tab order, less those hidden or disabled now.
-    std::vector<Control*> tab_order(const Window& window) const {
-        std::vector<Control*> order;
-        for (Control* control : forms::tab_order(window)) {
-            const View* view = view_of(*control);
-            if (view == nullptr) continue;
-            auto& widget = const_cast<View*>(view)->widget();
-            if (widget.visible_r() && widget.active_r()) order.push_back(control);
+    // The keys the runtime answers, from FLTK's key codes; nothing for any other key.
+    static std::optional<Key> key_of(int code) {
+        switch (code) {
+            case FL_Tab:
+            case 0xfe20:  // ISO_Left_Tab: Shift+Tab
+                return Key::Tab;
+            case FL_Enter:
+            case FL_KP_Enter:
+                return Key::Enter;
+            case ' ':
+                return Key::Space;
+            case FL_Left:
+                return Key::Left;
+            case FL_Right:
+                return Key::Right;
+            case FL_Up:
+                return Key::Up;
+            case FL_Down:
+                return Key::Down;
+            case FL_Page_Up:
+                return Key::PageUp;
+            case FL_Page_Down:
+                return Key::PageDown;
+            case FL_Home:
+                return Key::Home;
+            case FL_End:
+                return Key::End;
+            default:
+                return std::nullopt;
         }
-        return order;
     }
 
-    // FLTK moves the focus in each group's child order; the runtime's order is TabIndex across
-    // the whole window.
-    void move_focus(FormView& form, bool backwards) {
-        const std::vector<Control*> order = tab_order(form.control().window());
-        if (order.empty()) return;
-        const auto n = static_cast<long>(order.size());
-        const Control* current = control_of(Fl::focus());
-        const auto at = std::find(order.begin(), order.end(), current);
-        long index = at == order.end() ? (backwards ? n : -1) : at - order.begin();
-        for (long tries = 0; tries < n; ++tries) {
-            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
-            if (view_of(*order[index])->widget().take_focus()) return;
+    // A click gave a widget the focus: the runtime's focus follows.
+    void follow_focus(Window& window) {
+        Control* control = control_of(Fl::focus());
+        if (control != nullptr && control != window.focused()) {
+            deliver([&] { window.runtime().user_focus(*control); });
         }
     }
 
-    void focus_first(FormView& form) {
-        for (Control* control : tab_order(form.control().window())) {
-            if (view_of(*control)->widget().take_focus()) return;
-        }
+    void show_focus(const Control& control) {
+        if (View* view = view_of(control)) view->widget().take_focus();
     }
 
+    static void start_accessibility(void* accessibility) {
+        static_cast<Accessibility*>(accessibility)->start();
+    }
+
+    // Keys go to the runtime first, which answers them by its rules; FLTK's own navigation
+    // would move the focus in each group's child order, not the window's Tab order.
     static int dispatch(int event, Fl_Window* window) {
         if (event == FL_FOCUS && window != nullptr && instance != nullptr && window->shown()) {
             instance->input_method.focused(fl_xid(window));
         }
-        const bool tab = Fl::event_key() == FL_Tab || Fl::event_key() == 0xfe20;  // ISO_Left_Tab
-        if (event == FL_KEYBOARD && tab && instance != nullptr &&
-            !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
-            if (FormView* form = instance->form_of(window)) {
-                instance->move_focus(*form, (Fl::event_state() & FL_SHIFT) != 0);
-                return 1;
+        FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
+        if (form == nullptr) return Fl::handle_(event, window);
+        Window& runtime_window = form->control().window();
+        if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+            if (const auto key = key_of(Fl::event_key())) {
+                instance->follow_focus(runtime_window);
+                const bool shift = (Fl::event_state() & FL_SHIFT) != 0;
+                bool answered = false;
+                instance->deliver([&] {
+                    answered = runtime_window.runtime().user_key(runtime_window, *key, shift);
+                });
+                if (answered) {
+                    if (instance->accessibility) instance->accessibility->after_event();
+                    return 1;
+                }
             }
         }
-        return Fl::handle_(event, window);
+        const int handled = Fl::handle_(event, window);
+        if (instance != nullptr) {
+            instance->follow_focus(runtime_window);
+            if (instance->accessibility) instance->accessibility->after_event();
+        }
+        return handled;
     }
 
     void schedule(Control& timer) {
@@ -195,6 +234,7 @@ struct FltkBackend::Impl {
     std::unordered_map<const Control*, View*> views;
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
+    std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     bool input_closed = false;  // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
@@ -261,9 +301,22 @@ void FltkBackend::show(Window& window) {
         for (const auto& image : impl_->icon_images) images.push_back(image.get());
         form->icons(images.data(), static_cast<int>(images.size()));
     }
-    impl_->focus_first(*form);
+    if (!impl_->accessibility) {
+        Impl* impl = impl_.get();
+        impl_->accessibility = std::make_unique<Accessibility>(
+            *form,
+            [impl](const Control& control) -> Fl_Widget* {
+                View* view = impl->view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
+            impl_->context.deliver, impl_->window_class);
+    }
     form->show();
+    if (const Control* focused = window.focused()) impl_->show_focus(*focused);
 }
+
+void FltkBackend::focus_changed(Control& control) { impl_->show_focus(control); }
 
 void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
     impl_->icon_images.clear();
@@ -276,10 +329,13 @@ void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
                      impl_->window_class.c_str(), error.what());
         return;
     }
+    // A pixel is its red, green, blue and alpha bytes: what Fl_RGB_Image reads at depth 4.
+    static_assert(sizeof(forms::icon::Pixel) == 4);
     for (const int size : {32, 16}) {
         if (const auto* image = forms::icon::find(impl_->icon, size, size)) {
-            impl_->icon_images.push_back(std::make_unique<Fl_RGB_Image>(
-                image->rgba.data(), image->width, image->height, forms::icon::Image::depth));
+            impl_->icon_images.push_back(
+                std::make_unique<Fl_RGB_Image>(reinterpret_cast<const uchar*>(image->pixels.data()),
+                                               image->width, image->height, 4));
         }
     }
 }

@@ -5,65 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 
 namespace forms::icon {
 
-Error::Error(std::size_t offset, const std::string& problem)
-    : std::runtime_error("icon: byte " + std::to_string(offset) + ": " + problem),
-      offset_(offset),
-      problem_(problem) {}
-
 namespace {
 
-constexpr std::size_t directory_size = 6;
-constexpr std::size_t entry_size = 16;
-constexpr std::uint32_t info_header_size = 40;
-constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+using forms::bytes::Reader;
 
-// Bounds-checked little-endian reads from [begin, end) of the file, at absolute offsets.
-class Range {
-  public:
-    Range(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, std::string name)
-        : file_(file), begin_(begin), end_(end), name_(std::move(name)) {}
-
-    std::size_t begin() const { return begin_; }
-    std::size_t end() const { return end_; }
-
-    void need(std::size_t at, std::size_t count, const std::string& what) const {
-        if (at < begin_ || at > end_ || count > end_ - at) {
-            const std::size_t left = at < end_ ? end_ - at : 0;
-            throw Error(at, what + " is cut off: needs " + std::to_string(count) + " bytes, " +
-                                std::to_string(left) + " left in " + name_);
-        }
-    }
-    std::uint8_t u8(std::size_t at, const std::string& what) const {
-        need(at, 1, what);
-        return file_[at];
-    }
-    std::uint16_t u16(std::size_t at, const std::string& what) const {
-        need(at, 2, what);
-        return static_cast<std::uint16_t>(file_[at] | file_[at + 1] << 8);
-    }
-    std::uint32_t u32(std::size_t at, const std::string& what) const {
-        need(at, 4, what);
-        return static_cast<std::uint32_t>(file_[at]) |
-               static_cast<std::uint32_t>(file_[at + 1]) << 8 |
-               static_cast<std::uint32_t>(file_[at + 2]) << 16 |
-               static_cast<std::uint32_t>(file_[at + 3]) << 24;
-    }
-    std::int32_t i32(std::size_t at, const std::string& what) const {
-        return static_cast<std::int32_t>(u32(at, what));
-    }
-    // Only after need() has covered [at, at + count).
-    const std::uint8_t* data(std::size_t at) const { return file_.data() + at; }
-
-  private:
-    std::span<const std::uint8_t> file_;
-    std::size_t begin_;
-    std::size_t end_;
-    std::string name_;
-};
+constexpr std::size_t kDirectoryBytes = 6;
+constexpr std::size_t kEntryBytes = 16;
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // What the directory says about one image.
 struct Entry {
@@ -80,25 +32,33 @@ std::size_t row_stride(int width, int bits) {
     return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
 }
 
-Image decode_image(const Range& r, const Entry& entry) {
+// `r` covers the image's data as the directory gives it.
+Image decode_image(Reader& r, const Entry& entry) {
     const std::string name = "image " + std::to_string(entry.index);
     const std::size_t o = r.begin();
 
-    if (r.end() - o >= png_signature.size() &&
-        std::equal(png_signature.begin(), png_signature.end(), r.data(o))) {
-        throw Error(o, name + " is PNG-compressed; only bitmap images can be read");
+    if (r.remaining() >= kPngSignature.size()) {
+        const auto start = r.take(kPngSignature.size(), "");
+        if (std::equal(kPngSignature.begin(), kPngSignature.end(), start.begin())) {
+            throw Error(o, name + " is PNG-compressed; only bitmap images can be read");
+        }
+        r.seek(o);
     }
-    const std::uint32_t header_size = r.u32(o, name + "'s header");
-    if (header_size != info_header_size) {
+    const std::string header_name = name + "'s header";
+    const std::uint32_t header_size = r.u32(header_name);
+    if (header_size != kInfoHeaderBytes) {
         throw Error(o, name + ": header size " + std::to_string(header_size) + ", expected 40");
     }
-    r.need(o, info_header_size, name + "'s header");
-    const std::int32_t width = r.i32(o + 4, "");
-    const std::int32_t height = r.i32(o + 8, "");
-    const std::uint16_t planes = r.u16(o + 12, "");
-    const std::uint16_t bit_count = r.u16(o + 14, "");
-    const std::uint32_t compression = r.u32(o + 16, "");
-    const std::uint32_t colours_used = r.u32(o + 32, "");
+    r.seek(o);
+    r.need(kInfoHeaderBytes, header_name);
+    r.seek(o + 4);
+    const std::int32_t width = r.i32("");
+    const std::int32_t height = r.i32("");
+    const std::uint16_t planes = r.u16("");
+    const std::uint16_t bit_count = r.u16("");
+    const std::uint32_t compression = r.u32("");
+    r.seek(o + 32);
+    const std::uint32_t colours_used = r.u32("");
 
     if (width != entry.width) {
         throw Error(o + 4, name + ": width " + std::to_string(width) + ", but the directory says " +
@@ -135,8 +95,8 @@ Image decode_image(const Range& r, const Entry& entry) {
     }
     const std::size_t table_size =
         colours_used != 0 ? colours_used : (bit_count <= 8 ? palette_limit : 0);
-    const std::size_t table_at = o + info_header_size;
-    r.need(table_at, table_size * 4, name + "'s colour table");
+    r.seek(o + kInfoHeaderBytes);
+    const auto table = r.take(table_size * 4, name + "'s colour table");
 
     Image image;
     image.width = width;
@@ -144,63 +104,62 @@ Image decode_image(const Range& r, const Entry& entry) {
     image.bit_count = bit_count;
     if (bit_count <= 8) {
         for (std::size_t i = 0; i < table_size; ++i) {
-            const std::uint8_t* quad = r.data(table_at + 4 * i);
-            image.palette.push_back({quad[2], quad[1], quad[0]});
+            image.palette.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i]});
         }
     }
 
     const int w = image.width;
     const int h = image.height;
     const std::size_t colour_stride = row_stride(w, bit_count);
-    const std::size_t colour_at = table_at + table_size * 4;
-    r.need(colour_at, colour_stride * static_cast<std::size_t>(h), name + "'s colour bitmap");
+    const std::size_t colour_at = r.pos();
+    const auto colours =
+        r.take(colour_stride * static_cast<std::size_t>(h), name + "'s colour bitmap");
     const std::size_t mask_stride = row_stride(w, 1);
-    const std::size_t mask_at = colour_at + colour_stride * static_cast<std::size_t>(h);
-    if (mask_at == r.end()) {
-        throw Error(mask_at, name + " has no AND mask: its data ends after the colour bitmap");
+    if (r.remaining() == 0) {
+        throw Error(r.pos(), name + " has no AND mask: its data ends after the colour bitmap");
     }
-    r.need(mask_at, mask_stride * static_cast<std::size_t>(h), name + "'s AND mask");
+    const auto mask = r.take(mask_stride * static_cast<std::size_t>(h), name + "'s AND mask");
 
     const auto pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     image.mask.resize(pixels);
-    image.rgba.resize(pixels * Image::depth);
+    image.pixels.resize(pixels);
     if (bit_count <= 8) image.indices.resize(pixels);
 
     bool any_alpha = false;
     for (int y = 0; y < h; ++y) {
         const auto stored_row = static_cast<std::size_t>(h - 1 - y);  // rows are bottom-up
-        const std::size_t colour_row = colour_at + stored_row * colour_stride;
-        const std::uint8_t* mask_row = r.data(mask_at + stored_row * mask_stride);
+        const auto colour_row = colours.subspan(stored_row * colour_stride, colour_stride);
+        const auto mask_row = mask.subspan(stored_row * mask_stride, mask_stride);
         for (int x = 0; x < w; ++x) {
             const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                   static_cast<std::size_t>(x);
             const auto ux = static_cast<std::size_t>(x);
             image.mask[p] = (mask_row[ux / 8] >> (7 - ux % 8)) & 1;
-            std::uint8_t* out = image.rgba.data() + p * Image::depth;
+            Pixel& out = image.pixels[p];
             if (bit_count <= 8) {
                 const std::size_t bit = ux * bit_count;
-                const std::size_t byte_at = colour_row + bit / 8;
                 const int shift = 8 - bit_count - static_cast<int>(bit % 8);
-                const auto index = static_cast<std::uint8_t>((*r.data(byte_at) >> shift) &
+                const auto index = static_cast<std::uint8_t>((colour_row[bit / 8] >> shift) &
                                                              ((1u << bit_count) - 1));
                 if (index >= image.palette.size()) {
-                    throw Error(byte_at, name + ": pixel (" + std::to_string(x) + ", " +
-                                             std::to_string(y) + ") has colour " +
-                                             std::to_string(index) + ", but the palette has " +
-                                             std::to_string(image.palette.size()));
+                    throw Error(colour_at + stored_row * colour_stride + bit / 8,
+                                name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") has colour " + std::to_string(index) +
+                                    ", but the palette has " +
+                                    std::to_string(image.palette.size()));
                 }
                 image.indices[p] = index;
                 const Colour c = image.palette[index];
-                out[0] = c.red;
-                out[1] = c.green;
-                out[2] = c.blue;
+                out.red = c.red;
+                out.green = c.green;
+                out.blue = c.blue;
             } else {
-                const std::uint8_t* bgr = r.data(colour_row + ux * (bit_count / 8));
-                out[0] = bgr[2];
-                out[1] = bgr[1];
-                out[2] = bgr[0];
+                const auto bgr = colour_row.subspan(ux * (bit_count / 8));
+                out.red = bgr[2];
+                out.green = bgr[1];
+                out.blue = bgr[0];
                 if (bit_count == 32) {
-                    out[3] = bgr[3];
+                    out.alpha = bgr[3];
                     any_alpha = any_alpha || bgr[3] != 0;
                 }
             }
@@ -209,11 +168,11 @@ Image decode_image(const Range& r, const Entry& entry) {
     // Without an alpha channel (or with one left all zero) the mask alone decides.
     if (!any_alpha) {
         for (std::size_t p = 0; p < pixels; ++p) {
-            std::uint8_t* out = image.rgba.data() + p * Image::depth;
+            Pixel& out = image.pixels[p];
             if (image.mask[p] != 0) {
-                std::fill(out, out + Image::depth, 0);
+                out = Pixel{};
             } else {
-                out[3] = 255;
+                out.alpha = 255;
             }
         }
     }
@@ -223,39 +182,40 @@ Image decode_image(const Range& r, const Entry& entry) {
 }  // namespace
 
 Icon read(std::span<const std::uint8_t> bytes) {
-    const Range file(bytes, 0, bytes.size(), "the file");
-    const std::uint16_t reserved = file.u16(0, "the directory's reserved field");
+    Reader file(bytes, 0, bytes.size(), "the file");
+    const std::uint16_t reserved = file.u16("the directory's reserved field");
     if (reserved != 0) {
         throw Error(0, "reserved field is " + std::to_string(reserved) + ", expected 0");
     }
-    const std::uint16_t type = file.u16(2, "the directory's type");
+    const std::uint16_t type = file.u16("the directory's type");
     if (type == 2) throw Error(2, "type 2 is a cursor, not an icon");
     if (type != 1) throw Error(2, "type " + std::to_string(type) + ", expected 1 (icon)");
-    const std::uint16_t count = file.u16(4, "the directory's image count");
+    const std::uint16_t count = file.u16("the directory's image count");
     if (count == 0) throw Error(4, "the icon has no images");
-    if (count > max_images) {
+    if (count > kMaxImages) {
         throw Error(4, std::to_string(count) + " images, more than the " +
-                           std::to_string(max_images) + " allowed");
+                           std::to_string(kMaxImages) + " allowed");
     }
-    const std::size_t directory_end = directory_size + entry_size * count;
+    const std::size_t directory_end = kDirectoryBytes + kEntryBytes * count;
 
     // The whole directory first, so that a cut-off directory is named as such.
     std::vector<Entry> entries(count);
     for (int i = 0; i < count; ++i) {
         Entry& entry = entries[static_cast<std::size_t>(i)];
-        entry.at = directory_size + entry_size * static_cast<std::size_t>(i);
+        entry.at = file.pos();
         entry.index = i;
-        file.need(entry.at, entry_size, "directory entry of image " + std::to_string(i));
+        file.need(kEntryBytes, "directory entry of image " + std::to_string(i));
         // A stored size of 0 stands for 256.
-        entry.width = file.u8(entry.at, "");
-        entry.height = file.u8(entry.at + 1, "");
-        if (entry.width == 0) entry.width = max_dimension;
-        if (entry.height == 0) entry.height = max_dimension;
+        entry.width = file.u8("");
+        entry.height = file.u8("");
+        if (entry.width == 0) entry.width = kMaxDimension;
+        if (entry.height == 0) entry.height = kMaxDimension;
         // The colour count, reserved byte and planes vary between writers; the bitmap
         // header is what counts.
-        entry.bit_count = file.u16(entry.at + 6, "");
-        entry.size = file.u32(entry.at + 8, "");
-        entry.offset = file.u32(entry.at + 12, "");
+        file.skip(4, "");
+        entry.bit_count = file.u16("");
+        entry.size = file.u32("");
+        entry.offset = file.u32("");
     }
 
     Icon icon;
@@ -277,7 +237,8 @@ Icon read(std::span<const std::uint8_t> bytes) {
                                           " run past the end of the file (" +
                                           std::to_string(bytes.size()) + " bytes)");
         }
-        const Range data(bytes, entry.offset, entry.offset + entry.size, name + "'s data");
+        const std::string data_name = name + "'s data";
+        Reader data(bytes, entry.offset, entry.offset + entry.size, data_name);
         icon.images.push_back(decode_image(data, entry));
     }
     return icon;

@@ -53,8 +53,8 @@ struct UnsupportedObject {
 using Object = std::variant<LogPen, LogBrush, LogFont, UnsupportedObject>;
 
 struct DcState {
-    LogPen pen{0, 0, Color{0, 0, 0, 0}};            // black, one pixel wide
-    LogBrush brush{0, Color{255, 255, 255, 0}, 0};  // white
+    LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
+    LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -67,14 +67,14 @@ struct DcState {
     double viewport_height = 1;
     std::uint16_t fill_mode = static_cast<std::uint16_t>(PolyFillMode::Alternate);
     std::uint16_t bk_mode = static_cast<std::uint16_t>(BkMode::Opaque);
-    Color bk_color{255, 255, 255, 0};
-    Color text_color{0, 0, 0, 0};
+    Colour bk_colour{255, 255, 255, 0};
+    Colour text_colour{0, 0, 0, 0};
     std::uint16_t rop2 = static_cast<std::uint16_t>(Rop2::CopyPen);
     double position_x = 0;
     double position_y = 0;
 };
 
-paint::Colour colour_of(Color c) { return {c.red, c.green, c.blue}; }
+paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
 
 // Dash pattern of a styled pen, in multiples of the pen's device width.
 std::vector<double> dashes_for(PenStyle style) {
@@ -254,7 +254,7 @@ class Player {
         if (!charge(Box{x, y, x + 1, y + 1})) return;
         paint::Path pixel;
         pixel.rectangle(x, y, 1, 1);
-        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.color)}});
+        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.colour)}});
     }
 
     // ---- Objects ----
@@ -382,8 +382,8 @@ class Player {
         state_.bk_mode = r.mode;
     }
 
-    void on(const SetBkColor& r) { state_.bk_color = r.color; }
-    void on(const SetTextColor& r) { state_.text_color = r.color; }
+    void on(const SetBkColor& r) { state_.bk_colour = r.colour; }
+    void on(const SetTextColor& r) { state_.text_colour = r.colour; }
 
     void on(const SetRop2& r) {
         if (r.mode < 1 || r.mode > 16) {
@@ -574,7 +574,7 @@ class Player {
         return true;
     }
 
-    std::optional<paint::Ink> ink(Color c) const {
+    std::optional<paint::Ink> ink(Colour c) const {
         return paint::ink_for(static_cast<paint::RasterOp>(state_.rop2), colour_of(c));
     }
 
@@ -591,7 +591,7 @@ class Player {
         const LogBrush& brush = state_.brush;
         const auto style = static_cast<BrushStyle>(brush.style);
         if (style == BrushStyle::Null) return;
-        const auto ink_of_brush = ink(brush.color);
+        const auto ink_of_brush = ink(brush.colour);
         if (!ink_of_brush) return;
         paint::Path path;
         trace(path, false, 1.0);
@@ -599,7 +599,7 @@ class Player {
         if (style == BrushStyle::Hatched && brush.hatch <= 5) {
             fill.hatch = static_cast<paint::Hatch>(brush.hatch);
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
-                fill.background = ink(state_.bk_color);
+                fill.background = ink(state_.bk_colour);
             }
         }
         painter_.fill(path,
@@ -612,7 +612,7 @@ class Player {
     template <typename Trace>
     void stroke(Trace& trace) {
         const LogPen& pen = state_.pen;
-        const auto ink_of_pen = ink(pen.color);
+        const auto ink_of_pen = ink(pen.colour);
         if (!ink_of_pen) return;
         const double w = pen_width();
         paint::Path path;
@@ -652,7 +652,7 @@ class Player {
         if (!dashes.empty()) {
             // An opaque background fills the gaps between dashes.
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
-                if (const auto background = ink(state_.bk_color)) {
+                if (const auto background = ink(state_.bk_colour)) {
                     paint::Pen under = line;
                     under.ink = *background;
                     painter_.stroke(path, under);

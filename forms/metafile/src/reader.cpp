@@ -1,6 +1,6 @@
-// Decodes metafile bytes into records. Every read goes through a Cursor that knows the end of
-// the piece it may read (the file, the metafile's stated size, or one record), so a bad count
-// or size ends in an Error naming the offset instead of a read past the buffer.
+// Decodes metafile bytes into records. Every read goes through a Reader that knows the end of
+// the piece it may read (the file, the metafile, or one record), so a bad count or size ends
+// in an Error naming the offset instead of a read past the buffer.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,9 +12,6 @@
 #include "forms/metafile/metafile.h"
 
 namespace forms::metafile {
-
-Error::Error(std::size_t offset, const std::string& message)
-    : std::runtime_error("byte " + std::to_string(offset) + ": " + message), offset_(offset) {}
 
 namespace {
 
@@ -111,82 +108,40 @@ std::string hex4(std::uint32_t value) {
     return text;
 }
 
-// Little-endian reads of one bounded piece of the input.
-class Cursor {
-  public:
-    // `label` names the piece in messages: a header, or (when null) the record of `function`.
-    Cursor(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-           const char* label, Function function = Function::Eof)
-        : bytes_(bytes), pos_(begin), end_(end), label_(label), function_(function) {}
+using forms::bytes::Reader;
 
-    std::size_t pos() const { return pos_; }
-    std::size_t remaining() const { return end_ - pos_; }
+std::string record_piece(std::uint32_t function) {
+    return "the " + record_name(static_cast<Function>(function)) + " record";
+}
 
-    void need(std::size_t count, const char* field) const {
-        if (count > remaining()) {
-            throw Error(pos_, what() + " is too short for its " + field + " (needs " +
-                                  std::to_string(count) + " more bytes, has " +
-                                  std::to_string(remaining()) + ")");
-        }
-    }
-    std::uint8_t u8(const char* field) {
-        need(1, field);
-        return bytes_[pos_++];
-    }
-    std::uint16_t u16(const char* field) {
-        need(2, field);
-        const auto value = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-        pos_ += 2;
-        return value;
-    }
-    std::int16_t i16(const char* field) { return static_cast<std::int16_t>(u16(field)); }
-    std::uint32_t u32(const char* field) {
-        need(4, field);
-        const std::uint32_t low = u16(field);
-        const std::uint32_t high = u16(field);
-        return low | (high << 16);
-    }
-    Color color(const char* field) {
-        need(4, field);
-        Color c;
-        c.red = bytes_[pos_];
-        c.green = bytes_[pos_ + 1];
-        c.blue = bytes_[pos_ + 2];
-        c.flags = bytes_[pos_ + 3];
-        pos_ += 4;
-        return c;
-    }
-    // Points are stored as x, y pairs.
-    std::vector<Point> points(std::size_t count, const char* field) {
-        // Checked before allocating: the count comes from the file.
-        if (count > remaining() / 4) {
-            throw Error(pos_, what() + ": " + field + " " + std::to_string(count) + " needs " +
+Reader record_reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                     Function function) {
+    return Reader(bytes, begin, end, record_piece, static_cast<std::uint32_t>(function));
+}
+
+Colour colour(Reader& in, const char* field) {
+    const auto bytes = in.take(4, field);
+    return Colour{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+// Points are stored as x, y pairs.
+std::vector<Point> points(Reader& in, std::size_t count, const char* field) {
+    // Checked before allocating: the count comes from the file.
+    if (count > in.remaining() / 4) {
+        throw Error(in.pos(), in.piece() + ": " + field + " " + std::to_string(count) + " needs " +
                                   std::to_string(count * 4) + " bytes but the record has " +
-                                  std::to_string(remaining()) + " left");
-        }
-        std::vector<Point> result(count);
-        for (auto& p : result) {
-            p.x = i16(field);
-            p.y = i16(field);
-        }
-        return result;
+                                  std::to_string(in.remaining()) + " left");
     }
-
-  private:
-    // Built only for an error, to keep decoding free of string work.
-    std::string what() const {
-        return label_ != nullptr ? std::string(label_) : record_name(function_) + " record";
+    std::vector<Point> result(count);
+    for (auto& p : result) {
+        p.x = in.i16(field);
+        p.y = in.i16(field);
     }
-
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_;
-    std::size_t end_;
-    const char* label_;
-    Function function_;
-};
+    return result;
+}
 
 // Boxes are stored bottom, right, top, left.
-Rect reversed_rect(Cursor& in) {
+Rect reversed_rect(Reader& in) {
     Rect r;
     r.bottom = in.i16("rectangle");
     r.right = in.i16("rectangle");
@@ -196,7 +151,7 @@ Rect reversed_rect(Cursor& in) {
 }
 
 // Single points are stored y, x.
-Point reversed_point(Cursor& in, const char* field) {
+Point reversed_point(Reader& in, const char* field) {
     Point p;
     p.y = in.i16(field);
     p.x = in.i16(field);
@@ -204,7 +159,7 @@ Point reversed_point(Cursor& in, const char* field) {
 }
 
 template <typename Shape>
-Shape arc_like(Cursor& in) {
+Shape arc_like(Reader& in) {
     Shape shape;
     shape.end = reversed_point(in, "end point");
     shape.start = reversed_point(in, "start point");
@@ -212,7 +167,7 @@ Shape arc_like(Cursor& in) {
     return shape;
 }
 
-LogFont font(Cursor& in) {
+LogFont font(Reader& in) {
     LogFont f;
     f.height = in.i16("font height");
     f.width = in.i16("font width");
@@ -237,12 +192,12 @@ LogFont font(Cursor& in) {
     return f;
 }
 
-RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
+RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
     switch (function) {
         case Function::Polygon:
-            return Polygon{in.points(in.u16("point count"), "point count")};
+            return Polygon{points(in, in.u16("point count"), "point count")};
         case Function::Polyline:
-            return Polyline{in.points(in.u16("point count"), "point count")};
+            return Polyline{points(in, in.u16("point count"), "point count")};
         case Function::PolyPolygon: {
             const std::size_t count = in.u16("polygon count");
             if (count > in.remaining() / 2) {
@@ -264,7 +219,7 @@ RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
             }
             PolyPolygon shape;
             shape.polygons.reserve(count);
-            for (const auto s : sizes) shape.polygons.push_back(in.points(s, "point count"));
+            for (const auto s : sizes) shape.polygons.push_back(points(in, s, "point count"));
             return shape;
         }
         case Function::Ellipse:
@@ -289,13 +244,13 @@ RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
             record.pen.style_bits = in.u16("pen style");
             record.pen.width = in.i16("pen width");
             in.i16("pen width");  // the y of the width point is not used
-            record.pen.color = in.color("pen colour");
+            record.pen.colour = colour(in, "pen colour");
             return record;
         }
         case Function::CreateBrushIndirect: {
             CreateBrush record;
             record.brush.style = in.u16("brush style");
-            record.brush.color = in.color("brush colour");
+            record.brush.colour = colour(in, "brush colour");
             record.brush.hatch = in.u16("brush hatch");
             return record;
         }
@@ -338,9 +293,9 @@ RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
         case Function::SetBkMode:
             return SetBkMode{in.u16("background mode")};
         case Function::SetBkColor:
-            return SetBkColor{in.color("colour")};
+            return SetBkColor{colour(in, "colour")};
         case Function::SetTextColor:
-            return SetTextColor{in.color("colour")};
+            return SetTextColor{colour(in, "colour")};
         case Function::SetRop2:
             return SetRop2{in.u16("drawing mode")};
         case Function::SaveDc:
@@ -367,7 +322,7 @@ RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
             return LineTo{reversed_point(in, "point")};
         case Function::SetPixel: {
             SetPixel record;
-            record.color = in.color("colour");
+            record.colour = colour(in, "colour");
             record.point = reversed_point(in, "point");
             return record;
         }
@@ -376,9 +331,26 @@ RecordBody body(Function function, Cursor& in, std::uint32_t size_words) {
     }
 }
 
-PlaceableHeader placeable_header(std::span<const std::uint8_t> bytes) {
-    Cursor in(bytes, 0, bytes.size(), "placeable header");
-    in.need(kPlaceableBytes, "fields (the file is truncated)");
+// Where the reader keeps what it tolerates: as warnings, or (strict) as the first Error.
+class Faults {
+  public:
+    Faults(Strictness strictness, std::vector<Problem>& warnings)
+        : strict_(strictness == Strictness::Strict), warnings_(warnings) {}
+
+    void tolerate(std::size_t offset, std::string problem) {
+        if (strict_) throw Error(offset, problem);
+        warnings_.push_back({offset, std::move(problem)});
+    }
+    void tolerate(const Error& error) { tolerate(error.offset(), error.problem()); }
+
+  private:
+    bool strict_;
+    std::vector<Problem>& warnings_;
+};
+
+PlaceableHeader placeable_header(std::span<const std::uint8_t> bytes, Faults& faults) {
+    Reader in(bytes, 0, bytes.size(), "the file");
+    in.need(kPlaceableBytes, "placeable header");
     in.u32("key");
     PlaceableHeader h;
     h.handle = in.u16("handle");
@@ -395,15 +367,15 @@ PlaceableHeader placeable_header(std::span<const std::uint8_t> bytes) {
         expected ^= static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8));
     }
     if (expected != h.checksum) {
-        throw Error(checksum_at, "placeable header checksum is " + hex4(h.checksum) +
-                                     " but its first ten words give " + hex4(expected));
+        faults.tolerate(checksum_at, "placeable header checksum is " + hex4(h.checksum) +
+                                         " but its first ten words give " + hex4(expected));
     }
     return h;
 }
 
 Header standard_header(std::span<const std::uint8_t> bytes, std::size_t begin) {
-    Cursor in(bytes, begin, bytes.size(), "metafile header");
-    in.need(kHeaderBytes, "fields (the file is truncated)");
+    Reader in(bytes, begin, bytes.size(), "the file");
+    in.need(kHeaderBytes, "metafile header");
     Header h;
     h.type = in.u16("type");
     if (h.type != 1 && h.type != 2) {
@@ -462,12 +434,13 @@ bool creates_object(Function function) {
     }
 }
 
-Metafile read(std::span<const std::uint8_t> bytes) {
+Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     Metafile picture;
+    Faults faults(strictness, picture.warnings);
     std::size_t begin = 0;
     if (bytes.size() >= 4 && (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
                               (std::uint32_t{bytes[3]} << 24)) == kPlaceableKey) {
-        picture.placeable = placeable_header(bytes);
+        picture.placeable = placeable_header(bytes, faults);
         begin = kPlaceableBytes;
     }
     if (bytes.size() - begin < kHeaderBytes) {
@@ -477,52 +450,82 @@ Metafile read(std::span<const std::uint8_t> bytes) {
     picture.header = standard_header(bytes, begin);
     const Header& header = picture.header;
 
+    // Records are read up to the end of the input whatever the header says; the size it gives
+    // only decides what is worth a warning.
+    const std::size_t end = bytes.size();
     const std::uint64_t stated_bytes = std::uint64_t{header.size_words} * 2;
-    if (stated_bytes > bytes.size() - begin) {
-        throw Error(begin + 6, "file is truncated: the header gives " +
-                                   std::to_string(stated_bytes) + " bytes of metafile, only " +
-                                   std::to_string(bytes.size() - begin) + " are there");
+    std::size_t stated_end = end;
+    if (stated_bytes > end - begin) {
+        faults.tolerate(begin + 6, "file is truncated: the header gives " +
+                                       std::to_string(stated_bytes) + " bytes of metafile, only " +
+                                       std::to_string(end - begin) + " are there");
+    } else if (stated_bytes < kHeaderBytes) {
+        faults.tolerate(begin + 6, "metafile size in the header is " +
+                                       std::to_string(stated_bytes) +
+                                       " bytes, less than the header itself");
+    } else {
+        stated_end = begin + static_cast<std::size_t>(stated_bytes);
     }
-    if (stated_bytes < kHeaderBytes) {
-        throw Error(begin + 6, "metafile size in the header is " + std::to_string(stated_bytes) +
-                                   " bytes, less than the header itself");
-    }
-    const std::size_t end = begin + static_cast<std::size_t>(stated_bytes);
+    bool warned_of_size = false;
+    bool warned_of_largest = false;
 
     std::size_t pos = begin + kHeaderBytes;
     for (;;) {
-        if (pos == end) throw Error(pos, "the metafile ends without a META_EOF record");
-        if (end - pos < kRecordHeaderBytes) {
-            throw Error(pos, "record header is truncated: needs 6 bytes, " +
-                                 std::to_string(end - pos) + " are left in the metafile");
+        picture.eof_offset = pos;
+        if (pos == end) {
+            faults.tolerate(pos, "the metafile ends without a META_EOF record");
+            return picture;
         }
-        Cursor head(bytes, pos, end, "record header");
+        // A record that cannot be read ends the records: there is no telling where the next
+        // one starts.
+        if (end - pos < kRecordHeaderBytes) {
+            faults.tolerate(pos, "record header is truncated: needs 6 bytes, " +
+                                     std::to_string(end - pos) + " are left in the metafile");
+            return picture;
+        }
+        Reader head(bytes, pos, end, "the record header");
         const std::uint32_t size_words = head.u32("size");
         const auto function = static_cast<Function>(head.u16("function"));
         const auto name = [function] { return record_name(function); };
         if (size_words < kMinRecordWords) {
-            throw Error(pos, name() + " record size is " + std::to_string(size_words) +
-                                 " words, less than the minimum of 3");
+            faults.tolerate(pos, name() + " record size is " + std::to_string(size_words) +
+                                     " words, less than the minimum of 3");
+            return picture;
         }
         const std::uint64_t record_bytes = std::uint64_t{size_words} * 2;
         if (record_bytes > end - pos) {
-            throw Error(pos, name() + " record of " + std::to_string(record_bytes) +
-                                 " bytes runs past the end of the metafile (" +
-                                 std::to_string(end - pos) + " bytes left)");
+            faults.tolerate(pos, name() + " record of " + std::to_string(record_bytes) +
+                                     " bytes runs past the end of the metafile (" +
+                                     std::to_string(end - pos) + " bytes left)");
+            return picture;
         }
-        if (size_words > header.max_record_words) {
-            throw Error(pos, name() + " record of " + std::to_string(size_words) +
-                                 " words is larger than the largest record size " +
-                                 std::to_string(header.max_record_words) + " given in the header");
+        if (!warned_of_size && record_bytes > stated_end - std::min(pos, stated_end)) {
+            faults.tolerate(pos, name() + " record of " + std::to_string(record_bytes) +
+                                     " bytes runs past the end of the metafile that the header "
+                                     "gives (" +
+                                     std::to_string(stated_end - std::min(pos, stated_end)) +
+                                     " bytes left)");
+            warned_of_size = true;
+        }
+        if (!warned_of_largest && size_words > header.max_record_words) {
+            faults.tolerate(pos, name() + " record of " + std::to_string(size_words) +
+                                     " words is larger than the largest record size " +
+                                     std::to_string(header.max_record_words) +
+                                     " given in the header");
+            warned_of_largest = true;
         }
         const std::size_t record_end = pos + static_cast<std::size_t>(record_bytes);
         if (function == Function::Eof) {
-            picture.eof_offset = pos;
             picture.trailing_bytes = bytes.size() - record_end;
             return picture;
         }
-        Cursor params(bytes, pos + kRecordHeaderBytes, record_end, nullptr, function);
-        picture.records.push_back(Record{pos, function, body(function, params, size_words)});
+        Reader params = record_reader(bytes, pos + kRecordHeaderBytes, record_end, function);
+        try {
+            picture.records.push_back(Record{pos, function, body(function, params, size_words)});
+        } catch (const Error& error) {
+            faults.tolerate(error);
+            return picture;
+        }
         pos = record_end;
     }
 }

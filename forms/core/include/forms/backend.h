@@ -25,6 +25,8 @@ class Backend {
     virtual void property_changed(Control& control, Prop prop) = 0;
     // A timer's Enabled or Interval changed: (re)schedule or stop its ticks.
     virtual void timer_changed(Control& timer) = 0;
+    // The runtime moved the keyboard focus to a control.
+    virtual void focus_changed(Control& /*control*/) {}
     virtual void beep() = 0;
     // An error that ends the program, told to the user; returns once the user has seen it.
     virtual void report(const Report& report) = 0;

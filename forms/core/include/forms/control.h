@@ -14,6 +14,16 @@ namespace forms {
 class Runtime;
 class Window;
 class Form;
+class Control;
+
+// Told of every change of a stored value, right after it is made.
+class StoreObserver {
+  public:
+    virtual ~StoreObserver() = default;
+    virtual void stored(Control& control, Prop prop, const Value& previous) = 0;
+    // The keyboard focus moved; either may be nullptr.
+    virtual void focus_moved(Control* /*from*/, Control* /*to*/) {}
+};
 
 class Control {
   public:
@@ -78,6 +88,12 @@ class Window {
 
     Control& add(Kind kind, std::string name, Control* container);
     void attach(Form& form) { form_ = &form; }
+    // The control with the keyboard focus, if any.
+    Control* focused() const { return focused_; }
+    void set_focused(Control* control);
+    // One observer at a time; nullptr stops the observation.
+    void observe(StoreObserver* observer) { observer_ = observer; }
+    StoreObserver* observer() const { return observer_; }
 
   private:
     Runtime& runtime_;
@@ -85,9 +101,19 @@ class Window {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<std::string, Control*, std::less<>> by_name_;
     Form* form_ = nullptr;
+    StoreObserver* observer_ = nullptr;
+    Control* focused_ = nullptr;
 };
 
 // The controls that the Tab key visits, in TabIndex order across containers.
 std::vector<Control*> tab_order(const Window& window);
+// Whether the user reaches a control: it and every container around it enabled and visible.
+bool accepts_input(const Control& control);
+// The controls of a Group kind in one container that accept input, in TabIndex order.
+std::vector<Control*> group_of(const Control& control);
+// The Tab stop after `from` (before it, backwards), wrapping; the first (last) when `from` is
+// nullptr; nullptr when there is none. A group is one stop, entered at its selected control or
+// at its first.
+Control* next_tab_stop(const Window& window, const Control* from, bool backwards);
 
 }  // namespace forms

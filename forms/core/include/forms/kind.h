@@ -4,8 +4,9 @@
 // one line each, in the order of `enum class Kind`.
 //
 // Adding a kind: its name in `enum class Kind` (schema.h), a file under src/kinds/ that derives
-// from ControlKind and overrides only the rules it has, and its line in the registry. The test of
-// the kinds' summary (print_kinds) then shows the new kind for review.
+// from ControlKind and overrides only the rules it has (listed in forms/core/CMakeLists.txt), and
+// its line in the registry. The test of the kinds' summary (print_kinds) then shows the new kind
+// for review.
 //
 // Room for later rules, each a new virtual beside its neighbours below, defaulting to "none":
 // - keyboard: the keys a kind answers while it has the focus, as the Input they stand for and
@@ -36,10 +37,10 @@ enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight };
 
 // What happened to a control from outside the program: the user, or the clock for a timer.
 struct Input {
-    enum class What { Click, Scroll, Drag, Release, Type, Tick };
+    enum class What { Click, Scroll, Drag, Release, Set, Type, Tick };
     What what{};
     ScrollAction scroll{};  // Scroll: which arrow or which side of the thumb
-    Integer position = 0;   // Drag: the value under the thumb
+    Integer position = 0;   // Drag: the value under the thumb; Set: the value set at once
     std::string text;       // Type: the control's whole text after typing
 
     static Input of(What what) {
@@ -51,9 +52,13 @@ struct Input {
 
 // How a kind takes the focus.
 enum class Focus {
-    Never,  // not even with a TabIndex: frames, labels, picture boxes
+    Never,  // not even with a TabIndex: frames, labels, images
     Tab,    // a Tab stop at its TabIndex while it is visible and enabled
+    Group,  // the kind's controls in one container are one Tab stop; the arrows move in it
 };
+
+// The keys that the runtime and the kinds answer; any other key is the backend's own.
+enum class Key { Tab, Enter, Space, Left, Right, Up, Down, PageUp, PageDown, Home, End };
 
 // The runtime's services that a kind's rules use.
 class KindContext {
@@ -67,6 +72,8 @@ class KindContext {
     virtual void raise(Control& control, Event event, bool nested = false) = 0;
     // A timer's Enabled or Interval changed: the backend reschedules its ticks.
     virtual void timer_changed(Control& timer) = 0;
+    // Moves the keyboard focus to a control.
+    virtual void focus(Control& control) = 0;
     // Where the thumb stood when the user's current drag began; one drag at a time.
     virtual std::optional<Integer>& drag_start() = 0;
 
@@ -129,6 +136,16 @@ class ControlKind {
     // and, for clicks, scrolls and drags, that the control and its containers accept input. By
     // default a click raises Click, where the kind has it.
     virtual void input(KindContext& context, Control& control, const Input& input) const;
+
+    // A key pressed while the control has the focus (never Tab: the runtime moves the focus).
+    // True when the kind answers it, with the same rules as the mouse.
+    virtual bool key(KindContext&, Control&, Key) const { return false; }
+    // The control takes typed text (a text box): keys it does not answer are the backend's.
+    virtual bool edits_text() const { return false; }
+    // Notches of the mouse wheel over the control; positive: down, towards the end.
+    virtual void wheel(KindContext&, Control&, int /*notches*/) const {}
+    // Of a Group: whether this control is its selected one, where Tab enters the group.
+    virtual bool selected(const Control&) const { return false; }
     // Later: the keys the kind answers while focused, as the Input they stand for, go here and
     // end in input() (see the top of this file).
 

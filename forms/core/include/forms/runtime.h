@@ -107,7 +107,17 @@ class Runtime : private KindContext {
     void user_drag(Control& scroll_bar, Integer value);  // the thumb moved to value
     void user_release(Control& scroll_bar);              // the thumb was let go
     void user_type(Control& text_box, std::string text);
+    // The bar set to one value at once (assistive technology does this): Change, no Scroll.
+    void user_set_value(Control& scroll_bar, Integer value);
     void timer_tick(Control& timer);
+    // The keyboard, on the window's focused control: Tab and Shift+Tab move the focus, other
+    // keys go to the control's kind. True when the key is answered (the backend gives it to no
+    // one else).
+    bool user_key(Window& window, Key key, bool shift = false);
+    // Notches of the mouse wheel over a control; positive: down.
+    void user_wheel(Control& control, int notches);
+    // The user gave a control the focus (with the mouse): no event.
+    void user_focus(Control& control);
     // The user closed the window: no handler runs, the program ends with status 0.
     void user_close(Window& window);
     // Runs the handler bound to a control's event, if any. `nested`: raised by a property
@@ -143,6 +153,7 @@ class Runtime : private KindContext {
     // The kinds' rules reach the runtime through these.
     void change(Control& control, Prop prop, Value value) override;
     void timer_changed(Control& timer) override { backend_.timer_changed(timer); }
+    void focus(Control& control) override;
     std::optional<Integer>& drag_start() override { return drag_start_; }
     void emit(TraceEntry entry);  // callers test trace_ first: an entry is not free to build
 

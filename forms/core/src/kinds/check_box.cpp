@@ -1,5 +1,5 @@
 // CheckBox: Value 0 clear, 1 checked, 2 grayed. A click checks a clear or grayed box and clears a
-// checked one, then raises Click.
+// checked one, then raises Click; Space does the same while it has the focus.
 #include "forms/control.h"
 #include "kinds.h"
 
@@ -22,6 +22,12 @@ class CheckBox final : public ControlKind {
         const bool checked = control.integer(Prop::Value) == 1;
         context.change(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
         ControlKind::input(context, control, input);
+    }
+
+    bool key(KindContext& context, Control& control, Key key) const override {
+        if (key != Key::Space) return false;
+        input(context, control, Input::of(Input::What::Click));
+        return true;
     }
 };
 

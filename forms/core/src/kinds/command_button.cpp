@@ -1,16 +1,32 @@
-// CommandButton: raises Click when pressed.
+// CommandButton: raises Click when pressed, by the mouse or, while it has the focus, by Enter or
+// Space.
 #include "kinds.h"
 
 namespace forms::kinds {
+namespace {
+
+class CommandButton final : public ControlKind {
+  public:
+    CommandButton()
+        : ControlKind({
+              .kind = Kind::CommandButton,
+              .name = "CommandButton",
+              .properties = captioned({}),
+              .events = {Event::Click},
+              .focus = Focus::Tab,
+          }) {}
+
+    bool key(KindContext& context, Control& button, Key key) const override {
+        if (key != Key::Enter && key != Key::Space) return false;
+        input(context, button, Input::of(Input::What::Click));
+        return true;
+    }
+};
+
+}  // namespace
 
 const ControlKind& command_button() {
-    static const ControlKind kind({
-        .kind = Kind::CommandButton,
-        .name = "CommandButton",
-        .properties = captioned({}),
-        .events = {Event::Click},
-        .focus = Focus::Tab,
-    });
+    static const CommandButton kind;
     return kind;
 }
 

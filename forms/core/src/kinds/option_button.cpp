@@ -1,6 +1,11 @@
 // OptionButton: one of a group, the option buttons of one container. Selecting one, by the user
 // or by a program write of Value True, clears the others; a write that selects raises Click
-// before it returns, as a click does after it.
+// before it returns, as a click does after it. The group is one Tab stop, entered at its selected
+// button; the arrow keys move to the next or previous button of the group in TabIndex order,
+// wrapping, and select it as a click does. Space selects the focused one.
+#include <algorithm>
+#include <vector>
+
 #include "forms/control.h"
 #include "kinds.h"
 
@@ -15,7 +20,7 @@ class OptionButton final : public ControlKind {
               .name = "OptionButton",
               .properties = captioned({boolean(Prop::Value, False)}),
               .events = {Event::Click},
-              .focus = Focus::Tab,
+              .focus = Focus::Group,
           }) {}
 
     std::optional<Event> raised_by_write(const Control& control, Prop prop,
@@ -42,6 +47,26 @@ class OptionButton final : public ControlKind {
         if (input.what != Input::What::Click) return;
         if (!control.boolean(Prop::Value)) context.change(control, Prop::Value, True);
         ControlKind::input(context, control, input);  // Click, also when it was selected already
+    }
+
+    bool selected(const Control& control) const override { return control.boolean(Prop::Value); }
+
+    bool key(KindContext& context, Control& control, Key key) const override {
+        if (key == Key::Space) {
+            input(context, control, Input::of(Input::What::Click));
+            return true;
+        }
+        const bool next = key == Key::Right || key == Key::Down;
+        if (!next && key != Key::Left && key != Key::Up) return false;
+        const std::vector<Control*> group = group_of(control);
+        const auto at = std::find(group.begin(), group.end(), &control);
+        if (at == group.end()) return true;
+        const auto n = static_cast<long>(group.size());
+        const long index = ((at - group.begin()) + (next ? 1 : -1) + n) % n;
+        Control& to = *group[static_cast<std::size_t>(index)];
+        context.focus(to);
+        input(context, to, Input::of(Input::What::Click));
+        return true;
     }
 };
 

@@ -1,6 +1,6 @@
 // PictureBox: a box with a drawing area that holds controls. Its inner size (ScaleWidth,
 // ScaleHeight, in twips) is its outer size less its sunken border of 2 pixels on each side, and
-// follows every change of its size or border.
+// follows every change of its size or border. It takes the focus at its Tab place.
 #include <algorithm>
 
 #include "forms/control.h"
@@ -27,6 +27,7 @@ class PictureBox final : public ControlKind {
               }),
               .events = {Event::Click},
               .contains = true,
+              .focus = Focus::Tab,
           }) {}
 
     int inner_border(const Control& box) const override {

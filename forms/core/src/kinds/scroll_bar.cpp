@@ -1,8 +1,12 @@
 // HScrollBar: a value between Min and Max (either may be the larger). The arrows move it by
 // SmallChange, a click beside the thumb by LargeChange, each raising Change; dragging the thumb
-// raises Scroll at every move and Change when let go elsewhere than it started. A program write
+// raises Scroll at every move and Change when let go elsewhere than it started; a value set at
+// once (assistive technology does so) raises Change alone. With the focus, the arrows move it by
+// SmallChange, Page Up and Page Down by LargeChange, Home and End to Min and Max; each notch of
+// the mouse wheel by SmallChange; each move raises Change. A program write
 // that changes Value raises Change before it returns.
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "forms/control.h"
@@ -76,8 +80,44 @@ class ScrollBar final : public ControlKind {
             case Input::What::Release:
                 release(context, bar);
                 break;
+            case Input::What::Set:
+                set(context, bar, input.position);
+                break;
             default:
                 break;
+        }
+    }
+
+    bool key(KindContext& context, Control& bar, Key key) const override {
+        switch (key) {
+            case Key::Left:
+            case Key::Up:
+                scroll(context, bar, ScrollAction::LineLeft);
+                return true;
+            case Key::Right:
+            case Key::Down:
+                scroll(context, bar, ScrollAction::LineRight);
+                return true;
+            case Key::PageUp:
+                scroll(context, bar, ScrollAction::PageLeft);
+                return true;
+            case Key::PageDown:
+                scroll(context, bar, ScrollAction::PageRight);
+                return true;
+            case Key::Home:
+                set(context, bar, bar.integer(Prop::Min));
+                return true;
+            case Key::End:
+                set(context, bar, bar.integer(Prop::Max));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void wheel(KindContext& context, Control& bar, int notches) const override {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            scroll(context, bar, notches > 0 ? ScrollAction::LineRight : ScrollAction::LineLeft);
         }
     }
 
@@ -103,6 +143,12 @@ class ScrollBar final : public ControlKind {
         if (next == current) return;
         context.change(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Scroll);
+    }
+
+    static void set(KindContext& context, Control& bar, Integer value) {
+        if (!range_of(bar).holds(value) || value == bar.integer(Prop::Value)) return;
+        context.change(bar, Prop::Value, value);
+        context.raise(bar, Event::Change);
     }
 
     static void release(KindContext& context, Control& bar) {

@@ -21,6 +21,8 @@ const char* focus_text(Focus focus) {
             return "never";
         case Focus::Tab:
             return "Tab stop";
+        case Focus::Group:
+            return "one Tab stop per container";
     }
     return "?";
 }

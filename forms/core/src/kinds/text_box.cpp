@@ -24,10 +24,14 @@ class TextBox final : public ControlKind {
               .focus = Focus::Tab,
           }) {}
 
+    // Every key but Tab is typing; Tab and Shift+Tab leave the box as they leave any control.
+    bool edits_text() const override { return true; }
+
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
-        // The backend shows the typed text already; only the stored value follows it.
-        box.store(Prop::Text, input.text);
+        // Text may come from elsewhere than the box (assistive technology): the backend is told,
+        // and shows it unless it shows it already.
+        context.change(box, Prop::Text, input.text);
         context.raise(box, Event::Change);
     }
 };

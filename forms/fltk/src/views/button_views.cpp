@@ -1,9 +1,12 @@
 #include "views/button_views.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
+
+#include <algorithm>
 
 namespace forms::fltk {
 
@@ -36,10 +39,44 @@ class CommandButtonView : public ButtonView<Fl_Button> {
     using ButtonView::ButtonView;
 };
 
-class OptionButtonView : public ButtonView<Fl_Round_Button> {
+// Option buttons and check boxes show their focus round the caption alone; FLTK's own goes
+// round the whole control, well past a short caption.
+template <class Base>
+class CaptionFocus : public ButtonView<Base> {
+  public:
+    using ButtonView<Base>::ButtonView;
+
+    void draw() override {
+        const int shown = Fl::visible_focus();
+        Fl::visible_focus(0);
+        Base::draw();
+        Fl::visible_focus(shown);
+        if (shown && Fl::focus() == this) draw_caption_focus();
+    }
+
+  private:
+    void draw_caption_focus() {
+        const char* text = this->label();
+        if (text == nullptr || *text == '\0') return;
+        // Where FLTK puts the caption: after the mark, as large as the font, 2 pixels either side.
+        const int left = Fl::box_dx(this->box()) + 2 + this->labelsize() + 2;
+        int width = 0, height = 0;
+        fl_font(this->labelfont(), this->labelsize());
+        fl_measure(text, width, height, 0);
+        const int x = this->x() + left - 1;
+        const int y = this->y() + (this->h() - height) / 2 - 1;
+        const int w = std::min(width + 2, this->x() + this->w() - x);
+        fl_color(fl_contrast(FL_BLACK, this->color()));
+        fl_line_style(FL_DOT);
+        fl_rect(x, std::max(y, this->y()), w, std::min(height + 2, this->h()));
+        fl_line_style(0);
+    }
+};
+
+class OptionButtonView : public CaptionFocus<Fl_Round_Button> {
   public:
     OptionButtonView(Control& control, const ViewContext& context, const Rect& r)
-        : ButtonView(control, context, r) {
+        : CaptionFocus(control, context, r) {
         box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
         color(FL_BACKGROUND_COLOR);
     }
@@ -57,10 +94,10 @@ class OptionButtonView : public ButtonView<Fl_Round_Button> {
 };
 
 // Value 0 clear, 1 checked, 2 grayed: a grey check.
-class CheckBoxView : public ButtonView<Fl_Check_Button> {
+class CheckBoxView : public CaptionFocus<Fl_Check_Button> {
   public:
     CheckBoxView(Control& control, const ViewContext& context, const Rect& r)
-        : ButtonView(control, context, r) {
+        : CaptionFocus(control, context, r) {
         box(FL_FLAT_BOX);
         color(FL_BACKGROUND_COLOR);
     }

@@ -45,6 +45,13 @@ void FormView::update(Prop prop) {
             break;
     }
 }
+void FormView::draw() {
+    Fl_Double_Window::draw();
+    if (painted_) return;
+    painted_ = true;
+    if (context_.painted) context_.painted();
+}
+
 void FormView::close_requested(Fl_Widget* widget, void*) {
     // FLTK closes a window on Escape by default; only the window manager's request does here.
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;

@@ -13,8 +13,10 @@ class FormView : public Fl_Double_Window, public View {
     Fl_Widget& widget() override { return *this; }
     void update(Prop prop) override;
     void flush() override;
+    void draw() override;
 
   private:
+    bool painted_ = false;
     static void close_requested(Fl_Widget* widget, void*);
 };
 

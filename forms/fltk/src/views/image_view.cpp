@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <variant>
 
+#include "forms/bytes/reader.h"
 #include "forms/metafile/picture_cache.h"
 #include "views/clickable.h"
 #include "views/sprite.h"
@@ -60,7 +62,13 @@ class ImageView : public Clickable<Fl_Box> {
                 if (picture == nullptr || picture->asset.empty()) return false;
                 const auto bytes = runtime().picture(picture->asset);
                 if (bytes.empty()) return false;
-                cache_.emplace(metafile::read(bytes));
+                metafile::Metafile decoded = metafile::read(bytes);
+                // What the reader tolerated is still said, once for the picture.
+                for (const auto& warning : decoded.warnings) {
+                    std::fprintf(stderr, "picture %s: %s\n", picture->asset.c_str(),
+                                 forms::bytes::at_byte(warning.message, warning.offset).c_str());
+                }
+                cache_.emplace(std::move(decoded));
             }
             return sprite_.copy(cache_->surface(w(), h()).get());
         } catch (const std::exception& error) {

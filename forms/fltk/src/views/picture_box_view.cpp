@@ -1,5 +1,6 @@
 #include "views/picture_box_view.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
 #include "views/box_and_label_types.h"
@@ -35,7 +36,26 @@ void PictureBoxView::draw() {
     }
     fl_push_clip(ix, iy, iw, ih);
     draw_children();
+    // Drawn at every repaint: a moving child repaints what it crosses, the line included.
+    if (Fl::focus() == this && Fl::visible_focus()) {
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_line_style(FL_DOT);
+        fl_rect(ix, iy, iw, ih);
+        fl_line_style(0);
+    }
     fl_pop_clip();
+}
+
+int PictureBoxView::handle(int event) {
+    switch (event) {
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            if (!Fl::visible_focus()) return 0;
+            redraw();
+            return 1;
+        default:
+            return Clickable::handle(event);
+    }
 }
 
 View* make_picture_box_view(Control& control, const ViewContext& context, const Rect& r) {

@@ -1,5 +1,6 @@
 // A picture box: a sunken client edge around a drawing area filled with its BackColor. Its
-// controls are clipped to the drawing area.
+// controls are clipped to the drawing area. It takes the focus, shown as a dotted line just
+// inside its border.
 #pragma once
 
 #include <FL/Fl_Group.H>
@@ -13,6 +14,7 @@ class PictureBoxView : public Clickable<Fl_Group> {
     PictureBoxView(Control& control, const ViewContext& context, const Rect& r);
     void update(Prop prop) override;
     void draw() override;
+    int handle(int event) override;
 };
 
 View* make_picture_box_view(Control& control, const ViewContext& context, const Rect& r);

@@ -53,8 +53,13 @@ class ScrollBarView : public Fl_Scrollbar, public View {
                 return part_ != Part::Nothing;
             case FL_RELEASE:
                 return release();
-            case FL_KEYBOARD:
-                return key();
+            case FL_MOUSEWHEEL: {
+                // The runtime's keys are its own; the wheel comes to the control under it.
+                const int notches = Fl::event_dy() != 0 ? Fl::event_dy() : Fl::event_dx();
+                if (notches == 0) return 0;
+                deliver([this, notches] { runtime().user_wheel(control_, notches); });
+                return 1;
+            }
             case FL_FOCUS:
             case FL_UNFOCUS:
                 if (!Fl::visible_focus()) return 0;
@@ -177,28 +182,6 @@ class ScrollBarView : public Fl_Scrollbar, public View {
         auto* self = static_cast<ScrollBarView*>(data);
         Fl::repeat_timeout(kNextRepeat, repeat, data);
         if (self->mouse_inside_) self->step_once();
-    }
-
-    int key() {
-        if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) return 0;
-        switch (Fl::event_key()) {
-            case FL_Left:
-            case FL_Up:
-                scroll(ScrollAction::LineLeft);
-                return 1;
-            case FL_Right:
-            case FL_Down:
-                scroll(ScrollAction::LineRight);
-                return 1;
-            case FL_Page_Up:
-                scroll(ScrollAction::PageLeft);
-                return 1;
-            case FL_Page_Down:
-                scroll(ScrollAction::PageRight);
-                return 1;
-            default:
-                return 0;
-        }
     }
 
     void scroll(ScrollAction action) {

@@ -23,6 +23,8 @@ struct ViewContext {
     InputMethod* input_method = nullptr;
     // Runs a user action or a tick on the runtime, unless the program is ending.
     std::function<void(const std::function<void()>&)> deliver;
+    // The window has been painted for the first time.
+    std::function<void()> painted;
 };
 
 class View {

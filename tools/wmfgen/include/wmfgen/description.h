@@ -12,16 +12,20 @@
 
 namespace wmfgen {
 
-// A statement the generator cannot turn into records, with the line it stands on.
+// A statement the generator cannot turn into records. problem() says what is wrong, line()
+// and column() where (both from 1; the column counts bytes); what() reads "<problem>, at line
+// L, column C".
 class DescriptionError : public std::runtime_error {
   public:
-    DescriptionError(int line, const std::string& message);
+    DescriptionError(int line, int column, const std::string& problem);
     int line() const { return line_; }
-    const std::string& message() const { return message_; }
+    int column() const { return column_; }
+    const std::string& problem() const { return problem_; }
 
   private:
     int line_;
-    std::string message_;
+    int column_;
+    std::string problem_;
 };
 
 std::vector<std::uint8_t> compile_description(std::string_view text);

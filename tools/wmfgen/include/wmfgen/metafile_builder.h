@@ -29,7 +29,7 @@ struct Rect {
     std::int16_t bottom = 0;
 };
 
-struct Color {
+struct Colour {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
@@ -101,8 +101,8 @@ class MetafileBuilder {
     MetafileBuilder(std::int16_t width, std::int16_t height, std::uint16_t units_per_inch);
 
     // Each creation takes the lowest free slot of the object table and returns it.
-    std::uint16_t create_pen(PenStyle style, std::int16_t width, Color color);
-    std::uint16_t create_brush(BrushStyle style, Color color, Hatch hatch = Hatch::horizontal);
+    std::uint16_t create_pen(PenStyle style, std::int16_t width, Colour colour);
+    std::uint16_t create_brush(BrushStyle style, Colour colour, Hatch hatch = Hatch::horizontal);
     std::uint16_t create_font(const Font& font);
     void select_object(std::uint16_t slot);
     void delete_object(std::uint16_t slot);  // frees the slot for the next creation
@@ -120,8 +120,8 @@ class MetafileBuilder {
     void set_window_ext(std::int16_t width, std::int16_t height);
     void set_poly_fill_mode(PolyFillMode mode);
     void set_bk_mode(BkMode mode);
-    void set_bk_color(Color color);
-    void set_text_color(Color color);
+    void set_bk_colour(Colour colour);
+    void set_text_colour(Colour colour);
     void set_rop2(Rop2 op);
     void save_dc();
     // Negative: that many levels back from the latest save; positive: that saved state.

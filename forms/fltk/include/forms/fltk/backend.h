@@ -32,6 +32,7 @@ class FltkBackend final : public Backend {
     void show(Window& window) override;
     void property_changed(Control& control, Prop prop) override;
     void timer_changed(Control& timer) override;
+    void focus_changed(Control& control) override;
     void beep() override;
     void report(const Report& report) override;
     int run_event_loop() override;

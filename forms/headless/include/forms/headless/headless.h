@@ -73,6 +73,12 @@ class Session {
     void type(std::string_view name, std::string text) {
         runtime_.user_type(control(name), std::move(text));
     }
+    // The keyboard: a key on the focused control; true when it was answered.
+    bool key(Key key, bool shift = false) { return runtime_.user_key(window(), key, shift); }
+    void wheel(std::string_view name, int notches) { runtime_.user_wheel(control(name), notches); }
+    // A click that gives a control the focus without acting on it.
+    void focus(std::string_view name) { runtime_.user_focus(control(name)); }
+    Control* focused() { return window().focused(); }
     // An event as if the control had raised it, with no change of its state.
     void fire(std::string_view name, Event event) { runtime_.raise(control(name), event); }
     void advance(long long milliseconds) { backend_.advance(runtime_, milliseconds); }

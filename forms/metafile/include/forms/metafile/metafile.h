@@ -6,23 +6,24 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "forms/bytes/reader.h"
+
 namespace forms::metafile {
 
-// A malformed file. `offset()` is the byte offset in the input where the fault lies;
-// `what()` reads "byte N: <what was wrong>".
-class Error : public std::runtime_error {
-  public:
-    Error(std::size_t offset, const std::string& message);
-    std::size_t offset() const noexcept { return offset_; }
+// A file that cannot be read: `offset()` is the byte offset in the input where the fault
+// lies, `what()` reads "<what was wrong>, at byte N".
+using Error = forms::bytes::Error;
 
-  private:
-    std::size_t offset_;
+// A fault that did not stop the reading or the playing, at the byte offset where it lies.
+struct Problem {
+    std::size_t offset = 0;
+    std::string message;
+    friend bool operator==(const Problem&, const Problem&) = default;
 };
 
 // Record function numbers of the format. A record's function may hold any 16-bit value;
@@ -194,18 +195,18 @@ struct Rect {
 };
 
 // A COLORREF as stored in the file: red, green, blue bytes and a flags byte.
-struct Color {
+struct Colour {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
     std::uint8_t flags = 0;
-    friend bool operator==(const Color&, const Color&) = default;
+    friend bool operator==(const Colour&, const Colour&) = default;
 };
 
 struct LogPen {
     std::uint16_t style_bits = 0;  // style in the low 4 bits, cap and join flags above
     std::int16_t width = 0;        // logical units; 0 means one device pixel
-    Color color;
+    Colour colour;
     PenStyle style() const { return PenStyle(style_bits & 0x000F); }
     PenCap cap() const { return PenCap(style_bits & 0x0F00); }
     PenJoin join() const { return PenJoin(style_bits & 0xF000); }
@@ -214,7 +215,7 @@ struct LogPen {
 
 struct LogBrush {
     std::uint16_t style = 0;  // a BrushStyle value
-    Color color;
+    Colour colour;
     std::uint16_t hatch = 0;  // a HatchStyle value when the style is hatched
     friend bool operator==(const LogBrush&, const LogBrush&) = default;
 };
@@ -346,11 +347,11 @@ struct SetBkMode {
     friend bool operator==(const SetBkMode&, const SetBkMode&) = default;
 };
 struct SetBkColor {
-    Color color;
+    Colour colour;
     friend bool operator==(const SetBkColor&, const SetBkColor&) = default;
 };
 struct SetTextColor {
-    Color color;
+    Colour colour;
     friend bool operator==(const SetTextColor&, const SetTextColor&) = default;
 };
 struct SetRop2 {
@@ -380,7 +381,7 @@ struct LineTo {
 };
 struct SetPixel {
     Point point;
-    Color color;
+    Colour colour;
     friend bool operator==(const SetPixel&, const SetPixel&) = default;
 };
 // Any other function, kept so that a player can skip it and say so.
@@ -428,17 +429,29 @@ struct Metafile {
     std::optional<PlaceableHeader> placeable;
     Header header;
     std::vector<Record> records;  // everything before META_EOF; the end record itself is not kept
-    std::size_t eof_offset = 0;   // where the META_EOF record starts
-    // Bytes that follow the metafile (after META_EOF or past the header's file size). They are
-    // ignored; some writers pad files to a block size.
+    // Where the META_EOF record starts; without one, where the records stop.
+    std::size_t eof_offset = 0;
+    // Bytes that follow the metafile after META_EOF. They are ignored; some writers pad files
+    // to a block size.
     std::size_t trailing_bytes = 0;
+    // What was wrong with the file but did not stop the reading, in the order found.
+    std::vector<Problem> warnings;
 };
 
-// Decodes a whole file. Throws Error for anything malformed: a truncated header or record, a
-// record size under three words or past the end of the file or of the size the header gives,
-// a record above the header's largest record size, counts that do not fit their record, a
-// wrong placeable key checksum, a wrong header type, size or version, a missing META_EOF.
-Metafile read(std::span<const std::uint8_t> bytes);
+enum class Strictness {
+    // What real files get wrong is a warning, and every record that can be read is kept: a
+    // wrong placeable checksum; a size in the header that disagrees with the bytes present, or
+    // a largest record size that a record exceeds; a missing META_EOF. A record that cannot be
+    // read (one that runs past the end of the input, a size under three words, counts that do
+    // not fit the record) ends the records there, with a warning at its offset.
+    Lenient,
+    // Any of those faults is an Error.
+    Strict,
+};
+
+// Decodes a whole file. Throws Error when nothing can be played: a truncated or wrong
+// placeable or standard header (type, header size, version); in strict mode, for any fault.
+Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness = Strictness::Lenient);
 
 // Whether a record puts something on the picture (shapes, lines, pixels).
 bool is_drawing(const RecordBody& body);

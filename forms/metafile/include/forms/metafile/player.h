@@ -25,16 +25,12 @@
 
 namespace forms::metafile {
 
-struct Problem {
-    std::size_t offset = 0;  // of the record that had it
-    std::string message;
-};
-
 struct PlayResult {
     // Records the player does not draw, by function (text, bitmaps, regions, clipping, ...).
     std::map<Function, std::size_t> skipped;
-    // Records that could not be obeyed: bad object indices, a full object table, restoring a
-    // state never saved, zero extents, and the like. Kept to the first kMaxProblems.
+    // Records that could not be obeyed (each at the record's offset): bad object indices, a full
+    // object table, restoring a state never saved, zero extents, and the like. Kept to the first
+    // kMaxProblems.
     std::vector<Problem> problems;
     std::size_t problems_dropped = 0;
     // True when drawing stopped early because the picture painted far more than its area.

@@ -6,13 +6,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const forms::icon::Icon icon = forms::icon::read({data, size});
-        if (icon.images.empty() || icon.images.size() > forms::icon::max_images) std::abort();
+        if (icon.images.empty() || icon.images.size() > forms::icon::kMaxImages) std::abort();
         for (const forms::icon::Image& image : icon.images) {
             const auto pixels =
                 static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-            if (image.width < 1 || image.width > forms::icon::max_dimension || image.height < 1 ||
-                image.height > forms::icon::max_dimension ||
-                image.rgba.size() != pixels * forms::icon::Image::depth ||
+            if (image.width < 1 || image.width > forms::icon::kMaxDimension || image.height < 1 ||
+                image.height > forms::icon::kMaxDimension || image.pixels.size() != pixels ||
                 image.mask.size() != pixels ||
                 (image.bit_count <= 8 && image.indices.size() != pixels)) {
                 std::abort();

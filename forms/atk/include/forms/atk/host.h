@@ -1,0 +1,50 @@
+// What the ATK adapter needs from the program that loads it: the accessible tree, where the
+// window is, and a way onto its event loop. The adapter is a module opened at run time only
+// when assistive technology listens; it reaches the program through these virtual calls alone,
+// so the program exports no symbols to it and does not link the ATK libraries.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms/accessible.h"
+
+namespace forms::atk {
+
+// Readiness of a file descriptor, as poll(2) has it.
+enum FdEvents : int { Readable = 1, Writable = 2, Failed = 4 };
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    virtual accessible::Tree& tree() = 0;
+    virtual std::string application_name() = 0;
+    virtual std::string toolkit_name() = 0;
+    virtual std::string toolkit_version() = 0;
+    // The screen position of the window's client area.
+    virtual void window_origin(int& x, int& y) = 0;
+    virtual bool window_active() = 0;
+    // Moves the keyboard focus to a control, as the user would; false when it cannot take it.
+    virtual bool grab_focus(Control& control) = 0;
+
+    // The event loop: run soon (never inside the caller), call back when a descriptor is
+    // ready (events: FdEvents; 0 stops watching it), and call back once after a delay
+    // (a negative delay cancels it).
+    virtual void defer(std::function<void()> action) = 0;
+    virtual void watch(int fd, int events, std::function<void()> ready) = 0;
+    virtual void wake_after(double seconds, std::function<void()> wake) = 0;
+};
+
+class Adapter {
+  public:
+    virtual ~Adapter() = default;
+};
+
+// The module's one entry point, looked up by name after dlopen(3). Publishes the tree on the
+// accessibility bus named by AT_SPI_BUS_ADDRESS; nullptr (with `error` set) when it cannot.
+using StartFunction = Adapter* (*)(Host& host, std::string& error);
+inline constexpr const char* start_symbol = "forms_atk_start";
+
+}  // namespace forms::atk

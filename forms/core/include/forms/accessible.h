@@ -1,0 +1,186 @@
+// The accessible tree of a window: for each control what a screen reader is told (its role,
+// name, states, value, text, relations, bounds and actions), and the notifications that every
+// change of a stored value sends. Toolkit-free; platform adapters publish it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/control.h"
+
+namespace forms::accessible {
+
+enum class Role {
+    Frame,
+    Panel,
+    PushButton,
+    CheckBox,
+    RadioButton,
+    ScrollBar,
+    Label,
+    Text,
+    Image,
+    Graphic
+};
+std::string_view role_name(Role role);  // as screen readers say it: "push button"
+
+enum class State : std::uint32_t {
+    Enabled = 1u << 0,
+    Focusable = 1u << 1,
+    Focused = 1u << 2,
+    Checkable = 1u << 3,
+    Checked = 1u << 4,
+    Indeterminate = 1u << 5,
+    Showing = 1u << 6,
+    Visible = 1u << 7,
+    Editable = 1u << 8,
+    MultiLine = 1u << 9,
+    SingleLine = 1u << 10,
+    Horizontal = 1u << 11,
+};
+
+class States {
+  public:
+    States() = default;
+    bool has(State state) const { return (bits_ & static_cast<std::uint32_t>(state)) != 0; }
+    States& set(State state, bool on = true) {
+        if (on) {
+            bits_ |= static_cast<std::uint32_t>(state);
+        } else {
+            bits_ &= ~static_cast<std::uint32_t>(state);
+        }
+        return *this;
+    }
+    std::uint32_t bits() const { return bits_; }
+    friend bool operator==(const States&, const States&) = default;
+
+  private:
+    std::uint32_t bits_ = 0;
+};
+std::string_view state_name(State state);
+// Every state, in the order of the enumeration.
+inline constexpr std::array<State, 12> all_states = {
+    State::Enabled,  State::Focusable,     State::Focused,    State::Checkable,
+    State::Checked,  State::Indeterminate, State::Showing,    State::Visible,
+    State::Editable, State::MultiLine,     State::SingleLine, State::Horizontal,
+};
+
+enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
+std::string_view relation_name(RelationKind kind);
+
+struct Relation {
+    RelationKind kind{};
+    std::vector<Control*> targets;
+};
+
+struct Range {
+    double value = 0, minimum = 0, maximum = 0, step = 0;
+};
+
+// In pixels, from the top-left corner of the window's client area.
+struct Bounds {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// A text's caret and selection, in characters (not bytes) from the start of the text.
+struct Caret {
+    int offset = 0;
+    int selection_start = 0, selection_end = 0;  // equal: nothing selected
+    friend bool operator==(const Caret&, const Caret&) = default;
+};
+
+struct Notification {
+    enum class What {
+        StateChanged,  // state, on
+        ValueChanged,
+        NameChanged,
+        TextInserted,  // offset, length (characters), text
+        TextDeleted,   // offset, length, text
+        CaretMoved,    // offset
+        SelectionChanged,
+        BoundsChanged,
+        FocusLost,
+        FocusGained,
+    };
+    What what{};
+    Control* control = nullptr;
+    State state{};
+    bool on = false;
+    int offset = 0;
+    int length = 0;
+    std::string text;
+};
+std::string_view what_name(Notification::What what);
+
+class Listener {
+  public:
+    virtual ~Listener() = default;
+    virtual void notify(const Notification& notification) = 0;
+};
+
+// The tree is reached through virtual calls alone, so that an adapter loaded at run time
+// needs none of the program's symbols.
+class Tree {
+  public:
+    virtual ~Tree() = default;
+
+    virtual Window& window() const = 0;
+    // The controls that have a node: every control but the timers, in definition order.
+    virtual std::vector<Control*> nodes() const = 0;
+    virtual std::vector<Control*> children(const Control& control) const = 0;
+    virtual Control* parent(const Control& control) const = 0;
+
+    virtual Role role(const Control& control) const = 0;
+    virtual std::string name(const Control& control) const = 0;
+    virtual States states(const Control& control) const = 0;
+    virtual std::vector<Relation> relations(const Control& control) const = 0;
+    virtual Bounds bounds(const Control& control) const = 0;
+    virtual std::optional<Range> range(const Control& control) const = 0;
+    // The text of a text box; nothing for other kinds.
+    virtual std::optional<std::string> text(const Control& control) const = 0;
+    virtual Caret caret(const Control& control) const = 0;
+    virtual std::vector<std::string> actions(const Control& control) const = 0;
+    virtual Control* focused() const = 0;
+
+    // From the backend: where a text box's caret is, which the runtime does not store.
+    virtual void caret_moved(Control& text_box, Caret caret) = 0;
+
+    // Assistive technology acting for the user; each is a user action. False when the
+    // control cannot do it (no such action, a value out of range, input closed).
+    virtual bool do_action(Control& control, int index) = 0;
+    virtual bool set_value(Control& control, double value) = 0;
+    virtual bool set_text(Control& text_box, std::string text) = 0;
+
+    virtual void add_listener(Listener& listener) = 0;
+    virtual void remove_listener(Listener& listener) = 0;
+};
+
+// The tree of a window; it watches the window's stored values until it is destroyed.
+std::unique_ptr<Tree> make_tree(Window& window);
+
+// Characters in UTF-8 text, and the byte offset of a character offset (inline: the adapter
+// module uses them and links nothing of the runtime).
+inline bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+inline int character_count(std::string_view text) {
+    int count = 0;
+    for (char c : text) count += is_continuation(c) ? 0 : 1;
+    return count;
+}
+
+inline std::size_t byte_offset(std::string_view text, int characters) {
+    int n = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (is_continuation(text[at])) continue;
+        if (n++ == characters) return at;
+    }
+    return text.size();
+}
+
+}  // namespace forms::accessible

@@ -1,0 +1,586 @@
+#include "forms/accessible.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "forms/runtime.h"
+
+namespace forms::accessible {
+
+std::string_view role_name(Role role) {
+    switch (role) {
+        case Role::Frame:
+            return "frame";
+        case Role::Panel:
+            return "panel";
+        case Role::PushButton:
+            return "push button";
+        case Role::CheckBox:
+            return "check box";
+        case Role::RadioButton:
+            return "radio button";
+        case Role::ScrollBar:
+            return "scroll bar";
+        case Role::Label:
+            return "label";
+        case Role::Text:
+            return "text";
+        case Role::Image:
+            return "image";
+        case Role::Graphic:
+            return "graphic";
+    }
+    return "?";
+}
+
+std::string_view state_name(State state) {
+    switch (state) {
+        case State::Enabled:
+            return "enabled";
+        case State::Focusable:
+            return "focusable";
+        case State::Focused:
+            return "focused";
+        case State::Checkable:
+            return "checkable";
+        case State::Checked:
+            return "checked";
+        case State::Indeterminate:
+            return "indeterminate";
+        case State::Showing:
+            return "showing";
+        case State::Visible:
+            return "visible";
+        case State::Editable:
+            return "editable";
+        case State::MultiLine:
+            return "multi line";
+        case State::SingleLine:
+            return "single line";
+        case State::Horizontal:
+            return "horizontal";
+    }
+    return "?";
+}
+
+std::string_view relation_name(RelationKind kind) {
+    switch (kind) {
+        case RelationKind::MemberOf:
+            return "member of";
+        case RelationKind::LabelFor:
+            return "label for";
+        case RelationKind::LabelledBy:
+            return "labelled by";
+        case RelationKind::ControllerFor:
+            return "controller for";
+        case RelationKind::ControlledBy:
+            return "controlled by";
+    }
+    return "?";
+}
+
+std::string_view what_name(Notification::What what) {
+    using W = Notification::What;
+    switch (what) {
+        case W::StateChanged:
+            return "state-changed";
+        case W::ValueChanged:
+            return "value-changed";
+        case W::NameChanged:
+            return "name-changed";
+        case W::TextInserted:
+            return "text-inserted";
+        case W::TextDeleted:
+            return "text-deleted";
+        case W::CaretMoved:
+            return "caret-moved";
+        case W::SelectionChanged:
+            return "selection-changed";
+        case W::BoundsChanged:
+            return "bounds-changed";
+        case W::FocusLost:
+            return "focus-lost";
+        case W::FocusGained:
+            return "focus-gained";
+    }
+    return "?";
+}
+
+namespace {
+
+constexpr int picture_box_border_pixels = 2;  // the sunken border, on each side
+
+using W = Notification::What;
+
+bool flag(const Control& control, Prop prop) { return !control.has(prop) || control.boolean(prop); }
+
+double number(const Value& value) {
+    if (const auto* i = std::get_if<Integer>(&value)) return *i;
+    if (const auto* l = std::get_if<Long>(&value)) return static_cast<double>(*l);
+    if (const auto* s = std::get_if<Single>(&value)) return *s;
+    return 0;
+}
+
+double stored_number(const Control& control, Prop prop) {
+    return control.has(prop) ? number(control.value(prop)) : 0;
+}
+
+Notification plain(Notification::What what, Control* control) {
+    Notification n;
+    n.what = what;
+    n.control = control;
+    return n;
+}
+
+Notification state_change(Control* control, State state, bool on) {
+    Notification n = plain(Notification::What::StateChanged, control);
+    n.state = state;
+    n.on = on;
+    return n;
+}
+
+class WindowTree final : public Tree, public StoreObserver {
+  public:
+    explicit WindowTree(Window& window) : window_(window) { window_.observe(this); }
+    ~WindowTree() override {
+        if (window_.observer() == this) window_.observe(nullptr);
+    }
+
+    Window& window() const override { return window_; }
+
+    std::vector<Control*> nodes() const override {
+        std::vector<Control*> out;
+        for (const auto& control : window_.controls()) {
+            if (control->kind() != Kind::Timer) out.push_back(control.get());
+        }
+        return out;
+    }
+
+    std::vector<Control*> children(const Control& control) const override {
+        std::vector<Control*> out;
+        for (Control* child : control.children()) {
+            if (child->kind() != Kind::Timer) out.push_back(child);
+        }
+        return out;
+    }
+
+    Control* parent(const Control& control) const override { return control.container(); }
+
+    Role role(const Control& control) const override {
+        switch (control.kind()) {
+            case Kind::Form:
+                return Role::Frame;
+            case Kind::Frame:
+            case Kind::PictureBox:
+            case Kind::Timer:
+                return Role::Panel;
+            case Kind::CommandButton:
+                return Role::PushButton;
+            case Kind::CheckBox:
+                return Role::CheckBox;
+            case Kind::OptionButton:
+                return Role::RadioButton;
+            case Kind::HScrollBar:
+                return Role::ScrollBar;
+            case Kind::Label:
+                return Role::Label;
+            case Kind::TextBox:
+                return Role::Text;
+            case Kind::Image:
+                return Role::Image;
+            case Kind::Shape:
+                return Role::Graphic;
+        }
+        return Role::Panel;
+    }
+
+    std::string name(const Control& control) const override {
+        if (const Control* source = named_by(control)) return source->string(Prop::Caption);
+        return {};
+    }
+
+    States states(const Control& control) const override {
+        States s;
+        const bool enabled = enabled_along(control, nullptr, false);
+        const bool showing = showing_along(control, nullptr, false);
+        s.set(State::Enabled, enabled);
+        s.set(State::Visible, flag(control, Prop::Visible));
+        s.set(State::Showing, showing);
+        s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
+        s.set(State::Focused, window_.focused() == &control);
+        switch (control.kind()) {
+            case Kind::OptionButton:
+                s.set(State::Checkable).set(State::Checked, control.boolean(Prop::Value));
+                break;
+            case Kind::CheckBox:
+                s.set(State::Checkable)
+                    .set(State::Checked, control.integer(Prop::Value) == 1)
+                    .set(State::Indeterminate, control.integer(Prop::Value) == 2);
+                break;
+            case Kind::TextBox: {
+                const bool multi = flag(control, Prop::MultiLine);
+                s.set(State::Editable).set(State::MultiLine, multi).set(State::SingleLine, !multi);
+                break;
+            }
+            case Kind::HScrollBar:
+                s.set(State::Horizontal);
+                break;
+            default:
+                break;
+        }
+        return s;
+    }
+
+    std::vector<Relation> relations(const Control& control) const override {
+        std::vector<Relation> out;
+        const Control* container = control.container();
+        if (control.kind() == Kind::OptionButton) {
+            Relation group{RelationKind::MemberOf, {}};
+            for (Control* sibling : container->children()) {
+                if (sibling->kind() == Kind::OptionButton) group.targets.push_back(sibling);
+            }
+            out.push_back(std::move(group));
+        }
+        if (control.kind() == Kind::Frame) {
+            Relation labels{RelationKind::LabelFor, children(control)};
+            if (!labels.targets.empty()) out.push_back(std::move(labels));
+        }
+        if (container != nullptr && container->kind() == Kind::Frame) {
+            out.push_back({RelationKind::LabelledBy, {const_cast<Control*>(container)}});
+        }
+        if (Control* label = label_naming(control)) {
+            out.push_back({RelationKind::LabelledBy, {label}});
+        }
+        for (Control& other : labelled_by_this(control)) {
+            out.push_back({RelationKind::LabelFor, {&other}});
+        }
+        // A scroll bar beside a label in one container sets what the label shows.
+        if (container != nullptr &&
+            (control.kind() == Kind::HScrollBar || control.kind() == Kind::Label)) {
+            const Kind other = control.kind() == Kind::HScrollBar ? Kind::Label : Kind::HScrollBar;
+            Relation controls{control.kind() == Kind::HScrollBar ? RelationKind::ControllerFor
+                                                                 : RelationKind::ControlledBy,
+                              {}};
+            for (Control* sibling : container->children()) {
+                if (sibling->kind() == other) controls.targets.push_back(sibling);
+            }
+            if (!controls.targets.empty()) out.push_back(std::move(controls));
+        }
+        return out;
+    }
+
+    Bounds bounds(const Control& control) const override {
+        const double tpp = window_.runtime().twips_per_pixel();
+        const auto px = [tpp](double twips) { return static_cast<int>(std::lround(twips / tpp)); };
+        if (control.kind() == Kind::Form) {
+            return {0, 0, px(stored_number(control, Prop::ClientWidth)),
+                    px(stored_number(control, Prop::ClientHeight))};
+        }
+        int x = 0, y = 0;
+        if (const Control* container = control.container(); container->kind() != Kind::Form) {
+            const Bounds outer = bounds(*container);
+            x = outer.x;
+            y = outer.y;
+            if (container->kind() == Kind::PictureBox &&
+                stored_number(*container, Prop::BorderStyle) != 0) {
+                x += picture_box_border_pixels;
+                y += picture_box_border_pixels;
+            }
+        }
+        return {x + px(stored_number(control, Prop::Left)),
+                y + px(stored_number(control, Prop::Top)),
+                std::max(0, px(stored_number(control, Prop::Width))),
+                std::max(0, px(stored_number(control, Prop::Height)))};
+    }
+
+    std::optional<Range> range(const Control& control) const override {
+        if (control.kind() != Kind::HScrollBar) return std::nullopt;
+        const double min = stored_number(control, Prop::Min),
+                     max = stored_number(control, Prop::Max);
+        return Range{stored_number(control, Prop::Value), std::min(min, max), std::max(min, max),
+                     stored_number(control, Prop::SmallChange)};
+    }
+
+    std::optional<std::string> text(const Control& control) const override {
+        if (control.kind() != Kind::TextBox) return std::nullopt;
+        return control.string(Prop::Text);
+    }
+
+    Caret caret(const Control& control) const override {
+        const auto found = carets_.find(&control);
+        Caret c = found == carets_.end() ? Caret{} : found->second;
+        // The text may have shrunk since the backend last said where the caret is.
+        const int end = text(control) ? character_count(*text(control)) : 0;
+        c.offset = std::clamp(c.offset, 0, end);
+        c.selection_start = std::clamp(c.selection_start, 0, end);
+        c.selection_end = std::clamp(c.selection_end, 0, end);
+        return c;
+    }
+
+    std::vector<std::string> actions(const Control& control) const override {
+        switch (control.kind()) {
+            case Kind::CommandButton:
+            case Kind::CheckBox:
+            case Kind::OptionButton:
+                return {"click"};
+            default:
+                return {};
+        }
+    }
+
+    Control* focused() const override { return window_.focused(); }
+
+    void focus_moved(Control* lost, Control* focused) override {
+        if (lost != nullptr) {
+            send(state_change(lost, State::Focused, false));
+            send(plain(W::FocusLost, lost));
+        }
+        if (focused != nullptr) {
+            send(state_change(focused, State::Focused, true));
+            send(plain(W::FocusGained, focused));
+        }
+    }
+
+    void caret_moved(Control& text_box, Caret caret) override {
+        const Caret before = this->caret(text_box);
+        carets_[&text_box] = caret;
+        if (caret.offset != before.offset) {
+            Notification moved = plain(W::CaretMoved, &text_box);
+            moved.offset = caret.offset;
+            send(moved);
+        }
+        const bool had = before.selection_start != before.selection_end;
+        const bool has = caret.selection_start != caret.selection_end;
+        if ((had || has) && (before.selection_start != caret.selection_start ||
+                             before.selection_end != caret.selection_end)) {
+            send(plain(W::SelectionChanged, &text_box));
+        }
+    }
+
+    bool do_action(Control& control, int index) override {
+        if (index != 0 || actions(control).empty() || !accepting(control)) return false;
+        window_.runtime().user_click(control);
+        return true;
+    }
+
+    bool set_value(Control& control, double value) override {
+        const auto r = range(control);
+        if (!r || !accepting(control) || !std::isfinite(value)) return false;
+        const double whole = std::nearbyint(value);
+        if (whole < r->minimum || whole > r->maximum) return false;
+        window_.runtime().user_set_value(control, static_cast<Integer>(whole));
+        return true;
+    }
+
+    bool set_text(Control& control, std::string text) override {
+        if (control.kind() != Kind::TextBox || !accepting(control)) return false;
+        window_.runtime().user_type(control, std::move(text));
+        return true;
+    }
+
+    void add_listener(Listener& listener) override { listeners_.push_back(&listener); }
+    void remove_listener(Listener& listener) override { std::erase(listeners_, &listener); }
+
+    void stored(Control& control, Prop prop, const Value& previous) override {
+        if (control.value(prop) == previous || control.kind() == Kind::Timer) return;
+        switch (prop) {
+            case Prop::Caption:
+                for (Control* node : nodes()) {
+                    if (named_by(*node) == &control) send(plain(W::NameChanged, node));
+                }
+                break;
+            case Prop::Value:
+                value_changed(control, previous);
+                break;
+            case Prop::Min:
+            case Prop::Max:
+            case Prop::SmallChange:
+                if (control.kind() == Kind::HScrollBar) send(plain(W::ValueChanged, &control));
+                break;
+            case Prop::Enabled:
+            case Prop::Visible:
+                along_changed(control, prop, std::get<Boolean>(previous) == True);
+                break;
+            case Prop::Text:
+                if (control.kind() == Kind::TextBox) text_changed(control, previous);
+                break;
+            case Prop::MultiLine:
+                send(state_change(&control, State::MultiLine, control.boolean(prop)));
+                send(state_change(&control, State::SingleLine, !control.boolean(prop)));
+                break;
+            case Prop::Left:
+            case Prop::Top:
+            case Prop::Width:
+            case Prop::Height:
+            case Prop::ClientWidth:
+            case Prop::ClientHeight:
+                for_each_below(control, [&](Control& c) { send(plain(W::BoundsChanged, &c)); });
+                break;
+            default:
+                break;
+        }
+    }
+
+  private:
+    void send(Notification notification) {
+        // A listener may remove itself while it is told.
+        const std::vector<Listener*> listeners = listeners_;
+        for (Listener* listener : listeners) listener->notify(notification);
+    }
+
+    template <class F>
+    void for_each_below(Control& control, F&& f) {
+        if (control.kind() == Kind::Timer) return;
+        f(control);
+        for (Control* child : control.children()) for_each_below(*child, f);
+    }
+
+    bool accepting(const Control& control) const {
+        return window_.runtime().phase() == Phase::Running &&
+               enabled_along(control, nullptr, false) && showing_along(control, nullptr, false);
+    }
+
+    // Whether a control is enabled (or showing), with one control of its chain taken to have
+    // `assumed` in place of its stored value; `assume_for` nullptr: every value as stored.
+    bool enabled_along(const Control& control, const Control* assume_for, bool assumed) const {
+        for (const Control* c = &control; c != nullptr; c = c->container()) {
+            if (!(c == assume_for ? assumed : flag(*c, Prop::Enabled))) return false;
+        }
+        return true;
+    }
+    bool showing_along(const Control& control, const Control* assume_for, bool assumed) const {
+        if (window_.runtime().phase() != Phase::Running) return false;
+        for (const Control* c = &control; c != nullptr; c = c->container()) {
+            if (!(c == assume_for ? assumed : flag(*c, Prop::Visible))) return false;
+        }
+        return true;
+    }
+
+    void along_changed(Control& control, Prop prop, bool before) {
+        const bool now = control.boolean(prop);
+        if (prop == Prop::Visible) send(state_change(&control, State::Visible, now));
+        for_each_below(control, [&](Control& c) {
+            const bool was = prop == Prop::Enabled ? enabled_along(c, &control, before)
+                                                   : showing_along(c, &control, before);
+            const bool is = prop == Prop::Enabled ? enabled_along(c, nullptr, false)
+                                                  : showing_along(c, nullptr, false);
+            if (was == is) return;
+            send(state_change(&c, prop == Prop::Enabled ? State::Enabled : State::Showing, is));
+            if (can_take_focus(c.kind())) {
+                const bool focusable_was = prop == Prop::Enabled
+                                               ? was && showing_along(c, nullptr, false)
+                                               : was && enabled_along(c, nullptr, false);
+                const bool focusable_is = states(c).has(State::Focusable);
+                if (focusable_was != focusable_is) {
+                    send(state_change(&c, State::Focusable, focusable_is));
+                }
+            }
+        });
+    }
+
+    void value_changed(Control& control, const Value& previous) {
+        switch (control.kind()) {
+            case Kind::OptionButton:
+                send(state_change(&control, State::Checked, control.boolean(Prop::Value)));
+                break;
+            case Kind::CheckBox: {
+                const int before = std::get<Integer>(previous), now = control.integer(Prop::Value);
+                if ((before == 1) != (now == 1)) {
+                    send(state_change(&control, State::Checked, now == 1));
+                }
+                if ((before == 2) != (now == 2)) {
+                    send(state_change(&control, State::Indeterminate, now == 2));
+                }
+                break;
+            }
+            case Kind::HScrollBar:
+                send(plain(W::ValueChanged, &control));
+                break;
+            default:
+                break;
+        }
+    }
+
+    // One edit from the old text to the new: what the two do not share at their ends.
+    void text_changed(Control& control, const Value& previous) {
+        const std::string& before = std::get<std::string>(previous);
+        const std::string& now = control.string(Prop::Text);
+        std::size_t head = 0;
+        while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+        const auto inside = [](const std::string& s, std::size_t at) {
+            return at < s.size() && is_continuation(s[at]);
+        };
+        while (head > 0 && (inside(before, head) || inside(now, head))) --head;  // whole characters
+        std::size_t tail = 0;
+        while (tail < before.size() - head && tail < now.size() - head &&
+               before[before.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+            ++tail;
+        }
+        while (tail > 0 && inside(now, now.size() - tail)) --tail;
+        const std::string removed = before.substr(head, before.size() - head - tail);
+        const std::string added = now.substr(head, now.size() - head - tail);
+        const int offset = character_count(std::string_view(now).substr(0, head));
+        if (!removed.empty()) {
+            send({.what = W::TextDeleted,
+                  .control = &control,
+                  .offset = offset,
+                  .length = character_count(removed),
+                  .text = removed});
+        }
+        if (!added.empty()) {
+            send({.what = W::TextInserted,
+                  .control = &control,
+                  .offset = offset,
+                  .length = character_count(added),
+                  .text = added});
+        }
+    }
+
+    // Whose caption names a control: its own, else the frame's around it, else a label's.
+    const Control* named_by(const Control& control) const {
+        if (control.has(Prop::Caption)) return &control;
+        const Control* container = control.container();
+        if (container != nullptr && container->kind() == Kind::Frame) return container;
+        return label_naming(control);
+    }
+
+    // The label just before a control in the Tab order of its container names it, as a
+    // label's access key gives the focus to the next control.
+    Control* label_naming(const Control& control) const {
+        if (control.has(Prop::Caption) || !control.has(Prop::TabIndex) ||
+            control.container() == nullptr) {
+            return nullptr;
+        }
+        if (control.container()->kind() == Kind::Frame) return nullptr;
+        Control* before = nullptr;
+        for (Control* sibling : control.container()->children()) {
+            if (sibling == &control || !sibling->has(Prop::TabIndex)) continue;
+            if (sibling->integer(Prop::TabIndex) < control.integer(Prop::TabIndex) &&
+                (before == nullptr ||
+                 sibling->integer(Prop::TabIndex) > before->integer(Prop::TabIndex))) {
+                before = sibling;
+            }
+        }
+        return before != nullptr && before->kind() == Kind::Label ? before : nullptr;
+    }
+
+    std::vector<std::reference_wrapper<Control>> labelled_by_this(const Control& control) const {
+        std::vector<std::reference_wrapper<Control>> out;
+        if (control.kind() != Kind::Label || control.container() == nullptr) return out;
+        for (Control* sibling : control.container()->children()) {
+            if (label_naming(*sibling) == &control) out.emplace_back(*sibling);
+        }
+        return out;
+    }
+
+    Window& window_;
+    std::map<const Control*, Caret> carets_;
+    std::vector<Listener*> listeners_;
+};
+
+}  // namespace
+
+std::unique_ptr<Tree> make_tree(Window& window) { return std::make_unique<WindowTree>(window); }
+
+}  // namespace forms::accessible

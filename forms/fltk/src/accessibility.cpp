@@ -1,0 +1,235 @@
+#include "accessibility.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "forms/runtime.h"
+
+namespace forms::fltk {
+
+namespace {
+
+constexpr double give_up_seconds = 1.5;
+constexpr const char* module_name = "forms-atk.so";
+
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+std::string environment(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr ? value : "";
+}
+
+// Beside the program in a build tree, else where an installed program keeps it (relative to
+// the program, so the package can be installed under any prefix).
+std::string module_path() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return module_name;
+    std::string folder(self, static_cast<std::size_t>(length));
+    folder = folder.substr(0, folder.rfind('/') + 1);
+    const std::string beside = folder + module_name;
+    if (::access(beside.c_str(), R_OK) == 0) return beside;
+    return folder + FORMS_ATK_MODULE_DIR + "/" + module_name;
+}
+
+struct Deferred {
+    std::function<void(const std::function<void()>&)> deliver;
+    std::function<void()> action;
+};
+
+void run_deferred(void* data) {
+    const std::unique_ptr<Deferred> deferred(static_cast<Deferred*>(data));
+    deferred->deliver(deferred->action);
+}
+
+void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))(); }
+
+}  // namespace
+
+Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Control&)> widget_of,
+                             std::function<Control*(const Fl_Widget*)> control_of,
+                             std::function<void(const std::function<void()>&)> deliver,
+                             std::string application)
+    : form_(form),
+      deliver_(std::move(deliver)),
+      widget_of_(std::move(widget_of)),
+      control_of_(std::move(control_of)),
+      application_(std::move(application)) {}
+
+Accessibility::~Accessibility() {
+    adapter_.reset();
+    tree_.reset();
+    if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
+    Fl::remove_timeout(give_up, this);
+    for (const auto& [fd, slot] : watched_) Fl::remove_fd(fd);
+    wake_after(-1, {});
+}
+
+void Accessibility::say(const std::string& what) const {
+    std::fprintf(stderr, "%s: assistive technology: %s; going on without it\n",
+                 application_.c_str(), what.c_str());
+}
+
+void Accessibility::start() {
+    if (set("NO_AT_BRIDGE") || probe_ || adapter_) return;
+    const bool forced = set("FORMS_ACCESSIBILITY");
+    const std::string session = environment("DBUS_SESSION_BUS_ADDRESS");
+    const std::string bus = environment("AT_SPI_BUS_ADDRESS");
+    // No session bus: nobody can listen, and none is started.
+    if (session.empty() && !(forced && !bus.empty())) {
+        if (forced) say("there is no session bus");
+        return;
+    }
+    probe_ = std::make_unique<a11ybus::Probe>(
+        session, bus.empty() ? std::nullopt : std::optional<std::string>(bus), forced);
+    Fl::add_timeout(give_up_seconds, give_up, this);
+    follow_probe();
+}
+
+void Accessibility::follow_probe() {
+    if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
+    probe_fd_ = -1;
+    if (probe_->outcome() != a11ybus::Probe::Outcome::Pending) return probe_done();
+    probe_fd_ = probe_->fd();
+    Fl::add_fd(probe_fd_, FL_READ | (probe_->wants_write() ? FL_WRITE : 0), probe_ready, this);
+}
+
+void Accessibility::probe_ready(int, void* data) {
+    auto* self = static_cast<Accessibility*>(data);
+    self->probe_->ready();
+    self->follow_probe();
+}
+
+void Accessibility::give_up(void* data) {
+    auto* self = static_cast<Accessibility*>(data);
+    if (self->probe_fd_ >= 0) Fl::remove_fd(self->probe_fd_);
+    self->probe_fd_ = -1;
+    self->probe_.reset();
+    self->say("the session's bus did not answer within 1.5 s");
+}
+
+void Accessibility::probe_done() {
+    Fl::remove_timeout(give_up, this);
+    const auto probe = std::move(probe_);
+    switch (probe->outcome()) {
+        case a11ybus::Probe::Outcome::Listening:
+            publish(probe->bus_address());
+            break;
+        case a11ybus::Probe::Outcome::Failed:
+            say(probe->error());
+            break;
+        default:
+            break;
+    }
+}
+
+void Accessibility::publish(const std::string& bus) {
+    // The bridge finds the bus here, and so never asks the session (which could hang).
+    ::setenv("AT_SPI_BUS_ADDRESS", bus.c_str(), 1);
+    const std::string path = module_path();
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return say(std::string("cannot open the adapter: ") + ::dlerror());
+    auto start = reinterpret_cast<atk::StartFunction>(::dlsym(module, atk::start_symbol));
+    if (start == nullptr) return say("the adapter " + path + " has no entry point");
+    tree_ = accessible::make_tree(form_.control().window());
+    after_event();
+    std::string error;
+    atk::Adapter* adapter = start(*this, error);
+    if (adapter == nullptr) {
+        tree_.reset();
+        return say(error);
+    }
+    // The module stays open for the rest of the run: ATK's types live in it.
+    adapter_.reset(adapter);
+}
+
+void Accessibility::after_event() {
+    if (!tree_) return;
+    Control* focused = tree_->focused();
+    auto* editor =
+        focused != nullptr ? dynamic_cast<Fl_Text_Editor*>(widget_of_(*focused)) : nullptr;
+    if (editor == nullptr || editor->buffer() == nullptr) return;
+    Fl_Text_Buffer& buffer = *editor->buffer();
+    // FLTK counts bytes; the tree counts characters.
+    const auto characters = [&buffer](int bytes) {
+        return buffer.count_displayed_characters(0, bytes);
+    };
+    accessible::Caret caret;
+    caret.offset = characters(editor->insert_position());
+    int start = 0, end = 0;
+    if (buffer.selection_position(&start, &end) != 0) {
+        caret.selection_start = characters(start);
+        caret.selection_end = characters(end);
+    }
+    tree_->caret_moved(*focused, caret);
+}
+
+std::string Accessibility::toolkit_name() { return "FLTK"; }
+
+std::string Accessibility::toolkit_version() {
+    return std::to_string(FL_MAJOR_VERSION) + "." + std::to_string(FL_MINOR_VERSION) + "." +
+           std::to_string(FL_PATCH_VERSION);
+}
+
+void Accessibility::window_origin(int& x, int& y) {
+    x = form_.x();
+    y = form_.y();
+}
+
+bool Accessibility::window_active() {
+    return form_.shown() && Fl::focus() != nullptr && Fl::focus()->window() == &form_;
+}
+
+bool Accessibility::grab_focus(Control& control) {
+    Fl_Widget* widget = widget_of_(control);
+    if (widget == nullptr || widget->take_focus() == 0) return false;
+    // As a click that gives the focus does: the runtime's focus follows.
+    deliver_([&control] { control.window().runtime().user_focus(control); });
+    after_event();
+    return true;
+}
+
+void Accessibility::defer(std::function<void()> action) {
+    auto deferred = std::make_unique<Deferred>(Deferred{deliver_, std::move(action)});
+    Fl::add_timeout(0, run_deferred, deferred.release());  // run_deferred owns it
+}
+
+void Accessibility::watch(int fd, int events, std::function<void()> ready) {
+    Fl::remove_fd(fd);
+    watched_.erase(fd);
+    if (events == 0) return;
+    auto slot = std::make_unique<std::function<void()>>(std::move(ready));
+    int when = 0;
+    if (events & atk::Readable) when |= FL_READ;
+    if (events & atk::Writable) when |= FL_WRITE;
+    if (events & atk::Failed) when |= FL_EXCEPT;
+    Fl::add_fd(fd, when, fd_ready, slot.get());
+    watched_[fd] = std::move(slot);
+}
+
+void Accessibility::wake_after(double seconds, std::function<void()> wake) {
+    static constexpr auto fire = [](void* data) {
+        auto* self = static_cast<Accessibility*>(data);
+        const auto wake = std::move(self->wake_);
+        self->wake_ = {};
+        if (wake) wake();
+    };
+    Fl::remove_timeout(fire, this);
+    wake_ = std::move(wake);
+    if (seconds >= 0 && wake_) Fl::add_timeout(seconds, fire, this);
+}
+
+}  // namespace forms::fltk

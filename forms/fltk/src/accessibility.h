@@ -1,0 +1,71 @@
+// The window for assistive technology: after the first paint, asks the session (without
+// blocking) whether a screen reader listens, and only then opens the ATK adapter module and
+// publishes the accessible tree. Costs nothing when nobody listens; never waits for a bus.
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "forms/a11ybus/probe.h"
+#include "forms/accessible.h"
+#include "forms/atk/host.h"
+#include "views/form_view.h"
+
+namespace forms::fltk {
+
+class Accessibility final : public atk::Host {
+  public:
+    // `widget_of` and `control_of` map controls and widgets; `deliver` runs what assistive
+    // technology asks for as a user action; `application` names the program in messages.
+    Accessibility(FormView& form, std::function<Fl_Widget*(const Control&)> widget_of,
+                  std::function<Control*(const Fl_Widget*)> control_of,
+                  std::function<void(const std::function<void()>&)> deliver,
+                  std::string application);
+    ~Accessibility() override;
+    Accessibility(const Accessibility&) = delete;
+    Accessibility& operator=(const Accessibility&) = delete;
+
+    // The window has been painted once: look for a listener, unless NO_AT_BRIDGE=1.
+    void start();
+    // After each event: where the focus and a text box's caret are now.
+    void after_event();
+    bool published() const { return adapter_ != nullptr; }
+
+    // atk::Host
+    accessible::Tree& tree() override { return *tree_; }
+    std::string application_name() override { return application_; }
+    std::string toolkit_name() override;
+    std::string toolkit_version() override;
+    void window_origin(int& x, int& y) override;
+    bool window_active() override;
+    bool grab_focus(Control& control) override;
+    void defer(std::function<void()> action) override;
+    void watch(int fd, int events, std::function<void()> ready) override;
+    void wake_after(double seconds, std::function<void()> wake) override;
+
+  private:
+    void follow_probe();
+    void probe_done();
+    void publish(const std::string& bus);
+    void say(const std::string& what) const;
+    static void probe_ready(int fd, void* self);
+    static void give_up(void* self);
+
+    FormView& form_;
+    std::function<void(const std::function<void()>&)> deliver_;
+    std::function<Fl_Widget*(const Control&)> widget_of_;
+    std::function<Control*(const Fl_Widget*)> control_of_;
+    std::string application_;
+    std::unique_ptr<a11ybus::Probe> probe_;
+    int probe_fd_ = -1;
+    std::unique_ptr<accessible::Tree> tree_;
+    std::unique_ptr<atk::Adapter> adapter_;
+    std::map<int, std::unique_ptr<std::function<void()>>> watched_;
+    std::function<void()> wake_;
+};
+
+}  // namespace forms::fltk

@@ -1,0 +1,245 @@
+// The accessibility probe's D-Bus reader and writer, and the probe against a bus played by the
+// test on a socket pair of its own.
+#include "forms/a11ybus/probe.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace forms::a11ybus {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(Address, TakesTheFirstUnixSocket) {
+    const struct {
+        const char* address;
+        const char* path;
+        bool abstract;
+    } cases[] = {
+        {"unix:path=/run/user/0/bus", "/run/user/0/bus", false},
+        {"unix:abstract=/tmp/dbus-abc,guid=01234", "/tmp/dbus-abc", true},
+        {"unix:guid=9,path=/tmp/a%2cb", "/tmp/a,b", false},
+        {"tcp:host=localhost,port=1;unix:path=/x", "/x", false},
+    };
+    for (const auto& c : cases) {
+        const SocketAddress socket = parse_address(c.address);
+        EXPECT_EQ(socket.path, c.path) << c.address;
+        EXPECT_EQ(socket.abstract, c.abstract) << c.address;
+    }
+}
+
+TEST(Address, RefusesWhatItCannotReachWithoutStartingSomething) {
+    const struct {
+        const char* address;
+        const char* why;
+    } cases[] = {
+        {"autolaunch:", "\"autolaunch\" is not a Unix socket"},
+        {"tcp:host=x,port=1", "\"tcp\" is not a Unix socket"},
+        {"unix:tmpdir=/tmp", "without a path"},
+        {"unix:path=/a%zz", "bad %-escape"},
+        {"unix:path=", "empty or too long"},
+        {"", "no address"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_address(c.address);
+            ADD_FAILURE() << c.address << " was accepted";
+        } catch (const Error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.why)) << c.address;
+        }
+    }
+}
+
+// A reply as a bus sends it: a method return to `serial` with a body of `signature`.
+std::string reply(std::uint32_t serial, std::string_view signature, std::string_view body,
+                  bool error = false) {
+    std::string m = method_call(7, "d", "/p", "i", "m", signature, body);
+    m[1] = static_cast<char>(error ? Message::ErrorReply : Message::MethodReturn);
+    // Append a REPLY_SERIAL field: rebuild the header's field array by hand.
+    std::string field(1, '\x05');
+    field += std::string("\x01u\0", 3);
+    for (int i = 0; i < 4; ++i) field += static_cast<char>(serial >> (8 * i));
+    const std::uint32_t fields = static_cast<std::uint8_t>(m[12]) | static_cast<std::uint8_t>(m[13])
+                                                                        << 8;
+    std::string header = m.substr(0, 16 + fields);
+    while (header.size() % 8 != 0) header += '\0';
+    header += field;
+    const std::uint32_t length = static_cast<std::uint32_t>(header.size() - 16);
+    for (int i = 0; i < 4; ++i) header[12 + i] = static_cast<char>(length >> (8 * i));
+    while (header.size() % 8 != 0) header += '\0';
+    return header + std::string(body);
+}
+
+std::string boolean_variant(bool value) {
+    return std::string(
+               "\x01"
+               "b\0\0",
+               4) +
+           std::string(1, value ? '\x01' : '\0') + std::string(3, '\0');
+}
+
+TEST(Message, ReadsWhatItWrote) {
+    const std::string bytes = reply(2, "v", boolean_variant(true));
+    std::size_t used = 0;
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(read_message(std::string_view(bytes).substr(0, cut), used)) << cut;
+    }
+    const auto message = read_message(bytes + "more", used);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(message->type, Message::MethodReturn);
+    EXPECT_EQ(message->reply_serial, 2u);
+    EXPECT_EQ(message->signature, "v");
+    EXPECT_TRUE(variant_boolean(*message));
+
+    const auto address = read_message(reply(4, "s", string_arguments({"unix:path=/a"})), used);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(string_value(*address), "unix:path=/a");
+}
+
+TEST(Message, RefusesMalformedBytesWithWhereTheyWentWrong) {
+    const std::string good = reply(2, "v", boolean_variant(true));
+    const auto with = [&](std::size_t at, char byte) {
+        std::string bytes = good;
+        bytes[at] = byte;
+        return bytes;
+    };
+    const struct {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {with(0, 'x'), "unknown byte order mark, at byte 0"},
+        {with(3, 2), "unknown protocol version, at byte 3"},
+        {with(7, '\x7f'), "longer than 65536 bytes, at byte 4"},
+        // The first field's signature runs into its value.
+        {with(17, 2), "a string without its terminating nul, at byte 18"},
+        {with(18, 'x'), "a header field of type 'x'"},
+        // The path's length runs past the fields.
+        {with(20, '\x70'), "ends early"},
+    };
+    for (const auto& c : cases) {
+        std::size_t used = 0;
+        try {
+            read_message(c.bytes, used);
+            ADD_FAILURE() << c.why << ": accepted";
+        } catch (const Error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.why));
+        }
+    }
+    std::size_t used = 0;
+    const auto not_boolean =
+        read_message(reply(2, "v", std::string("\x01s\0\0\0\0\0\0\0", 9)), used);
+    ASSERT_TRUE(not_boolean);
+    EXPECT_THROW(variant_boolean(*not_boolean), Error);
+    const auto two = read_message(reply(2, "v",
+                                        std::string("\x01"
+                                                    "b\0\0\x02\0\0\0",
+                                                    8)),
+                                  used);
+    ASSERT_TRUE(two);
+    EXPECT_THROW(variant_boolean(*two), Error);
+}
+
+// A bus played on a listening socket: it answers the probe's questions as told.
+class FakeBus {
+  public:
+    FakeBus() {
+        char pattern[] = "/tmp/probe-test-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        path_ = dir_ + "/bus";
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path_.c_str());
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+    }
+    ~FakeBus() {
+        if (peer_ >= 0) ::close(peer_);
+        ::close(listener_);
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string address() const { return "unix:path=" + path_; }
+    void accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+  private:
+    std::string dir_, path_;
+    int listener_ = -1;
+    int peer_ = -1;
+};
+
+void drive(Probe& probe) {
+    for (int i = 0; i < 100 && probe.outcome() == Probe::Outcome::Pending; ++i) probe.ready();
+}
+
+TEST(Probe, AnswersFromTheSession) {
+    const struct {
+        const char* what;
+        std::vector<std::string> replies;
+        Probe::Outcome outcome;
+        const char* error;
+    } cases[] = {
+        {"nobody listens",
+         {reply(1, "s", string_arguments({":1.1"})), reply(2, "v", boolean_variant(false)),
+          reply(3, "v", boolean_variant(false)), reply(4, "s", string_arguments({"unix:path=/x"}))},
+         Probe::Outcome::NotListening,
+         ""},
+        {"no accessibility service",
+         {reply(1, "s", string_arguments({":1.1"})), reply(2, "", "", true), reply(3, "", "", true),
+          reply(4, "", "", true)},
+         Probe::Outcome::NotListening,
+         ""},
+        {"on, but the bus cannot be reached",
+         {reply(1, "s", string_arguments({":1.1"})), reply(2, "v", boolean_variant(false)),
+          reply(3, "v", boolean_variant(true)),
+          reply(4, "s", string_arguments({"unix:path=/nonexistent/bus"}))},
+         Probe::Outcome::Failed,
+         "cannot reach the bus at unix:path=/nonexistent/bus"},
+        {"a malformed reply",
+         {reply(1, "s", string_arguments({":1.1"})), std::string(16, 'x')},
+         Probe::Outcome::Failed,
+         "a malformed reply: an unknown byte order mark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBus bus;
+        Probe probe(bus.address(), std::nullopt, false);
+        bus.accept();
+        bus.send("OK 0123456789abcdef\r\n");
+        for (const auto& r : c.replies) bus.send(r);
+        drive(probe);
+        EXPECT_EQ(probe.outcome(), c.outcome);
+        EXPECT_THAT(probe.error(), HasSubstr(c.error));
+    }
+}
+
+TEST(Probe, ChecksTheAccessibilityBusItWasGiven) {
+    FakeBus bus;
+    Probe probe("", bus.address(), true);
+    bus.accept();
+    bus.send("OK 0123\r\n" + reply(1, "s", string_arguments({":1.1"})));
+    drive(probe);
+    EXPECT_EQ(probe.outcome(), Probe::Outcome::Listening);
+    EXPECT_EQ(probe.bus_address(), bus.address());
+
+    FakeBus refusing;
+    Probe refused("", refusing.address(), true);
+    refusing.accept();
+    refusing.send("REJECTED EXTERNAL\r\n");
+    drive(refused);
+    EXPECT_EQ(refused.outcome(), Probe::Outcome::Failed);
+    EXPECT_THAT(refused.error(), HasSubstr("the bus refused us: REJECTED"));
+}
+
+}  // namespace
+}  // namespace forms::a11ybus

@@ -1,0 +1,452 @@
+#!/usr/bin/python3
+"""Sample read as a screen reader reads it: through AT-SPI, with pyatspi.
+
+Each case starts its own Xvfb, a private session bus, the accessibility bus and registry
+(at-spi-bus-launcher) with assistive technology switched on, and then the program.
+
+    atspi_test.py SAMPLE BELL_WATCH CASE
+"""
+
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 20.0  # seconds: generous, for a loaded machine; every wait polls a state
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, condition, deadline=DEADLINE, pump=None):
+    """Polls condition() until it gives something true; fails naming `what`."""
+    end = time.monotonic() + deadline
+    while True:
+        if pump:
+            pump()
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class Session:
+    """An X server and, when asked, a session bus with the accessibility stack."""
+
+    def __init__(self, sample, bell_watch):
+        self.sample = sample
+        self.bell_watch = bell_watch
+        self.processes = []
+        self.work = tempfile.mkdtemp(prefix="atspi-test-")
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                                 "NO_AT_BRIDGE", "FORMS_ACCESSIBILITY")}
+        self.env["NO_AT_BRIDGE"] = "0"
+        read, write = os.pipe()
+        # -noreset: the root window keeps the accessibility bus's property between clients.
+        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                    "-dpi", "96", "-nolisten", "tcp", "-noreset"], pass_fds=(write,))
+        os.close(write)
+        display = b""
+        while not display.endswith(b"\n"):
+            ready, _, _ = select.select([read], [], [], DEADLINE)
+            check(ready, "Xvfb did not start")
+            chunk = os.read(read, 64)
+            check(chunk, "Xvfb ended")
+            display += chunk
+        os.close(read)
+        self.env["DISPLAY"] = ":" + display.decode().strip()
+        self.bells = []
+        self.bell_process = self.start([bell_watch], stdout=subprocess.PIPE)
+        line = self.bell_process.stdout.readline()
+        check(line == b"ready\n", "the bell watch did not start")
+        os.set_blocking(self.bell_process.stdout.fileno(), False)
+
+    def start(self, command, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(command, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start_bus(self):
+        """A private session bus, then the accessibility bus on it, switched on."""
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = bus.stdout.readline().decode().strip()
+        check(address, "the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.launcher = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for("the accessibility bus", lambda: self.gdbus(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+        self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                   "org.a11y.Status", "IsEnabled", "<true>")
+
+    def gdbus(self, destination, path, method, *arguments):
+        result = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", destination, "--object-path", path,
+             "--method", method, *arguments],
+            env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        return result.stdout.strip()
+
+    def start_sample(self, **env):
+        environment = dict(self.env, **env)
+        self.stderr_path = os.path.join(self.work, "stderr")
+        self.started_at = time.monotonic()
+        self.program = self.start([self.sample], env=environment,
+                                  stderr=open(self.stderr_path, "wb"))
+        return self.program
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def window_id(self):
+        result = subprocess.run(["xdotool", "search", "--name", "^Lumora - Sample$"],
+                                env=self.env, capture_output=True, text=True)
+        return result.stdout.split()[0] if result.stdout.split() else None
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env, check=True, timeout=DEADLINE)
+
+    def read_bells(self):
+        try:
+            data = self.bell_process.stdout.read()
+        except BlockingIOError:
+            data = None
+        if data:
+            self.bells += [line for line in data.decode().splitlines() if line]
+        return len(self.bells)
+
+    def pixel(self, x, y):
+        """The screen's colour at x, y as 'rrggbb'."""
+        result = subprocess.run(
+            ["import", "-silent", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8",
+             "txt:-"], env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        hash_at = result.stdout.rfind("#")
+        return result.stdout[hash_at + 1:hash_at + 7].lower()
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                if process is getattr(self, "launcher", None):
+                    # The launcher's own bus and registry run in its process group.
+                    os.killpg(process.pid, signal.SIGTERM)
+                else:
+                    process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+# --- Reading the tree ----------------------------------------------------------------------
+
+def connect_atspi(session):
+    os.environ.update({k: session.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+    return pyatspi
+
+
+def find_application(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == "Sample":
+            return app
+    return None
+
+
+def nodes(root):
+    yield root
+    for child in root:
+        yield from nodes(child)
+
+
+def states(pyatspi, node):
+    return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+
+def find(app, role, name):
+    for node in nodes(app):
+        if node.getRoleName() == role and node.name == name:
+            return node
+    raise Failure(f"no {role} {name!r} in the tree")
+
+
+def started_with_bus(sample, bell_watch):
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    session.start_sample()
+    app = wait_for("Sample on the accessibility bus", lambda: find_application(pyatspi))
+    wait_for("the window's children", lambda: app.childCount == 1 and app[0].childCount > 0)
+    return session, pyatspi, app
+
+
+def pump_glib():
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+# --- Cases ---------------------------------------------------------------------------------
+
+def case_tree(session, pyatspi, app):
+    frame = app[0]
+    check(frame.getRoleName() == "frame" and frame.name == "Lumora - Sample", "the window")
+    check(app.get_toolkit_name() == "FLTK", "the toolkit's name")
+    expected = [
+        ("push button", "Start", {"enabled", "focusable", "showing"}, ["click"]),
+        ("push button", "Beep!", {"enabled", "focusable", "showing"}, ["click"]),
+        ("check box", "Ball", {"checkable", "focusable", "showing"}, ["click"]),
+        ("radio button", "Blue", {"checked", "focused", "showing"}, ["click"]),
+        ("radio button", "Red", {"checkable", "showing"}, ["click"]),
+        ("scroll bar", "Pick a Number", {"horizontal", "focusable"}, []),
+        ("label", "0", {"showing"}, []),
+        ("text", "", {"editable", "multi line", "focusable"}, []),
+    ]
+    for role, name, must, actions in expected:
+        node = find(app, role, name)
+        have = states(pyatspi, node)
+        check(must <= have, f"{role} {name!r} has {sorted(have)}, lacks {sorted(must - have)}")
+        names = []
+        if actions:
+            action = node.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+        check(names == actions, f"{role} {name!r} has the actions {names}")
+    check("checked" not in states(pyatspi, find(app, "radio button", "Red")), "Red is not checked")
+    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    check(len(images) == 6 and all("showing" not in states(pyatspi, i) for i in images),
+          "six hidden images")
+    check(any(n.getRoleName() == "animation" for n in nodes(app)), "the ball")
+
+    # The option buttons are one group, the frame labels them.
+    red = find(app, "radio button", "Red")
+    relations = {r.getRelationType(): [r.getTarget(i) for i in range(r.getNTargets())]
+                 for r in red.getRelationSet()}
+    group = relations.get(pyatspi.RELATION_MEMBER_OF, [])
+    check(sorted(t.name for t in group) == ["Black", "Blue", "Green", "Red"], "the colour group")
+    labels = relations.get(pyatspi.RELATION_LABELLED_BY, [])
+    check([t.name for t in labels] == ["Color"], "Red is labelled by its frame")
+    bar = find(app, "scroll bar", "Pick a Number")
+    value = bar.queryValue()
+    check((value.currentValue, value.minimumValue, value.maximumValue) == (0, 0, 100),
+          "the scroll bar's value and range")
+    controls = [r for r in bar.getRelationSet()
+                if r.getRelationType() == pyatspi.RELATION_CONTROLLER_FOR]
+    check(controls and controls[0].getTarget(0).name == "0", "the bar controls the label")
+
+    # Screen coordinates match the X window's.
+    window = session.window_id()
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=session.env,
+                              capture_output=True, text=True).stdout
+    position = geometry.split("Position: ")[1].split()[0]
+    x, y = (int(v) for v in position.split(","))
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((extents.x, extents.y, extents.width, extents.height) == (x, y, 386, 340),
+          f"the window's extents {extents} against its position {x},{y}")
+    blue = find(app, "radio button", "Blue").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((blue.x - x, blue.y - y) == (152, 200), "Blue's place in the window")
+    at = frame.queryComponent().getAccessibleAtPoint(blue.x + 5, blue.y + 5,
+                                                     pyatspi.DESKTOP_COORDS)
+    check(at is not None and at.name == "Color", "the frame is under a point of Blue")
+
+
+def case_beep(session, pyatspi, app):
+    beep = find(app, "push button", "Beep!")
+    check(session.read_bells() == 0, "no bell before")
+    check(beep.queryAction().doAction(0), "Beep! takes its action")
+    wait_for("one bell", lambda: session.read_bells() >= 1)
+    # The action has run in full once the tree answers again; no second bell came.
+    find(app, "push button", "Beep!")
+    check(session.read_bells() == 1, f"one bell, not {session.bells}")
+
+
+def case_start(session, pyatspi, app):
+    start = find(app, "push button", "Start")
+    ball = next(n for n in nodes(app) if n.getRoleName() == "animation").queryComponent()
+    before = ball.getExtents(pyatspi.WINDOW_COORDS).y
+    check(start.queryAction().doAction(0), "Start takes its action")
+    wait_for("the button to say Stop", lambda: start.name == "Stop")
+    wait_for("the ball to move", lambda: ball.getExtents(pyatspi.WINDOW_COORDS).y < before)
+
+
+def case_ball(session, pyatspi, app):
+    box = find(app, "check box", "Ball")
+    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    check(box.queryAction().doAction(0), "Ball takes its action")
+    wait_for("Ball checked", lambda: "checked" in states(pyatspi, box))
+    wait_for("one picture showing",
+             lambda: sum("showing" in states(pyatspi, i) for i in images) == 1)
+    # The ball's picture is the one at the top left of the pictures.
+    shown = next(i for i in images if "showing" in states(pyatspi, i))
+    place = shown.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    check((place.x, place.y) == (104, 16), f"the ball's picture at {place.x},{place.y}")
+
+
+def case_scroll(session, pyatspi, app):
+    bar = find(app, "scroll bar", "Pick a Number")
+    label = find(app, "label", "0")
+    bar.queryValue().currentValue = 7
+    wait_for("the label to show 7", lambda: label.name == " 7")
+    check(bar.queryValue().currentValue == 7, "the bar stands at 7")
+
+
+def case_red(session, pyatspi, app):
+    red = find(app, "radio button", "Red")
+    frame = app[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # A point of the window's own surface, left free by every control.
+    x, y = frame.x + 3, frame.y + 3
+    check(session.pixel(x, y) == "0000ff", "blue at start")
+    check(red.queryAction().doAction(0), "Red takes its action")
+    wait_for("Red checked", lambda: "checked" in states(pyatspi, red))
+    wait_for("the surface red", lambda: session.pixel(x, y) == "ff0000")
+    check("checked" not in states(pyatspi, find(app, "radio button", "Blue")), "Blue cleared")
+
+
+def case_typing(session, pyatspi, app):
+    text = find(app, "text", "")
+    events = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: events.append((e.type, e.detail1, e.detail2, e.any_data)),
+        "object:text-changed")
+    check(text.queryComponent().grabFocus(), "the text box takes the focus")
+    wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
+    window = session.window_id()
+    session.xdotool("type", "--window", window, "--delay", "20", "hi")
+    wait_for("two insertions", lambda: len(events) >= 2, pump=pump_glib)
+    inserted = [(e[1], e[3]) for e in events if e[0].startswith("object:text-changed:insert")]
+    check(inserted[:2] == [(0, "h"), (1, "i")], f"the insertions {events}")
+    check(text.queryText().getText(0, -1) == "hi", "the text")
+    session.xdotool("key", "--window", window, "BackSpace")
+    wait_for("a deletion", lambda: any(e[0].startswith("object:text-changed:delete")
+                                       for e in events), pump=pump_glib)
+    deleted = [(e[1], e[3]) for e in events if e[0].startswith("object:text-changed:delete")]
+    check(deleted == [(1, "i")], f"the deletion {events}")
+    check(text.queryText().caretOffset == 1, "the caret after the deletion")
+
+
+# --- Start-up without a listener: nothing waits ----------------------------------------------
+
+def mapped_and_alive(session):
+    wait_for("the window", session.window_id)
+    check(session.program.poll() is None, "the program runs")
+
+
+def responsive(session):
+    # A click on Beep! is answered: the program's loop is not held by a bus.
+    window = session.window_id()
+    session.xdotool("mousemove", "--window", window, "260", "285", "click", "1")
+    wait_for("the bell of a click", lambda: session.read_bells() >= 1)
+
+
+def no_daemon_started(session):
+    props = subprocess.run(["xprop", "-root"], env=session.env, capture_output=True,
+                           text=True).stdout
+    check("AT_SPI_BUS" not in props and "_DBUS_SESSION_BUS" not in props,
+          "no bus was launched on the display")
+
+
+def case_no_session_bus(session):
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)
+    no_daemon_started(session)
+    check(session.stderr() == "", f"nothing to say: {session.stderr()!r}")
+
+
+def case_no_accessibility_service(session):
+    bus = session.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)
+    no_daemon_started(session)
+    # Asking never activated the accessibility service.
+    check(session.gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus") == "(false,)",
+          "org.a11y.Bus was started")
+    check(session.stderr() == "", f"nothing to say: {session.stderr()!r}")
+
+
+def case_silent_bus(session):
+    # A socket that takes connections and never answers.
+    path = os.path.join(session.work, "silent-bus")
+    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    silent.bind(path)
+    silent.listen(8)
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+    session.start_sample()
+    mapped_and_alive(session)
+    mapped_at = time.monotonic() - session.started_at
+    line = wait_for("the give-up line", lambda: session.stderr())
+    check(line.count("\n") == 1 and "did not answer within 1.5 s" in line, f"said {line!r}")
+    # The window showed before the bus was given up, and the program runs on.
+    check(mapped_at < time.monotonic() - session.started_at, "the window came first")
+    responsive(session)
+    no_daemon_started(session)
+    silent.close()
+
+
+CASES_WITH_BUS = {
+    "tree": case_tree,
+    "beep": case_beep,
+    "start": case_start,
+    "ball": case_ball,
+    "scroll": case_scroll,
+    "red": case_red,
+    "typing": case_typing,
+}
+CASES_WITHOUT = {
+    "no_session_bus": case_no_session_bus,
+    "no_accessibility_service": case_no_accessibility_service,
+    "silent_bus": case_silent_bus,
+}
+
+
+def main():
+    sample, bell_watch, name = sys.argv[1:4]
+    session = None
+    try:
+        if name in CASES_WITH_BUS:
+            session, pyatspi, app = started_with_bus(sample, bell_watch)
+            CASES_WITH_BUS[name](session, pyatspi, app)
+        elif name in CASES_WITHOUT:
+            session = Session(sample, bell_watch)
+            CASES_WITHOUT[name](session)
+        else:
+            print("unknown case " + name, file=sys.stderr)
+            return 2
+    except Failure as failure:
+        print("FAILED: " + str(failure), file=sys.stderr)
+        if session is not None and hasattr(session, "stderr_path"):
+            print("the program said: " + session.stderr(), file=sys.stderr)
+        return 1
+    finally:
+        if session is not None:
+            session.close()
+    print("passed: " + name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

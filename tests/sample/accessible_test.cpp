@@ -1,0 +1,319 @@
+// What a screen reader is told about the window: every control's node, and the notification
+// each program write and user action sends.
+#include "forms/accessible.h"
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sample_fixture.h"
+
+namespace sample::testing {
+namespace {
+
+using forms::Prop;
+using forms::accessible::Notification;
+using forms::accessible::RelationKind;
+using forms::accessible::Role;
+using forms::accessible::State;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+// Each notification as one line: "optRed state-changed checked on", "lblPick name-changed".
+class Recorder : public forms::accessible::Listener {
+  public:
+    void notify(const Notification& n) override {
+        // Appended piece by piece: GCC 12's optimiser warns (wrongly) of overlapping copies
+        // when a text is put in front of a string.
+        std::string line = n.control->name() + " ";
+        line += what_name(n.what);
+        if (n.what == Notification::What::StateChanged) {
+            line += ' ';
+            line += state_name(n.state);
+            line += n.on ? " on" : " off";
+        }
+        if (n.what == Notification::What::TextInserted ||
+            n.what == Notification::What::TextDeleted) {
+            line += ' ';
+            line +=
+                std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
+        }
+        if (n.what == Notification::What::CaretMoved) {
+            line += ' ';
+            line += std::to_string(n.offset);
+        }
+        lines.push_back(line);
+    }
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+    std::vector<std::string> lines;
+};
+
+class AccessibleTest : public SampleTest {
+  protected:
+    forms::accessible::Tree& tree() {
+        if (!tree_) {
+            started();
+            tree_ = forms::accessible::make_tree(session().window());
+            tree_->add_listener(recorder);
+        }
+        return *tree_;
+    }
+    std::vector<std::string> states_of(std::string_view name) {
+        std::vector<std::string> out;
+        const auto s = tree().states(control(name));
+        for (State state : forms::accessible::all_states) {
+            if (s.has(state)) out.emplace_back(state_name(state));
+        }
+        return out;
+    }
+    std::vector<std::string> related(std::string_view name, RelationKind kind) {
+        std::vector<std::string> out;
+        for (const auto& relation : tree().relations(control(name))) {
+            if (relation.kind != kind) continue;
+            for (auto* target : relation.targets) out.push_back(target->name());
+        }
+        return out;
+    }
+    Recorder recorder;
+
+  private:
+    std::unique_ptr<forms::accessible::Tree> tree_;
+};
+
+TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
+    const struct {
+        const char* control;
+        Role role;
+        const char* name;
+    } cases[] = {
+        {"frmSample", Role::Frame, "Lumora - Sample"},
+        {"fraColor", Role::Panel, "Color"},
+        {"optBlue", Role::RadioButton, "Blue"},
+        {"optBlack", Role::RadioButton, "Black"},
+        {"cmdBall", Role::PushButton, "Start"},
+        {"cmdBeep", Role::PushButton, "Beep!"},
+        {"picBall", Role::Panel, ""},
+        {"shpBall", Role::Graphic, ""},
+        {"fraPick", Role::Panel, "Pick a Number"},
+        // No caption of its own: the frame around it names it.
+        {"hsbPick", Role::ScrollBar, "Pick a Number"},
+        {"lblPick", Role::Label, "0"},
+        {"fraStuff", Role::Panel, "Toys"},
+        {"chkBall", Role::CheckBox, "Ball"},
+        {"chkTrike", Role::CheckBox, "Trike"},
+        {"txtBox", Role::Text, ""},
+        {"imgTrike", Role::Image, ""},
+    };
+    tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const auto& node = control(c.control);
+        EXPECT_EQ(tree().role(node), c.role);
+        EXPECT_EQ(tree().name(node), c.name);
+    }
+    // Every control but the timer has a node, its children in definition order.
+    EXPECT_EQ(tree().nodes().size(), 27u);
+    std::vector<std::string> colour;
+    for (auto* child : tree().children(control("fraColor"))) colour.push_back(child->name());
+    EXPECT_THAT(colour, ElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
+}
+
+TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
+    const struct {
+        const char* control;
+        std::vector<std::string> states;
+    } cases[] = {
+        {"optBlue",
+         {"enabled", "focusable", "focused", "checkable", "checked", "showing", "visible"}},
+        {"optRed", {"enabled", "focusable", "checkable", "showing", "visible"}},
+        {"chkBall", {"enabled", "focusable", "checkable", "showing", "visible"}},
+        {"cmdBall", {"enabled", "focusable", "showing", "visible"}},
+        {"hsbPick", {"enabled", "focusable", "showing", "visible", "horizontal"}},
+        {"txtBox", {"enabled", "focusable", "showing", "visible", "editable", "multi line"}},
+        {"lblPick", {"enabled", "showing", "visible"}},
+        {"shpBall", {"enabled", "showing", "visible"}},
+        {"picBall", {"enabled", "focusable", "showing", "visible"}},
+        // Hidden at start although each holds its picture.
+        {"imgBall", {"enabled"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(states_of(c.control), c.states) << c.control;
+    }
+    session().click("chkBall");
+    EXPECT_THAT(states_of("imgBall"), ElementsAre("enabled", "showing", "visible"));
+    EXPECT_THAT(states_of("chkBall"),
+                ElementsAre("enabled", "focusable", "checkable", "checked", "showing", "visible"));
+    session().focus("hsbPick");
+    EXPECT_TRUE(tree().states(control("hsbPick")).has(State::Focused));
+    EXPECT_FALSE(tree().states(control("txtBox")).has(State::Focused));
+}
+
+TEST_F(AccessibleTest, RelationsGroupTheOptionsAndLabelByTheFrames) {
+    EXPECT_THAT(related("optRed", RelationKind::MemberOf),
+                UnorderedElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
+    EXPECT_THAT(related("optRed", RelationKind::LabelledBy), ElementsAre("fraColor"));
+    EXPECT_THAT(related("fraPick", RelationKind::LabelFor), ElementsAre("hsbPick", "lblPick"));
+    EXPECT_THAT(related("hsbPick", RelationKind::LabelledBy), ElementsAre("fraPick"));
+    EXPECT_THAT(related("hsbPick", RelationKind::ControllerFor), ElementsAre("lblPick"));
+    EXPECT_THAT(related("lblPick", RelationKind::ControlledBy), ElementsAre("hsbPick"));
+    EXPECT_THAT(related("chkBall", RelationKind::MemberOf), IsEmpty());
+    EXPECT_THAT(tree().relations(control("txtBox")), IsEmpty());
+}
+
+TEST_F(AccessibleTest, BoundsAreInWindowPixels) {
+    using forms::accessible::Bounds;
+    EXPECT_EQ(tree().bounds(control("frmSample")), (Bounds{0, 0, 386, 340}));
+    // Inside a frame: measured from the frame's corner (2040, 2760) + (240, 240) twips.
+    EXPECT_EQ(tree().bounds(control("optBlue")), (Bounds{152, 200, 81, 25}));
+    // Inside the picture box: its 2-pixel border comes first; the ball rests at the bottom.
+    EXPECT_EQ(tree().bounds(control("shpBall")), (Bounds{328 + 2 + 8, 8 + 2 + 252, 33, 33}));
+    session().click("cmdBall");
+    recorder.take();
+    session().advance(100);
+    EXPECT_THAT(recorder.take(), ElementsAre("shpBall bounds-changed"));
+    EXPECT_EQ(tree().bounds(control("shpBall")).y, 8 + 2 + 252 - 6);
+}
+
+TEST_F(AccessibleTest, ValueAndRangeOfTheScrollBar) {
+    const auto range = tree().range(control("hsbPick"));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->value, 0);
+    EXPECT_EQ(range->minimum, 0);
+    EXPECT_EQ(range->maximum, 100);
+    EXPECT_EQ(range->step, 1);
+    EXPECT_FALSE(tree().range(control("lblPick")));
+}
+
+TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
+    const struct {
+        const char* what;
+        std::function<void(forms::headless::Session&)> act;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"click Red",
+         [](auto& s) { s.click("optRed"); },
+         {"optRed state-changed checked on", "optBlue state-changed checked off"}},
+        {"click Red again", [](auto& s) { s.click("optRed"); }, {}},
+        {"click Ball",
+         [](auto& s) { s.click("chkBall"); },
+         {"chkBall state-changed checked on", "imgBall state-changed visible on",
+          "imgBall state-changed showing on"}},
+        {"click Ball again",
+         [](auto& s) { s.click("chkBall"); },
+         {"chkBall state-changed checked off", "imgBall state-changed visible off",
+          "imgBall state-changed showing off"}},
+        {"scroll right",
+         [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
+         {"hsbPick value-changed", "lblPick name-changed"}},
+        {"start the ball", [](auto& s) { s.click("cmdBall"); }, {"cmdBall name-changed"}},
+        {"a tick", [](auto& s) { s.advance(100); }, {"shpBall bounds-changed"}},
+        {"beep", [](auto& s) { s.click("cmdBeep"); }, {}},
+        {"type", [](auto& s) { s.type("txtBox", "ab"); }, {"txtBox text-inserted 0+2 \"ab\""}},
+        {"type inside",
+         [](auto& s) {
+             s.type("txtBox",
+                    "a\xC3\xA9\xC3\xA9"
+                    "b");
+         },
+         {"txtBox text-inserted 1+2 \"\xC3\xA9\xC3\xA9\""}},
+        {"replace one character",
+         [](auto& s) {
+             s.type("txtBox",
+                    "a\xC3\xA9\xC3\xA8"
+                    "b");
+         },
+         {"txtBox text-deleted 2+1 \"\xC3\xA9\"", "txtBox text-inserted 2+1 \"\xC3\xA8\""}},
+        {"delete all",
+         [](auto& s) { s.type("txtBox", ""); },
+         {"txtBox text-deleted 0+4 \"a\xC3\xA9\xC3\xA8"
+          "b\""}},
+    };
+    tree();
+    for (const auto& c : cases) {
+        c.act(session());
+        EXPECT_EQ(recorder.take(), c.sent) << c.what;
+    }
+}
+
+TEST_F(AccessibleTest, ActionsRunAsTheUsersOwn) {
+    EXPECT_THAT(tree().actions(control("cmdBeep")), ElementsAre("click"));
+    EXPECT_THAT(tree().actions(control("shpBall")), IsEmpty());
+    EXPECT_THAT(tree().actions(control("hsbPick")), IsEmpty());
+
+    clear_trace();
+    EXPECT_TRUE(tree().do_action(control("cmdBeep"), 0));
+    EXPECT_EQ(session().beeps(), 1);
+    EXPECT_TRUE(tree().do_action(control("chkBall"), 0));
+    EXPECT_TRUE(control("imgBall").boolean(Prop::Visible));
+    EXPECT_FALSE(tree().do_action(control("shpBall"), 0));
+    EXPECT_FALSE(tree().do_action(control("cmdBeep"), 1));
+
+    // Setting the value is the user's: Change follows, and no Scroll, since nothing was dragged.
+    clear_trace();
+    recorder.take();
+    EXPECT_TRUE(tree().set_value(control("hsbPick"), 7));
+    EXPECT_EQ(control("lblPick").string(Prop::Caption), " 7");
+    EXPECT_THAT(calls(), ElementsAre("hsbPick_Change{", "read hsbPick.Value",
+                                     "write lblPick.Caption \" 7\"", "}"));
+    EXPECT_THAT(recorder.take(), ElementsAre("hsbPick value-changed", "lblPick name-changed"));
+    EXPECT_EQ(tree().name(control("lblPick")), " 7");
+    for (double refused : {-1.0, 101.0, std::nan("")}) {
+        EXPECT_FALSE(tree().set_value(control("hsbPick"), refused)) << refused;
+    }
+    EXPECT_FALSE(tree().set_value(control("lblPick"), 3));
+    EXPECT_EQ(control("hsbPick").integer(Prop::Value), 7);
+
+    EXPECT_TRUE(tree().set_text(control("txtBox"), "hi"));
+    EXPECT_EQ(control("txtBox").string(Prop::Text), "hi");
+    EXPECT_FALSE(tree().set_text(control("lblPick"), "hi"));
+}
+
+TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
+    tree();
+    control("cmdBeep").store(Prop::Enabled, forms::False);
+    EXPECT_THAT(recorder.take(), ElementsAre("cmdBeep state-changed enabled off",
+                                             "cmdBeep state-changed focusable off"));
+    EXPECT_FALSE(tree().do_action(control("cmdBeep"), 0));
+    EXPECT_EQ(session().beeps(), 0);
+    // A hidden frame hides what it holds.
+    control("fraPick").store(Prop::Visible, forms::False);
+    EXPECT_THAT(
+        recorder.take(),
+        ElementsAre("fraPick state-changed visible off", "fraPick state-changed showing off",
+                    "hsbPick state-changed showing off", "hsbPick state-changed focusable off",
+                    "lblPick state-changed showing off"));
+    EXPECT_FALSE(tree().set_value(control("hsbPick"), 3));
+}
+
+TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {
+    tree();
+    EXPECT_EQ(tree().focused(), &control("optBlue"));
+    session().key(forms::Key::Tab);
+    session().focus("cmdBeep");
+    session().key(forms::Key::Tab, true);
+    EXPECT_THAT(recorder.take(),
+                ElementsAre("optBlue state-changed focused off", "optBlue focus-lost",
+                            "cmdBeep state-changed focused on", "cmdBeep focus-gained",
+                            "cmdBeep state-changed focused off", "cmdBeep focus-lost",
+                            "optBlue state-changed focused on", "optBlue focus-gained"));
+}
+
+TEST_F(AccessibleTest, TheCaretIsInCharacters) {
+    tree();
+    session().type("txtBox", "\xC3\xA9t\xC3\xA9");
+    recorder.take();
+    tree().caret_moved(control("txtBox"), {2, 0, 2});
+    tree().caret_moved(control("txtBox"), {2, 0, 2});
+    EXPECT_THAT(recorder.take(), ElementsAre("txtBox caret-moved 2", "txtBox selection-changed"));
+    EXPECT_EQ(forms::accessible::byte_offset("\xC3\xA9t\xC3\xA9", 2), 3u);
+    EXPECT_EQ(forms::accessible::character_count("\xC3\xA9t\xC3\xA9"), 3);
+    // A caret past a text that has shrunk is kept at its end.
+    session().type("txtBox", "x");
+    EXPECT_EQ(tree().caret(control("txtBox")).offset, 1);
+}
+
+}  // namespace
+}  // namespace sample::testing

@@ -1,0 +1,182 @@
+// The window from the keyboard alone: where each key leaves the focus, which handlers it runs
+// and what it changes.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "sample_fixture.h"
+
+namespace sample::testing {
+namespace {
+
+using forms::Key;
+using forms::Prop;
+using ::testing::ElementsAreArray;
+
+class KeyboardTest : public SampleTest {
+  protected:
+    // Started, with the load's calls forgotten.
+    void begin() {
+        started();
+        clear_trace();
+    }
+    // The handlers the last steps ran, by name.
+    std::vector<std::string> handlers() {
+        std::vector<std::string> out;
+        for (const std::string& call : calls()) {
+            if (call.ends_with("{")) out.push_back(call.substr(0, call.size() - 1));
+        }
+        clear_trace();
+        return out;
+    }
+    std::string focused() {
+        const forms::Control* c = session().focused();
+        return c != nullptr ? c->name() : "(none)";
+    }
+    std::string value(const char* name) {
+        return forms::describe(control(name).value(Prop::Value));
+    }
+};
+
+struct Step {
+    const char* focus;  // given the focus first (as a click would), or nullptr
+    Key key;
+    bool shift;
+    const char* then_focused;
+    std::vector<std::string> handlers;
+    const char* control = nullptr;  // whose Value is checked afterwards
+    const char* value = nullptr;
+};
+
+void PrintTo(const Step& s, std::ostream* out) {
+    *out << (s.focus ? s.focus : "") << " key " << static_cast<int>(s.key)
+         << (s.shift ? "+shift" : "");
+}
+
+TEST_F(KeyboardTest, EachKeyOnEachKindOfControl) {
+    const Step steps[] = {
+        // The colour group: the arrows move and select, in TabIndex order, wrapping.
+        {nullptr, Key::Right, false, "optRed", {"optRed_Click"}, "optRed", "True"},
+        {nullptr, Key::Down, false, "optGreen", {"optGreen_Click"}, "optRed", "False"},
+        {nullptr, Key::Right, false, "optBlack", {"optBlack_Click"}, "optBlack", "True"},
+        {nullptr, Key::Right, false, "optBlue", {"optBlue_Click"}, "optBlue", "True"},
+        {nullptr, Key::Left, false, "optBlack", {"optBlack_Click"}, "optBlack", "True"},
+        {nullptr, Key::Up, false, "optGreen", {"optGreen_Click"}, "optGreen", "True"},
+        {nullptr, Key::Space, false, "optGreen", {"optGreen_Click"}, "optGreen", "True"},
+        {nullptr, Key::Enter, false, "optGreen", {}, "optGreen", "True"},
+        // Enter and Space press a command button.
+        {"cmdBeep", Key::Enter, false, "cmdBeep", {"cmdBeep_Click"}},
+        {"cmdBeep", Key::Space, false, "cmdBeep", {"cmdBeep_Click"}},
+        {"cmdBall", Key::Space, false, "cmdBall", {"cmdBall_Click"}},
+        {"cmdBall", Key::Enter, false, "cmdBall", {"cmdBall_Click"}},
+        // Space toggles a check box; Enter does nothing and keeps the focus.
+        {"chkBall", Key::Space, false, "chkBall", {"chkBall_Click"}, "chkBall", "1"},
+        {"chkBall", Key::Enter, false, "chkBall", {}, "chkBall", "1"},
+        {"chkBall", Key::Space, false, "chkBall", {"chkBall_Click"}, "chkBall", "0"},
+        {"chkBall", Key::Down, false, "chkBall", {}, "chkBall", "0"},
+        // The scroll bar: arrows by SmallChange, pages by LargeChange, Home and End.
+        {"hsbPick", Key::Right, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "1"},
+        {"hsbPick", Key::PageDown, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "11"},
+        {"hsbPick", Key::Down, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "12"},
+        {"hsbPick", Key::Up, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "11"},
+        {"hsbPick", Key::PageUp, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "1"},
+        {"hsbPick", Key::Left, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "0"},
+        {"hsbPick", Key::Left, false, "hsbPick", {}, "hsbPick", "0"},
+        {"hsbPick", Key::End, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "100"},
+        {"hsbPick", Key::End, false, "hsbPick", {}, "hsbPick", "100"},
+        {"hsbPick", Key::PageDown, false, "hsbPick", {}, "hsbPick", "100"},
+        {"hsbPick", Key::Home, false, "hsbPick", {"hsbPick_Change"}, "hsbPick", "0"},
+        // Tab leaves the text box, both ways.
+        {"txtBox", Key::Tab, false, "chkBall", {}},
+        {"txtBox", Key::Tab, true, "cmdBeep", {}},
+        // The picture box holds the focus between chkTop and cmdBall.
+        {"chkTop", Key::Tab, false, "picBall", {}},
+        {"picBall", Key::Space, false, "picBall", {}},
+        {"picBall", Key::Tab, false, "cmdBall", {}},
+        // Tab enters the colour group at its selected button, both ways.
+        {"optGreen", Key::Right, false, "optBlack", {"optBlack_Click"}, "optBlack", "True"},
+        {"cmdBeep", Key::Tab, true, "optBlack", {}},
+        {"cmdBall", Key::Tab, false, "optBlack", {}},
+    };
+    begin();
+    EXPECT_EQ(focused(), "optBlue");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::PrintToString(step));
+        if (step.focus != nullptr) session().focus(step.focus);
+        EXPECT_TRUE(session().key(step.key, step.shift));
+        EXPECT_EQ(focused(), step.then_focused);
+        EXPECT_THAT(handlers(), ElementsAreArray(step.handlers));
+        if (step.control != nullptr) {
+            EXPECT_EQ(value(step.control), step.value);
+        }
+    }
+    EXPECT_EQ(session().beeps(), 2);
+    EXPECT_EQ(control("lblPick").string(Prop::Caption), " 0");
+}
+
+TEST_F(KeyboardTest, TypingKeysAreTheTextBoxsOwn) {
+    begin();
+    session().focus("txtBox");
+    for (Key key : {Key::Space, Key::Enter, Key::Left, Key::Home, Key::PageDown}) {
+        EXPECT_FALSE(session().key(key)) << static_cast<int>(key);
+    }
+    EXPECT_EQ(focused(), "txtBox");
+}
+
+TEST_F(KeyboardTest, TabVisitsEveryStopAndShiftTabComesBack) {
+    const std::vector<std::string> walk = {
+        "cmdBeep",  "txtBox",  "chkBall", "chkBear", "chkDoll", "chkWagon",
+        "chkTrike", "hsbPick", "chkTop",  "picBall", "cmdBall", "optBlue",
+    };
+    begin();
+    std::vector<std::string> forwards, backwards;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        session().key(Key::Tab);
+        forwards.push_back(focused());
+    }
+    EXPECT_EQ(forwards, walk);
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        session().key(Key::Tab, true);
+        backwards.push_back(focused());
+    }
+    std::vector<std::string> reversed(walk.rbegin() + 1, walk.rend());
+    reversed.push_back("optBlue");
+    EXPECT_EQ(backwards, reversed);
+    EXPECT_THAT(handlers(), ::testing::IsEmpty());
+}
+
+TEST_F(KeyboardTest, WhatCannotTakeInputIsNoStop) {
+    begin();
+    // A disabled member leaves the group; the group is entered at the first that is left.
+    control("optBlue").store(Prop::Value, forms::False);
+    control("optBlue").store(Prop::Enabled, forms::False);
+    control("cmdBeep").store(Prop::Enabled, forms::False);
+    control("fraStuff").store(Prop::Visible, forms::False);
+    session().focus("txtBox");
+    session().key(Key::Tab);
+    EXPECT_EQ(focused(), "hsbPick");  // past the hidden frame's check boxes
+    session().focus("txtBox");
+    session().key(Key::Tab, true);
+    EXPECT_EQ(focused(), "optRed");
+    session().key(Key::Left);
+    EXPECT_EQ(focused(), "optBlack");  // wrapping past the disabled optBlue
+    EXPECT_THAT(handlers(), ::testing::ElementsAre("optBlack_Click"));
+}
+
+TEST_F(KeyboardTest, TheWheelMovesTheBarBySmallChangePerNotch) {
+    begin();
+    session().wheel("hsbPick", 3);
+    EXPECT_EQ(value("hsbPick"), "3");
+    EXPECT_THAT(handlers(),
+                ::testing::ElementsAre("hsbPick_Change", "hsbPick_Change", "hsbPick_Change"));
+    session().wheel("hsbPick", -5);
+    EXPECT_EQ(value("hsbPick"), "0");
+    EXPECT_EQ(handlers().size(), 3u);  // stopped at Min
+    EXPECT_EQ(control("lblPick").string(Prop::Caption), " 0");
+    session().wheel("cmdBeep", 1);
+    EXPECT_THAT(handlers(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace sample::testing
