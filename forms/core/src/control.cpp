@@ -102,14 +102,6 @@ void Window::set_focused(Control* control) {
     if (observer_ != nullptr) observer_->focus_moved(from, control);
 }
 
-bool accepts_input(const Control& control) {
-    for (const Control* c = &control; c; c = c->container()) {
-        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
-        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
-    }
-    return true;
-}
-
 namespace {
 bool grouped(const Control& control) { return kind_of(control).focus() == Focus::Group; }
 bool same_group(const Control& a, const Control& b) {
