@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "designed_layout.h"
 #include "forms/headless/headless.h"
 #include "project.h"
 #include "x_server.h"
@@ -40,17 +41,10 @@ class Design {
         return design;
     }
 
-    // A control's outer rectangle on the window's client area: a control in a frame is placed
-    // from the frame's corner, one in a picture box from its drawing area's.
-    Box box(std::string_view name) { return box_of(session_.control(name)); }
-    // A picture box's drawing area, inside its border.
-    Box drawing_area(std::string_view name) {
-        forms::Control& box = session_.control(name);
-        const Box outer = box_of(box);
-        const int border =
-            pixels(box.single(forms::Prop::Height) - box.get_single(forms::Prop::ScaleHeight)) / 2;
-        return {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border};
-    }
+    // A control's outer rectangle on the window's client area, and a picture box's drawing area
+    // inside its border.
+    Box box(std::string_view name) const { return from(layout_.box(name)); }
+    Box drawing_area(std::string_view name) const { return from(layout_.inner(name)); }
     Rgb colour(std::string_view name, forms::Prop prop) {
         forms::Control& root = session_.window().root();
         const forms::Colour c = (name == root.name() ? root : session_.control(name)).colour(prop);
@@ -86,22 +80,9 @@ class Design {
     }
 
     static int pixels(double twips) { return static_cast<int>(std::lround(twips / 15)); }
-    static double at(const forms::Control& control, forms::Prop prop) {
-        return control.has(prop) ? control.single(prop) : 0;
-    }
+    static Box from(const sample::testing::PixelBox& b) { return {b.x, b.y, b.w, b.h}; }
 
-    Box box_of(forms::Control& control) {
-        Box origin;
-        if (forms::Control* container = control.container();
-            container != nullptr && container->kind() != forms::Kind::Form) {
-            origin = container->kind() == forms::Kind::PictureBox ? drawing_area(container->name())
-                                                                  : box_of(*container);
-        }
-        return {origin.x + pixels(at(control, forms::Prop::Left)),
-                origin.y + pixels(at(control, forms::Prop::Top)),
-                pixels(at(control, forms::Prop::Width)), pixels(at(control, forms::Prop::Height))};
-    }
-
+    sample::testing::DesignedLayout layout_;
     forms::headless::Session session_;
     std::vector<int> ball_tops_;
 };
