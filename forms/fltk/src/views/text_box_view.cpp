@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "units.h"
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
@@ -36,6 +37,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
         color(FL_BACKGROUND2_COLOR);
+        selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
     }
     ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
@@ -46,6 +48,14 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         if (event == FL_FOCUS && context_.input_method != nullptr && window() != nullptr &&
             window()->shown()) {
             context_.input_method->use_full(fl_xid(window()));
+        }
+        // The selection shows only while the box has the focus; it is kept for its return.
+        if (event == FL_FOCUS) {
+            selection_color(FL_SELECTION_COLOR);
+            redraw();
+        } else if (event == FL_UNFOCUS) {
+            selection_color(color());
+            redraw();
         }
         return Fl_Text_Editor::handle(event);
     }
@@ -113,7 +123,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         if (vertical_bar_) align |= FL_ALIGN_RIGHT;
         if (horizontal) align |= FL_ALIGN_BOTTOM;
         scrollbar_align(align);
-        scrollbar_width(align == 0 ? 0 : Fl::scrollbar_size());
+        scrollbar_width(align == 0 ? 0 : text_scroll_bar_width(context_.twips_per_pixel));
         // The margins of FLTK's text area: three pixels on each side.
         const int wrap_at = w() - Fl::box_dw(box()) - 6 - (vertical_bar_ ? scrollbar_width() : 0);
         if (multi_line && !horizontal) {
