@@ -600,6 +600,47 @@ TEST_F(SampleWindow, TabMovesTheFocusInTabIndexOrderAcrossFrames) {
         << "cmdBall had no focus";
 }
 
+TEST_F(SampleWindow, BordersAreOneGreyFamilyAndCaptionsLeaveThemWhole) {
+    const Rgb shadow{128, 128, 128}, highlight{255, 255, 255}, dark{64, 64, 64},
+        face{192, 192, 192};
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    // The long caption "Pick a Number" reaches the frame's right edge: both lines run whole,
+    // from just under the caption's middle to the bottom.
+    for (int y = kFraPick.y + 12; y < kFraPick.y + kFraPick.h - 2; ++y) {
+        ASSERT_EQ(at(kFraPick.x + kFraPick.w - 2, y), shadow) << "row " << y - kFraPick.y;
+        ASSERT_EQ(at(kFraPick.x + kFraPick.w - 1, y), highlight) << "row " << y - kFraPick.y;
+    }
+    // The picture box's and the text box's client edges in the same greys as the frames.
+    for (const Box& b : {kPicBall, kTxtBox}) {
+        const int y = b.y + b.h / 2;
+        EXPECT_EQ(at(b.x, y), shadow);
+        EXPECT_EQ(at(b.x + 1, y), dark);
+        EXPECT_EQ(at(b.x + b.w - 2, y), face);
+        EXPECT_EQ(at(b.x + b.w - 1, y), highlight);
+    }
+    EXPECT_EQ(at(kFraStuff.x, kFraStuff.y + kFraStuff.h / 2), shadow);
+    EXPECT_EQ(at(kFraStuff.x + 1, kFraStuff.y + kFraStuff.h / 2), highlight);
+}
+
+TEST_F(SampleWindow, AnUnfocusedTextBoxShowsNoSelection) {
+    click(kTxtBox);
+    server_->type("abc");
+    const Box text{kTxtBox.x + 3, kTxtBox.y + 3, 60, 20};
+    server_->key("Tab");
+    const auto typed = region(text);
+    EXPECT_TRUE(eventually([&] {
+        const auto now = region(text);
+        return now == typed;
+    }));
+    server_->key("shift+Tab");
+    server_->key("ctrl+a");
+    EXPECT_TRUE(eventually([&] { return region(text) != typed; })) << "no selection shown";
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return region(text) == typed; }))
+        << "the selection shows without the focus";
+}
+
 TEST_F(SampleWindow, TheFocusOfAnOptionSurroundsItsCaptionOnly) {
     // optBlue has the focus at start: its dotted line goes round "Blue", not past it.
     const Box past_caption{kOptBlue.x + 55, kOptBlue.y + 1, 22, kOptBlue.h - 2};

@@ -30,6 +30,12 @@ inline int points_to_pixels(double points, double twips_per_pixel) {
     return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 
+// The width of a text box's own scroll bar: FLTK's 14 pixels at 96 DPI, scaled like the rest.
+inline int text_scroll_bar_width(double twips_per_pixel) {
+    const long pixels = std::lround(14 * (kTwipsPerInch / 96.0) / twips_per_pixel);
+    return pixels < 1 ? 1 : static_cast<int>(pixels);
+}
+
 inline Fl_Color to_fl_color(Colour colour) {
     return fl_rgb_color(colour.red(), colour.green(), colour.blue());
 }

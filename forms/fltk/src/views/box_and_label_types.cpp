@@ -19,8 +19,8 @@ void draw_sunken(int x, int y, int w, int h, Fl_Color colour) {
         fl_xyline(l, b, r);
         fl_yxline(r, t, b);
     };
-    ring(0, fl_rgb_color(128, 128, 128), fl_rgb_color(255, 255, 255));
-    ring(1, fl_rgb_color(64, 64, 64), fl_rgb_color(212, 208, 200));
+    ring(0, palette::shadow, palette::highlight);
+    ring(1, palette::dark_shadow, palette::face);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 
+#include "views/box_and_label_types.h"
 #include "views/clickable.h"
 
 namespace forms::fltk {
@@ -34,13 +36,26 @@ class FrameView : public Clickable<Fl_Group> {
         fl_font(labelfont(), labelsize());
         const int text_height = fl_height();
         const int line_y = y() + text_height / 2;
-        draw_box(FL_ENGRAVED_FRAME, x(), line_y, w(), h() - (line_y - y()), color());
+        // An etched line: shadow, and highlight one pixel in and down, in the runtime's greys.
+        const int right = x() + w() - 1, bottom = y() + h() - 1;
+        fl_color(palette::shadow);
+        fl_rect(x(), line_y, w() - 1, bottom - line_y);
+        fl_color(palette::highlight);
+        fl_xyline(x() + 1, line_y + 1, right - 2);
+        fl_yxline(x() + 1, line_y + 1, bottom - 2);
+        fl_xyline(x(), bottom, right);
+        fl_yxline(right, line_y, bottom);
         if (label() == nullptr || *label() == '\0') return;
+        // The caption interrupts the top line only: its backing stops short of the side lines.
         const int text_x = x() + 8;
         const int text_width = static_cast<int>(std::ceil(fl_width(label())));
-        fl_rectf(text_x - 2, y(), text_width + 4, text_height, color());
+        const int backing_right = std::min(text_x + text_width + 2, right - 2);
+        fl_rectf(text_x - 2, y(), std::max(0, backing_right - (text_x - 2)), line_y + 2 - y(),
+                 color());
+        fl_push_clip(x() + 2, y(), std::max(0, w() - 4), h());
         fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
         fl_draw(label(), text_x, y() + text_height - fl_descent());
+        fl_pop_clip();
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include "forms/schema.h"
 #include "selection.h"
+#include "units.h"
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
@@ -39,6 +40,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
         color(FL_BACKGROUND2_COLOR);
+        selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
         // Pastes come through our own receiver: FLTK's fails on large texts.
         add_key_binding('v', FL_CTRL, paste_clipboard);
@@ -68,6 +70,13 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
                     context_.input_method->use_full(fl_xid(window()));
                 }
+                // The selection shows only while the box has the focus; it is kept for its return.
+                selection_color(FL_SELECTION_COLOR);
+                redraw();
+                break;
+            case FL_UNFOCUS:
+                selection_color(color());
+                redraw();
                 break;
             case FL_PUSH:
                 if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
@@ -194,7 +203,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         if (vertical_bar_) align |= FL_ALIGN_RIGHT;
         if (horizontal) align |= FL_ALIGN_BOTTOM;
         scrollbar_align(align);
-        scrollbar_width(align == 0 ? 0 : Fl::scrollbar_size());
+        scrollbar_width(align == 0 ? 0 : text_scroll_bar_width(context_.twips_per_pixel));
         // The margins of FLTK's text area: three pixels on each side.
         const int wrap_at = w() - Fl::box_dw(box()) - 6 - (vertical_bar_ ? scrollbar_width() : 0);
         if (multi_line && !horizontal) {
