@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "forms/kind.h"
 #include "forms/runtime.h"
 
 namespace forms::accessible {
@@ -108,8 +109,6 @@ std::string_view what_name(Notification::What what) {
 }
 
 namespace {
-
-constexpr int picture_box_border_pixels = 2;  // the sunken border, on each side
 
 using W = Notification::What;
 
@@ -280,13 +279,9 @@ class WindowTree final : public Tree, public StoreObserver {
         int x = 0, y = 0;
         if (const Control* container = control.container(); container->kind() != Kind::Form) {
             const Bounds outer = bounds(*container);
-            x = outer.x;
-            y = outer.y;
-            if (container->kind() == Kind::PictureBox &&
-                stored_number(*container, Prop::BorderStyle) != 0) {
-                x += picture_box_border_pixels;
-                y += picture_box_border_pixels;
-            }
+            const int border = kind_of(*container).inner_border(*container);
+            x = outer.x + border;
+            y = outer.y + border;
         }
         return {x + px(stored_number(control, Prop::Left)),
                 y + px(stored_number(control, Prop::Top)),
