@@ -27,6 +27,12 @@ T typed(Control& control, Prop prop, const Value& value) {
                        control.name() + "." + std::string(prop_name(prop)) + " is not a " +
                            type_name(type_of(Value{T{}})));
 }
+
+// A fault of the runtime or a backend, never of program code: the runtime checks names first.
+[[noreturn]] void no_such_property(Kind kind, Prop prop) {
+    throw std::logic_error("a " + std::string(kind_name(kind)) + " has no property " +
+                           std::string(prop_name(prop)));
+}
 }  // namespace
 
 Single Control::get_single(Prop prop) { return typed<Single>(*this, prop, get(prop)); }
@@ -35,19 +41,13 @@ Boolean Control::get_boolean(Prop prop) { return typed<Boolean>(*this, prop, get
 
 const Value& Control::value(Prop prop) const {
     const auto found = values_.find(prop);
-    if (found == values_.end()) {
-        throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
-                               std::string(prop_name(prop)));
-    }
+    if (found == values_.end()) no_such_property(kind_, prop);
     return found->second;
 }
 
 void Control::store(Prop prop, Value value) {
     const auto found = values_.find(prop);
-    if (found == values_.end()) {
-        throw std::logic_error("a " + std::string(kind_name(kind_)) + " has no property " +
-                               std::string(prop_name(prop)));
-    }
+    if (found == values_.end()) no_such_property(kind_, prop);
     StoreObserver* observer = window_.observer();
     if (observer == nullptr) {
         found->second = std::move(value);
