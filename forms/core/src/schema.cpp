@@ -87,7 +87,6 @@ std::span<const PropertySpec> properties_of(Kind kind) { return control_kind(kin
 const PropertySpec* find_property(Kind kind, Prop prop) {
     return control_kind(kind).property(prop);
 }
-std::span<const Event> events_of(Kind kind) { return control_kind(kind).events(); }
 bool raises(Kind kind, Event event) { return control_kind(kind).raises(event); }
 bool can_contain(Kind kind) { return control_kind(kind).contains(); }
 bool can_take_focus(Kind kind) { return control_kind(kind).focus() != Focus::Never; }

@@ -87,7 +87,6 @@ struct PropertySpec {
 // What control_kind(kind) says (kind.h).
 std::span<const PropertySpec> properties_of(Kind kind);
 const PropertySpec* find_property(Kind kind, Prop prop);
-std::span<const Event> events_of(Kind kind);
 bool raises(Kind kind, Event event);
 bool can_contain(Kind kind);     // the window, frames and picture boxes hold controls
 bool can_take_focus(Kind kind);  // with the Tab key
