@@ -9,32 +9,6 @@
 
 namespace forms::accessible {
 
-std::string_view role_name(Role role) {
-    switch (role) {
-        case Role::Frame:
-            return "frame";
-        case Role::Panel:
-            return "panel";
-        case Role::PushButton:
-            return "push button";
-        case Role::CheckBox:
-            return "check box";
-        case Role::RadioButton:
-            return "radio button";
-        case Role::ScrollBar:
-            return "scroll bar";
-        case Role::Label:
-            return "label";
-        case Role::Text:
-            return "text";
-        case Role::Image:
-            return "image";
-        case Role::Graphic:
-            return "graphic";
-    }
-    return "?";
-}
-
 std::string_view state_name(State state) {
     switch (state) {
         case State::Enabled:
@@ -61,22 +35,6 @@ std::string_view state_name(State state) {
             return "single line";
         case State::Horizontal:
             return "horizontal";
-    }
-    return "?";
-}
-
-std::string_view relation_name(RelationKind kind) {
-    switch (kind) {
-        case RelationKind::MemberOf:
-            return "member of";
-        case RelationKind::LabelFor:
-            return "label for";
-        case RelationKind::LabelledBy:
-            return "labelled by";
-        case RelationKind::ControllerFor:
-            return "controller for";
-        case RelationKind::ControlledBy:
-            return "controlled by";
     }
     return "?";
 }

@@ -27,7 +27,6 @@ enum class Role {
     Image,
     Graphic
 };
-std::string_view role_name(Role role);  // as screen readers say it: "push button"
 
 enum class State : std::uint32_t {
     Enabled = 1u << 0,
@@ -71,7 +70,6 @@ inline constexpr std::array<State, 12> all_states = {
 };
 
 enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
-std::string_view relation_name(RelationKind kind);
 
 struct Relation {
     RelationKind kind{};
