@@ -13,8 +13,6 @@ enum class ErrorCode {
     ObjectCreation,     // a form object that could not be created
 };
 
-const char* error_code_name(ErrorCode code);
-
 // Raised by handlers' property calls and conversions; trapped only by the runtime, which reports
 // it and ends the program.
 class RuntimeError : public std::runtime_error {
