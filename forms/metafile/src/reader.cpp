@@ -408,6 +408,9 @@ std::string record_name(Function function) {
     return "function " + hex4(static_cast<std::uint16_t>(function));
 }
 
+namespace {
+
+// Whether a record puts something on the picture (shapes, lines, pixels).
 bool is_drawing(const RecordBody& body) {
     return std::holds_alternative<Polygon>(body) || std::holds_alternative<Polyline>(body) ||
            std::holds_alternative<PolyPolygon>(body) || std::holds_alternative<Ellipse>(body) ||
@@ -416,6 +419,8 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
            std::holds_alternative<SetPixel>(body);
 }
+
+}  // namespace
 
 bool creates_object(Function function) {
     switch (function) {

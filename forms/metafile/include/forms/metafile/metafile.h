@@ -453,9 +453,6 @@ enum class Strictness {
 // placeable or standard header (type, header size, version); in strict mode, for any fault.
 Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness = Strictness::Lenient);
 
-// Whether a record puts something on the picture (shapes, lines, pixels).
-bool is_drawing(const RecordBody& body);
-
 struct PixelSize {
     int width = 0;
     int height = 0;
