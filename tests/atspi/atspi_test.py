@@ -216,6 +216,7 @@ def case_tree(session, pyatspi, app):
     frame = app[0]
     check(frame.getRoleName() == "frame" and frame.name == "Lumora - Sample", "the window")
     check(app.get_toolkit_name() == "FLTK", "the toolkit's name")
+    wait_for("the window active", lambda: "active" in states(pyatspi, frame))
     expected = [
         ("push button", "Start", {"enabled", "focusable", "showing"}, ["click"]),
         ("push button", "Beep!", {"enabled", "focusable", "showing"}, ["click"]),

@@ -131,6 +131,8 @@ AtkStateType atk_state(a11y::State state) {
             return ATK_STATE_SINGLE_LINE;
         case a11y::State::Horizontal:
             return ATK_STATE_HORIZONTAL;
+        case a11y::State::Active:
+            return ATK_STATE_ACTIVE;
     }
     return ATK_STATE_INVALID;
 }
@@ -188,9 +190,6 @@ AtkStateSet* node_ref_state_set(AtkObject* object) {
         if (states.has(state)) atk_state_set_add_state(set, atk_state(state));
     }
     if (states.has(a11y::State::Enabled)) atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-    if (adapter->tree().parent(control_of(object)) == nullptr && adapter->host().window_active()) {
-        atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-    }
     return set;
 }
 
@@ -738,8 +737,9 @@ bool AtkAdapter::start(std::string& error) {
     if (Control* focused = tree().focused()) {
         atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
     }
-    if (host_.window_active())
+    if (tree().states(tree().window().root()).has(a11y::State::Active)) {
         g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
+    }
     pump();
     return true;
 }
@@ -760,6 +760,10 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             atk_object_notify_state_change(object, atk_state(n.state), n.on);
             if (n.state == a11y::State::Enabled) {
                 atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, n.on);
+            }
+            // Screen readers follow the window by its activation.
+            if (n.state == a11y::State::Active) {
+                g_signal_emit_by_name(object, n.on ? "activate" : "deactivate");
             }
             break;
         case W::ValueChanged:

@@ -60,6 +60,8 @@ std::string_view state_name(State state) {
             return "single line";
         case State::Horizontal:
             return "horizontal";
+        case State::Active:
+            return "active";
     }
     return "?";
 }
@@ -209,6 +211,7 @@ class WindowTree final : public Tree, public StoreObserver {
         s.set(State::Showing, showing);
         s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
         s.set(State::Focused, window_.focused() == &control);
+        s.set(State::Active, control.kind() == Kind::Form && active_);
         switch (control.kind()) {
             case Kind::OptionButton:
                 s.set(State::Checkable).set(State::Checked, control.boolean(Prop::Value));
@@ -356,6 +359,12 @@ class WindowTree final : public Tree, public StoreObserver {
                              before.selection_end != caret.selection_end)) {
             send(plain(W::SelectionChanged, &text_box));
         }
+    }
+
+    void window_activated(bool active) override {
+        if (active == active_) return;
+        active_ = active;
+        send(state_change(&window_.root(), State::Active, active));
     }
 
     bool do_action(Control& control, int index) override {
@@ -575,6 +584,7 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     Window& window_;
+    bool active_ = false;
     std::map<const Control*, Caret> carets_;
     std::vector<Listener*> listeners_;
 };

@@ -158,6 +158,7 @@ void Accessibility::publish(const std::string& bus) {
 
 void Accessibility::after_event() {
     if (!tree_) return;
+    tree_->window_activated(window_active());
     Control* focused = tree_->focused();
     auto* editor =
         focused != nullptr ? dynamic_cast<Fl_Text_Editor*>(widget_of_(*focused)) : nullptr;
@@ -189,7 +190,7 @@ void Accessibility::window_origin(int& x, int& y) {
     y = form_.y();
 }
 
-bool Accessibility::window_active() {
+bool Accessibility::window_active() const {
     return form_.shown() && Fl::focus() != nullptr && Fl::focus()->window() == &form_;
 }
 

@@ -42,6 +42,7 @@ enum class State : std::uint32_t {
     MultiLine = 1u << 9,
     SingleLine = 1u << 10,
     Horizontal = 1u << 11,
+    Active = 1u << 12,  // the window has the keyboard
 };
 
 class States {
@@ -64,10 +65,10 @@ class States {
 };
 std::string_view state_name(State state);
 // Every state, in the order of the enumeration.
-inline constexpr std::array<State, 12> all_states = {
-    State::Enabled,  State::Focusable,     State::Focused,    State::Checkable,
-    State::Checked,  State::Indeterminate, State::Showing,    State::Visible,
-    State::Editable, State::MultiLine,     State::SingleLine, State::Horizontal,
+inline constexpr std::array<State, 13> all_states = {
+    State::Enabled,       State::Focusable,  State::Focused, State::Checkable, State::Checked,
+    State::Indeterminate, State::Showing,    State::Visible, State::Editable,  State::MultiLine,
+    State::SingleLine,    State::Horizontal, State::Active,
 };
 
 enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
@@ -148,8 +149,10 @@ class Tree {
     virtual std::vector<std::string> actions(const Control& control) const = 0;
     virtual Control* focused() const = 0;
 
-    // From the backend: where a text box's caret is, which the runtime does not store.
+    // From the backend: where a text box's caret is and whether the window has the keyboard,
+    // which the runtime does not store.
     virtual void caret_moved(Control& text_box, Caret caret) = 0;
+    virtual void window_activated(bool active) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the
     // control cannot do it (no such action, a value out of range, input closed).

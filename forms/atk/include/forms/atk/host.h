@@ -25,7 +25,6 @@ class Host {
     virtual std::string toolkit_version() = 0;
     // The screen position of the window's client area.
     virtual void window_origin(int& x, int& y) = 0;
-    virtual bool window_active() = 0;
     // Moves the keyboard focus to a control, as the user would; false when it cannot take it.
     virtual bool grab_focus(Control& control) = 0;
 
