@@ -1,8 +1,9 @@
 # The two commands a person needs: `make run` and `make test`. Each installs what is missing first.
 BUILD_DIR := build
+WEB_DIR := build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps deps-test configure screenshot bench asan fuzz package format clean
+.PHONY: run test build web deps deps-test configure screenshot bench asan fuzz package format clean
 
 # The program alone, one line per step; a failing step shows its output in full.
 run: deps
@@ -12,14 +13,24 @@ run: deps
 	@./$(BUILD_DIR)/Sample
 
 # Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
-# is found, then everything is built.
-test: deps-test
+# is found, then everything is built: the program, and the web page with its suites.
+test: deps-test web tests/web/node_modules/.package-lock.json
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build: configure
 	cmake --build --preset default -j $(JOBS)
+
+# The page: index.html, Sample.js and Sample.wasm in build-web/, served as they are.
+web: deps-test
+	@test -f $(WEB_DIR)/CMakeCache.txt || cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+# puppeteer-core for the page's tests, as the lock file pins it; it drives Debian's Chromium.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
 
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
@@ -30,14 +41,17 @@ deps:
 deps-test:
 	@tools/install-deps test
 
-screenshot: deps-test build
+screenshot: deps-test build web tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png
 
-bench: deps-test build
+bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
-	bench/startup $(BUILD_DIR)/Sample
+	xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ./$(BUILD_DIR)/bench/textbox_bench
+	-bench/startup $(BUILD_DIR)/Sample  # a missed target is said, and the others still run
 	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
+	node bench/page.mjs $(WEB_DIR)
 
 asan: deps-test
 	cmake --preset asan
@@ -57,4 +71,4 @@ format:
 	tools/format
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) $(WEB_DIR) build-asan build-fuzz

@@ -15,8 +15,9 @@ function(sample_embed target)
     endforeach()
     add_custom_command(OUTPUT ${out}
         COMMAND embed ${out} ${ARG_NAMESPACE} ${args}
-        DEPENDS embed ${deps}
+        DEPENDS $<TARGET_FILE:embed> ${deps}
         COMMENT "Embedding ${target}")
     add_library(${target} STATIC ${out})
+    add_dependencies(${target} embed)
     target_link_libraries(${target} PUBLIC forms_embedded)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -96,19 +97,63 @@ volatile double one = 1.0;
 volatile double huge = 1e308;
 volatile double tiny = 1e-308;
 
+// The check is tested in both ways on every machine that has both; the result check alone runs
+// everywhere (it is the only one in WebAssembly). Only the flags tell a division by zero from an
+// overflow: the result is infinite either way.
+struct CheckWay {
+    const char* name;
+    double (*check)(double);
+    const char* division;
+    const char* overflow;
+};
+const CheckWay check_ways[] = {
+    {"status", forms::checked_by_status, "division by zero", "overflow"},
+    {"result", forms::checked_by_result, "overflow or division by zero",
+     "overflow or division by zero"},
+};
+
+bool available(const CheckWay& way) {
+    return way.check != forms::checked_by_status ||
+           forms::floating_check() == forms::FloatingCheck::Status;
+}
+
+bool is_this_machines(const CheckWay& way) {
+    return (way.check == forms::checked_by_status) ==
+           (forms::floating_check() == forms::FloatingCheck::Status);
+}
+
 TEST(FloatingPointCheck, RaisesOnInvalidDivisionByZeroAndOverflow) {
-    forms::clear_floating_status();
     using Error = std::pair<ErrorCode, std::string>;
     const auto floating = [](const char* what) {
         return Error{ErrorCode::FloatingPoint, std::string("Floating-point error: ") + what};
     };
-    EXPECT_EQ(error_of([] { forms::checked(zero / zero); }), floating("invalid operation"));
-    EXPECT_EQ(error_of([] { forms::checked(one / zero); }), floating("division by zero"));
-    EXPECT_EQ(error_of([] { forms::checked(huge * 10.0 * one); }), floating("overflow"));
-    EXPECT_EQ(error_of([] { forms::checked(std::sqrt(-one)); }), floating("invalid operation"));
+    for (const CheckWay& way : check_ways) {
+        if (!available(way)) continue;
+        SCOPED_TRACE(way.name);
+        forms::clear_floating_status();  // the result check leaves the flags as they are
+        EXPECT_EQ(error_of([&] { way.check(zero / zero); }), floating("invalid operation"));
+        EXPECT_EQ(error_of([&] { way.check(one / zero); }), floating(way.division));
+        EXPECT_EQ(error_of([&] { way.check(huge * 10.0 * one); }), floating(way.overflow));
+        EXPECT_EQ(error_of([&] { way.check(std::sqrt(-one)); }), floating("invalid operation"));
+        if (!is_this_machines(way)) continue;
+        // checked() is this machine's way.
+        EXPECT_EQ(error_of([] { forms::checked(zero / zero); }), floating("invalid operation"));
+        EXPECT_EQ(error_of([] { forms::checked(one / zero); }), floating(way.division));
+        EXPECT_EQ(error_of([] { forms::checked(huge * 10.0 * one); }), floating(way.overflow));
+        EXPECT_EQ(error_of([] { forms::checked(std::sqrt(-one)); }), floating("invalid operation"));
+    }
 }
 
 TEST(FloatingPointCheck, PassesInexactUnderflowAndDenormalResults) {
+    for (const CheckWay& way : check_ways) {
+        if (!available(way)) continue;
+        SCOPED_TRACE(way.name);
+        forms::clear_floating_status();
+        EXPECT_EQ(way.check(one / 3.0), 1.0 / 3.0);
+        EXPECT_NO_THROW(way.check(tiny / 1e10));
+        EXPECT_NO_THROW(way.check(tiny * tiny));
+        EXPECT_EQ(way.check(85.5 * one + 3694.0), 3779.5);
+    }
     forms::clear_floating_status();
     EXPECT_EQ(forms::checked(one / 3.0), 1.0 / 3.0);
     EXPECT_NO_THROW(forms::checked(tiny / 1e10));
@@ -120,6 +165,46 @@ TEST(FloatingPointCheck, StatusIsClearedOnceChecked) {
     forms::clear_floating_status();
     EXPECT_THROW(forms::checked(one / zero), RuntimeError);
     EXPECT_NO_THROW(forms::checked(one + one));
+}
+
+// Where the two ways part: a fault in the middle of a computation whose result is finite again
+// is seen only by the flags, and a non-finite operand that no operation made is seen only by the
+// result. Neither can happen in the program, whose operands are finite property values.
+TEST(FloatingPointCheck, TheWaysPartOnlyOnFaultsHiddenFromTheResult) {
+    const double inf = std::numeric_limits<double>::infinity();
+    volatile double infinite = inf;
+    EXPECT_NO_THROW(forms::checked_by_result(one / (one / zero)));  // 1 / inf is 0
+    EXPECT_THROW(forms::checked_by_result(infinite * one), RuntimeError);
+    if (forms::floating_check() == forms::FloatingCheck::Status) {
+        forms::clear_floating_status();
+        EXPECT_THROW(forms::checked_by_status(one / (one / zero)), RuntimeError);
+        forms::clear_floating_status();
+        EXPECT_NO_THROW(forms::checked_by_status(infinite * one));
+    }
+}
+
+TEST(Decimal, ReadsFixedNotationInBothWays) {
+    const struct {
+        std::string text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0", 0.0},       {"12", 12.0},  {"9.75", 9.75},
+        {".5", 0.5},      {"5.", 5.0},   {"0.1", 0.1},
+        {"4335", 4335.0}, {"007", 7.0},  {"", {}},
+        {".", {}},        {"1.2.3", {}}, {"1e5", {}},
+        {"-1", {}},       {"+1", {}},    {" 1", {}},
+        {"1 ", {}},       {"inf", {}},   {"nan", {}},
+        {"0x10", {}},     {"1,5", {}},   {std::string(400, '9'), {}},  // beyond every double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(forms::decimal(c.text), c.value);
+        EXPECT_EQ(forms::decimal_portable(c.text), c.value);
+    }
+    // Correct rounding on a value with more digits than a double holds.
+    EXPECT_EQ(forms::decimal_portable("0.30000000000000001665"), 0.3);
+    EXPECT_EQ(forms::decimal_portable("123456789012345678901234567890"),
+              123456789012345678901234567890.0);
 }
 
 }  // namespace

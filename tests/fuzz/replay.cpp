@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
     std::sort(inputs.begin(), inputs.end());
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), {}};
         if (!in.eof() && in.fail()) {
             std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
             return 1;
         }
+        // A copy holds exactly the input, as libFuzzer's does, so that the sanitizer sees a
+        // read past its end (the read buffer may have grown larger).
+        const std::vector<std::uint8_t> bytes(read);
         // Printed first, so that a crash shows which input caused it.
         std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
         std::fflush(stdout);

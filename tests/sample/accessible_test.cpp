@@ -26,16 +26,25 @@ using ::testing::UnorderedElementsAre;
 class Recorder : public forms::accessible::Listener {
   public:
     void notify(const Notification& n) override {
-        std::string line = n.control->name() + " " + std::string(what_name(n.what));
+        // Appended piece by piece: GCC 12's optimiser warns (wrongly) of overlapping copies
+        // when a text is put in front of a string.
+        std::string line = n.control->name() + " ";
+        line += what_name(n.what);
         if (n.what == Notification::What::StateChanged) {
-            line += " " + std::string(state_name(n.state)) + (n.on ? " on" : " off");
+            line += ' ';
+            line += state_name(n.state);
+            line += n.on ? " on" : " off";
         }
         if (n.what == Notification::What::TextInserted ||
             n.what == Notification::What::TextDeleted) {
-            line += " " + std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" +
-                    n.text + "\"";
+            line += ' ';
+            line +=
+                std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
         }
-        if (n.what == Notification::What::CaretMoved) line += " " + std::to_string(n.offset);
+        if (n.what == Notification::What::CaretMoved) {
+            line += ' ';
+            line += std::to_string(n.offset);
+        }
         lines.push_back(line);
     }
     std::vector<std::string> take() { return std::exchange(lines, {}); }

@@ -75,6 +75,14 @@ Control& Window::add(Kind kind, std::string name, Control* container) {
     return added;
 }
 
+bool accepts_input(const Control& control) {
+    for (const Control* c = &control; c; c = c->container()) {
+        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
+        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
+    }
+    return true;
+}
+
 std::vector<Control*> tab_order(const Window& window) {
     std::vector<Control*> order;
     for (const auto& control : window.controls()) {
@@ -92,14 +100,6 @@ void Window::set_focused(Control* control) {
     if (control == focused_) return;
     Control* from = std::exchange(focused_, control);
     if (observer_ != nullptr) observer_->focus_moved(from, control);
-}
-
-bool accepts_input(const Control& control) {
-    for (const Control* c = &control; c; c = c->container()) {
-        if (c->has(Prop::Enabled) && !c->boolean(Prop::Enabled)) return false;
-        if (c->has(Prop::Visible) && !c->boolean(Prop::Visible)) return false;
-    }
-    return true;
 }
 
 namespace {

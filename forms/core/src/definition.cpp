@@ -318,9 +318,11 @@ class Reader {
             if (result.ec == std::errc() && hex > 0xFFFFFFFFull)
                 result.ec = std::errc::result_out_of_range;
             value = static_cast<double>(hex);
+        } else if (const std::optional<double> read = decimal(body)) {
+            value = *read;
+            result.ptr = body.data() + body.size();
         } else {
-            result = std::from_chars(body.data(), body.data() + body.size(), value,
-                                     std::chars_format::fixed);
+            result.ec = std::errc::invalid_argument;
         }
         if (body.empty() || result.ec != std::errc() || result.ptr != body.data() + body.size() ||
             !std::isfinite(value)) {

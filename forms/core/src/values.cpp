@@ -1,9 +1,12 @@
 #include "forms/values.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <sstream>
+#include <stdexcept>
 
 #include "forms/errors.h"
 
@@ -93,21 +96,96 @@ std::string number_to_text(long long value) {
     return text;
 }
 
+namespace {
+
+// Digits with at most one point and at least one digit: what from_chars reads in fixed notation,
+// without a sign.
+bool is_fixed_decimal(std::string_view text) {
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// The machine keeps floating-point status flags where the three that the check needs exist.
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
+constexpr bool has_status_flags = true;
+#else
+constexpr bool has_status_flags = false;
+#endif
+
+[[noreturn]] void floating_point_error(const char* what) {
+    throw RuntimeError(ErrorCode::FloatingPoint, std::string("Floating-point error: ") + what);
+}
+
+}  // namespace
+
+std::optional<double> decimal_portable(std::string_view text) {
+    if (!is_fixed_decimal(text)) return std::nullopt;
+    // The classic locale reads a point as the decimal point whatever the program's locale is,
+    // and the stream rounds to nearest as from_chars does.
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    if (in.fail() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> decimal(std::string_view text) {
+#if defined(__cpp_lib_to_chars)
+    if (!is_fixed_decimal(text)) return std::nullopt;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+#else
+    return decimal_portable(text);
+#endif
+}
+
+FloatingCheck floating_check() {
+    return has_status_flags ? FloatingCheck::Status : FloatingCheck::Result;
+}
+
 void clear_floating_status() { std::feclearexcept(FE_ALL_EXCEPT); }
 
-double checked(double value) {
+double checked_by_status(double value) {
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
     // The result must exist before the status is read: keep the compiler from moving the
     // computation past the test or dropping it.
     asm volatile("" : "+m"(value));
     const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     std::feclearexcept(FE_ALL_EXCEPT);
-    if (raised) {
-        const char* what = (raised & FE_INVALID)     ? "invalid operation"
-                           : (raised & FE_DIVBYZERO) ? "division by zero"
-                                                     : "overflow";
-        throw RuntimeError(ErrorCode::FloatingPoint, std::string("Floating-point error: ") + what);
-    }
+    if (raised & FE_INVALID) floating_point_error("invalid operation");
+    if (raised & FE_DIVBYZERO) floating_point_error("division by zero");
+    if (raised & FE_OVERFLOW) floating_point_error("overflow");
     return value;
+#else
+    (void)value;
+    throw std::logic_error("this machine keeps no floating-point status flags");
+#endif
+}
+
+double checked_by_result(double value) {
+    if (std::isnan(value)) floating_point_error("invalid operation");
+    if (std::isinf(value)) floating_point_error("overflow or division by zero");
+    return value;
+}
+
+double checked(double value) {
+    return has_status_flags ? checked_by_status(value) : checked_by_result(value);
 }
 
 }  // namespace forms

@@ -107,7 +107,6 @@ class Window {
 
 // The controls that the Tab key visits, in TabIndex order across containers.
 std::vector<Control*> tab_order(const Window& window);
-
 // Whether the user reaches a control: it and every container around it enabled and visible.
 bool accepts_input(const Control& control);
 // The controls of a Group kind in one container that accept input, in TabIndex order.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace forms {
@@ -63,11 +65,29 @@ Single to_single(double value);
 // Decimal digits, preceded by a blank for 0 and positive values and by "-" for negative ones.
 std::string number_to_text(long long value);
 
+// An unsigned decimal in fixed notation ("12", "9.75", ".5", "5."), read to the nearest double;
+// empty unless the whole text is such a number and finite. Uses the standard library's
+// floating-point from_chars where it has one, and decimal_portable otherwise.
+std::optional<double> decimal(std::string_view text);
+// The same reading without floating-point from_chars, for libraries that lack it (WebAssembly's).
+std::optional<double> decimal_portable(std::string_view text);
+
+// The floating-point check after a computation of the program raises the floating-point error
+// when the computation ended in an invalid operation, a division by zero or an overflow;
+// inexact, underflowing and denormal results raise nothing. Where the machine keeps status
+// flags, the check reads them, so a fault anywhere in the computation counts. Where it keeps
+// none (WebAssembly), it looks at the result: NaN is an invalid operation, an infinity an
+// overflow or a division by zero. For the program's computations, on the finite values that
+// properties hold, both agree (see values_test.cpp for where they part).
+enum class FloatingCheck { Status, Result };
+FloatingCheck floating_check();
+
 // Clears the floating-point status; the runtime calls it after each property call.
 void clear_floating_status();
-// The check after a computation of the program: raises the floating-point error when the
-// computation ended in an invalid operation, a division by zero or an overflow. Inexact,
-// underflowing and denormal results raise nothing. Pass the computation's result through it.
+// The check, in this machine's way. Pass the computation's result through it.
 double checked(double value);
+// Each way on its own; checked_by_status throws std::logic_error where there are no flags.
+double checked_by_status(double value);
+double checked_by_result(double value);
 
 }  // namespace forms

@@ -7,9 +7,12 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "forms/schema.h"
+#include "selection.h"
 #include "units.h"
 #include "views/box_and_label_types.h"
 
@@ -39,26 +42,12 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         color(FL_BACKGROUND2_COLOR);
         selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
+        // Pastes come through our own receiver: FLTK's fails on large texts.
+        add_key_binding('v', FL_CTRL, paste_clipboard);
+        add_key_binding(FL_Insert, FL_SHIFT, paste_clipboard);
     }
     ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
     Fl_Widget& widget() override { return *this; }
-
-    int handle(int event) override {
-        // Every compose sequence of the user's locale, from the first key typed here on.
-        if (event == FL_FOCUS && context_.input_method != nullptr && window() != nullptr &&
-            window()->shown()) {
-            context_.input_method->use_full(fl_xid(window()));
-        }
-        // The selection shows only while the box has the focus; it is kept for its return.
-        if (event == FL_FOCUS) {
-            selection_color(FL_SELECTION_COLOR);
-            redraw();
-        } else if (event == FL_UNFOCUS) {
-            selection_color(color());
-            redraw();
-        }
-        return Fl_Text_Editor::handle(event);
-    }
 
     // FLTK shows the vertical bar only once the text fills the box; a text box that has one
     // shows it always. Lines wrap at the same width either way.
@@ -72,6 +61,48 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         mVScrollBar->resize(ix + iw - bar, iy, bar, mHScrollBar->visible() ? ih - bar : ih);
         mVScrollBar->value(0, 1, 0, 1);
         mVScrollBar->show();
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_FOCUS:
+                // Every compose sequence of the user's locale, from the first key typed here on.
+                if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
+                    context_.input_method->use_full(fl_xid(window()));
+                }
+                // The selection shows only while the box has the focus; it is kept for its return.
+                selection_color(FL_SELECTION_COLOR);
+                redraw();
+                break;
+            case FL_UNFOCUS:
+                selection_color(color());
+                redraw();
+                break;
+            case FL_PUSH:
+                if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
+                // As FLTK's editor does, less its paste: the primary selection goes in where the
+                // click is.
+                if (Fl_Group::handle(event)) return 1;
+                dragType = DRAG_NONE;
+                OwnedBuffer::text_buffer.unselect();
+                insert_position(xy_to_position(Fl::event_x(), Fl::event_y(), CURSOR_POS));
+                take_focus();
+                paste(Selection::Primary);
+                return 1;
+            case FL_KEYBOARD:
+                if (Fl::focus() == this && !typing_fits()) {
+                    refuse();
+                    return 1;
+                }
+                break;
+            case FL_DND_ENTER:
+            case FL_DND_DRAG:
+            case FL_DND_RELEASE:
+                return 0;  // a drop would arrive through FLTK's receiver
+            default:
+                break;
+        }
+        return Fl_Text_Editor::handle(event);
     }
 
     void update(Prop prop) override {
@@ -112,6 +143,55 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     }
 
   private:
+    static int paste_clipboard(int, Fl_Text_Editor* editor) {
+        static_cast<TextBoxView*>(editor)->paste(Selection::Clipboard);
+        return 1;
+    }
+
+    void paste(Selection selection) {
+        paste_.request(selection, fl_event_time, [this](Received received) {
+            switch (received.outcome) {
+                case Received::Outcome::Empty:
+                    return;
+                case Received::Outcome::TooLarge:
+                    return refuse();
+                case Received::Outcome::Failed:
+                    std::fprintf(stderr, "cannot paste: %s\n", received.problem.c_str());
+                    return refuse();
+                case Received::Outcome::Text:
+                    break;
+            }
+            if (!fits(received.text.size())) return refuse();
+            OwnedBuffer::text_buffer.remove_selection();
+            insert(received.text.c_str());
+            show_insert_position();
+            set_changed();
+        });
+    }
+
+    void refuse() const {
+        deliver([this] { runtime().beep(); });
+    }
+
+    // Whether the text, with its selection replaced by `added` bytes, stays within the capacity.
+    bool fits(std::size_t added) {
+        int start = 0, end = 0;
+        const std::size_t selected =
+            OwnedBuffer::text_buffer.selection_position(&start, &end) ? end - start : 0;
+        const auto length = static_cast<std::size_t>(OwnedBuffer::text_buffer.length());
+        return length - selected + added <= kTextBoxCapacity;
+    }
+
+    // Whether a key that types text leaves it within the capacity.
+    bool typing_fits() {
+        const int key = Fl::event_key();
+        if (key == FL_Enter || key == FL_KP_Enter) return fits(1);
+        if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) return true;
+        const char* typed = Fl::event_text();
+        if (Fl::event_length() == 0 || static_cast<unsigned char>(typed[0]) < ' ') return true;
+        return fits(static_cast<std::size_t>(Fl::event_length()));
+    }
+
     // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
     // horizontal bar to reach their ends.
     void layout_text() {
@@ -147,6 +227,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
 
     bool setting_ = false;
     bool vertical_bar_ = false;
+    SelectionReceiver paste_{kTextBoxCapacity};
 };
 
 }  // namespace

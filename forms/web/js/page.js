@@ -1,0 +1,586 @@
+// The page's side of the forms runtime's web backend. The C++ backend (compiled to WebAssembly)
+// decides everything; this builds the DOM elements it asks for, keeps them as it says, hands the
+// user's actions back to it, and owns what only the browser has: timers, sound, the report.
+//
+// Controls are known by number: their place in the runtime's list of controls, the window 0.
+var formsPage = (() => {
+  const views = [];           // by control number: {kind, element, focus, ...}
+  const timers = new Map();   // control number -> {interval, due, handle}
+  let host = null;            // where windows go
+  let input = true;           // false once the program is ending: no more actions or ticks
+  let audio = null;           // the AudioContext, made on the first beep
+  let sounding = 0;           // beeps still playing; the context is suspended at 0
+  let beeps = 0;              // beeps asked for, for tests
+  const timing = {shown: 0, painted: 0};  // ms after navigation, for the benchmarks
+
+  const px = (n) => n + 'px';
+  const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
+  const deliver = (action) => { if (input) action(); };
+
+  // Strings go to the runtime as UTF-8 in the module's memory, for the length of one call.
+  function withText(text, action) {
+    const size = lengthBytesUTF8(text) + 1;
+    const pointer = _malloc(size);
+    stringToUTF8(text, pointer, size);
+    try { action(pointer); } finally { _free(pointer); }
+  }
+
+  // Canvases have as many pixels as the screen shows; a zoom changes that, so they are drawn
+  // again at the new ratio.
+  let ratio = window.devicePixelRatio || 1;
+  window.addEventListener('resize', () => {
+    const now = window.devicePixelRatio || 1;
+    if (now === ratio) return;
+    ratio = now;
+    deliver(() => _forms_redraw());
+  });
+
+  function element(tag, className, parent) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  // --- Controls ---------------------------------------------------------------------------
+
+  function makeWindow(id, view) {
+    const win = element('section', 'forms-window');
+    const title = element('div', 'forms-title', win);
+    view.caption = element('span', 'forms-caption', title);
+    const close = element('button', 'forms-close', title);
+    close.type = 'button';
+    close.tabIndex = -1;
+    close.title = 'Close';
+    close.setAttribute('aria-label', 'Close');
+    close.addEventListener('click', () => deliver(() => _forms_close(id)));
+    view.client = element('div', 'forms-client', win);
+    view.element = win;
+    view.inner = view.client;
+    win.hidden = true;
+    // The runtime answers the keys (Tab in its own order, the arrows in a group of option
+    // buttons, Enter and Space on buttons, the scroll bar's keys); what it answers, the browser
+    // does not also do. A text box keeps the keys it edits with.
+    win.addEventListener('keydown', (event) => {
+      const key = keyOf(event);
+      if (key < 0) return;
+      let answered = 0;
+      deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
+      if (answered) event.preventDefault();
+    });
+    // A control the user focused (a click, say) is the runtime's focused control too.
+    win.addEventListener('focusin', (event) => {
+      const control = event.target.closest('[data-control]');
+      if (control && control !== win) deliver(() => _forms_focus(Number(control.dataset.control)));
+    });
+    (host || document.body).appendChild(win);
+  }
+
+  // Tab from outside the window (after a click on the page around it) brings the focus back to
+  // the control that had it.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (document.activeElement && document.activeElement.closest('.forms-window')) return;
+    const id = views.findIndex((v) => v && v.kind === 'Form' && !v.element.hidden &&
+                                      v.element.isConnected);
+    if (id < 0 || !input) return;
+    event.preventDefault();
+    _forms_refocus(id);
+  });
+
+  // The runtime's keys, in the order of its Key (kind.h); -1 for any other.
+  const keys = ['Tab', 'Enter', ' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
+                'PageDown', 'Home', 'End'];
+  function keyOf(event) {
+    if (event.altKey || event.ctrlKey || event.metaKey) return -1;
+    return keys.indexOf(event.key);
+  }
+
+  function makeFrame(view) {
+    const frame = element('div', 'forms-frame');
+    const set = element('fieldset', '', frame);
+    view.caption = element('legend', '', set);
+    view.element = frame;
+    view.inner = set;  // children sit in the fieldset, placed from the frame's corner
+  }
+
+  function makeChoice(id, view, type, group) {
+    const label = element('label', 'forms-' + type);
+    const box = element('input', '', label);
+    box.type = type;
+    box.tabIndex = -1;
+    if (group !== undefined) box.name = 'forms-group-' + group;
+    view.caption = element('span', '', label);
+    view.element = label;
+    view.focus = box;
+    box.addEventListener('click', () => deliver(() => _forms_click(id)));
+  }
+
+  function makeButton(id, view) {
+    const button = element('button', 'forms-button');
+    button.type = 'button';
+    button.tabIndex = -1;
+    view.caption = element('span', '', button);
+    view.element = button;
+    view.focus = button;
+    button.addEventListener('click', () => deliver(() => _forms_click(id)));
+  }
+
+  function makeLabel(view) {
+    view.element = element('div', 'forms-label');
+    view.caption = element('span', '', view.element);
+  }
+
+  function makeTextBox(id, view) {
+    const area = element('textarea', 'forms-text');
+    area.tabIndex = -1;
+    area.spellcheck = false;
+    view.element = area;
+    view.focus = area;
+    area.addEventListener('input', () => deliver(() => withText(area.value, (p) => _forms_type(id, p))));
+  }
+
+  function makePictureBox(view) {
+    const box = element('div', 'forms-picture');
+    box.tabIndex = -1;
+    view.inner = element('div', 'forms-picture-area', box);
+    view.element = box;
+    view.focus = box;
+  }
+
+  function makeCanvas(view, className) {
+    const canvas = element('canvas', className);
+    canvas.setAttribute('aria-hidden', 'true');
+    view.element = canvas;
+  }
+
+  // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
+  // LargeChange towards the pointer, a thumb to drag (Scroll while dragging, Change on release).
+  function makeScrollBar(id, view) {
+    const bar = element('div', 'forms-scrollbar');
+    bar.setAttribute('role', 'scrollbar');
+    bar.setAttribute('aria-orientation', 'horizontal');
+    bar.tabIndex = -1;
+    const left = element('div', 'forms-arrow forms-arrow-left', bar);
+    const track = element('div', 'forms-track', bar);
+    const thumb = element('div', 'forms-thumb', track);
+    const right = element('div', 'forms-arrow forms-arrow-right', bar);
+    Object.assign(view, {element: bar, focus: bar, track, thumb, min: 0, max: 0, value: 0});
+
+    const actions = {lineLeft: 0, lineRight: 1, pageLeft: 2, pageRight: 3};
+    const scroll = (action) => deliver(() => _forms_scroll(id, action));
+    // A held arrow or track repeats, as the desktop's does, until released or the thumb has
+    // come to the pointer.
+    let repeat = null;
+    const stopRepeat = () => { clearTimeout(repeat); repeat = null; };
+    const hold = (event, step, wanted) => {
+      event.preventDefault();
+      bar.focus();
+      event.currentTarget.setPointerCapture(event.pointerId);
+      const again = (delay) => {
+        if (wanted && !wanted()) return stopRepeat();
+        step();
+        repeat = setTimeout(() => again(50), delay);
+      };
+      again(400);
+    };
+    const arrow = (button, action) => {
+      button.addEventListener('pointerdown', (event) => hold(event, () => scroll(action)));
+      button.addEventListener('pointerup', stopRepeat);
+      button.addEventListener('pointercancel', stopRepeat);
+    };
+    arrow(left, actions.lineLeft);
+    arrow(right, actions.lineRight);
+    track.addEventListener('pointerdown', (event) => {
+      if (event.target === thumb) return;
+      const x = event.clientX;
+      const side = () => {
+        const box = thumb.getBoundingClientRect();
+        return x < box.left ? actions.pageLeft : x >= box.right ? actions.pageRight : -1;
+      };
+      const first = side();
+      hold(event, () => scroll(first), () => side() === first);
+    });
+    track.addEventListener('pointerup', stopRepeat);
+    track.addEventListener('pointercancel', stopRepeat);
+
+    let grab = null;  // where in the thumb the pointer took it
+    thumb.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      bar.focus();
+      thumb.setPointerCapture(event.pointerId);
+      grab = event.clientX - thumb.getBoundingClientRect().left;
+    });
+    thumb.addEventListener('pointermove', (event) => {
+      if (grab === null) return;
+      const box = track.getBoundingClientRect();
+      const travel = box.width - thumb.offsetWidth;
+      const fraction = travel > 0 ? (event.clientX - grab - box.left) / travel : 0;
+      const clamped = Math.min(1, Math.max(0, fraction));
+      const value = Math.round(view.min + clamped * (view.max - view.min));
+      deliver(() => _forms_drag(id, value));
+    });
+    const release = () => {
+      if (grab === null) return;
+      grab = null;
+      deliver(() => _forms_release(id));
+    };
+    thumb.addEventListener('pointerup', release);
+    thumb.addEventListener('pointercancel', release);
+
+    // The wheel's notches, as the runtime counts them: positive down (or right).
+    bar.addEventListener('wheel', (event) => {
+      event.preventDefault();
+      const delta = event.deltaY || event.deltaX;
+      const notches = Math.sign(delta) * Math.max(1, Math.round(Math.abs(delta) / 100));
+      deliver(() => _forms_wheel(id, notches));
+    }, {passive: false});
+  }
+
+  function placeThumb(view) {
+    const range = view.max - view.min;
+    const fraction = range !== 0 ? (view.value - view.min) / range : 0;
+    const travel = view.track.clientWidth - view.thumb.offsetWidth;
+    view.thumb.style.left = px(Math.round(fraction * travel));
+  }
+
+  // --- What the backend calls ---------------------------------------------------------------
+
+  function create(id, name, kind, parent, group) {
+    const view = {kind, name};
+    switch (kind) {
+      case 'Timer': views[id] = view; return;  // nothing to show
+      case 'Form': makeWindow(id, view); break;
+      case 'Frame': makeFrame(view); break;
+      case 'OptionButton': makeChoice(id, view, 'radio', group); break;
+      case 'CheckBox': makeChoice(id, view, 'checkbox'); break;
+      case 'CommandButton': makeButton(id, view); break;
+      case 'Label': makeLabel(view); break;
+      case 'TextBox': makeTextBox(id, view); break;
+      case 'PictureBox': makePictureBox(view); break;
+      case 'HScrollBar': makeScrollBar(id, view); break;
+      case 'Shape': makeCanvas(view, 'forms-shape'); break;
+      case 'Image': makeCanvas(view, 'forms-image'); break;
+      default: return;
+    }
+    views[id] = view;
+    view.element.dataset.control = id;
+    view.element.dataset.name = name;
+    if (kind !== 'Form') views[parent].inner.appendChild(view.element);
+  }
+
+  // The view of a control that shows on the page (not a timer's).
+  function view(id) { return views[id] && views[id].element ? views[id] : null; }
+
+  return {
+    // Where the windows go (the page's own element), before the program starts.
+    setHost(element) { host = element; },
+    create,
+    place(id, x, y, w, h) {
+      const v = view(id);
+      if (!v) return;
+      const target = v.kind === 'Form' ? v.client : v.element;
+      if (v.kind === 'Shape') {
+        // A moving shape only moves its own layer: no layout and no repaint of its container.
+        target.style.transform = `translate(${px(x)}, ${px(y)})`;
+      } else if (v.kind !== 'Form') {
+        target.style.left = px(x);
+        target.style.top = px(y);
+      }
+      target.style.width = px(w);
+      target.style.height = px(h);
+      if (v.kind === 'HScrollBar') placeThumb(v);
+    },
+    caption(id, text) {
+      const v = view(id);
+      if (!v || !v.caption) return;
+      v.caption.textContent = text;
+      if (v.kind === 'Form') v.element.setAttribute('aria-label', text);
+    },
+    font(id, family, points, weight, italic, underline, strikethrough) {
+      const v = view(id);
+      if (!v) return;
+      const s = (v.caption && v.kind === 'Frame' ? v.caption : v.element).style;
+      s.fontFamily = family;
+      s.fontSize = points + 'pt';
+      s.fontWeight = weight;
+      s.fontStyle = italic ? 'italic' : 'normal';
+      s.textDecoration = [underline ? 'underline' : '', strikethrough ? 'line-through' : '']
+                             .join(' ').trim() || 'none';
+    },
+    // A colour, or the kind's default (-1).
+    colour(id, which, rgb) {
+      const v = view(id);
+      if (!v) return;
+      const target = v.kind === 'Form' ? v.client : v.kind === 'PictureBox' ? v.inner : v.element;
+      target.style[which === 0 ? 'backgroundColor' : 'color'] = rgb < 0 ? '' : css(rgb);
+    },
+    visible(id, shown) {
+      const v = view(id);
+      if (v && v.kind !== 'Form') v.element.hidden = !shown;
+    },
+    enabled(id, on) {
+      const v = view(id);
+      if (!v) return;
+      // A disabled fieldset disables the controls inside it, as a disabled frame does.
+      const target = v.kind === 'Frame' ? v.inner : v.focus || v.element;
+      if ('disabled' in target) target.disabled = !on;
+      v.element.classList.toggle('forms-disabled', !on);
+      if (!('disabled' in target)) target.setAttribute('aria-disabled', String(!on));
+    },
+    // Option buttons and check boxes: 0 clear, 1 set, 2 grayed.
+    checked(id, state) {
+      const v = view(id);
+      if (!v || !v.focus) return;
+      v.focus.checked = state === 1;
+      v.focus.indeterminate = state === 2;
+    },
+    range(id, min, max, value) {
+      const v = view(id);
+      if (!v || v.kind !== 'HScrollBar') return;
+      Object.assign(v, {min, max, value});
+      v.element.setAttribute('aria-valuemin', String(Math.min(min, max)));
+      v.element.setAttribute('aria-valuemax', String(Math.max(min, max)));
+      v.element.setAttribute('aria-valuenow', String(value));
+      placeThumb(v);
+    },
+    text(id, text) {
+      const v = view(id);
+      if (v && v.kind === 'TextBox' && v.element.value !== text) v.element.value = text;
+    },
+    // Label: 0 left, 1 right, 2 centred; a single border or none.
+    labelStyle(id, alignment, border) {
+      const v = view(id);
+      if (!v) return;
+      v.element.style.textAlign = ['left', 'right', 'center'][alignment] || 'left';
+      v.element.classList.toggle('forms-bordered', border);
+    },
+    pictureBorder(id, border) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-sunken', border);
+    },
+    // The canvas of a shape or an image at w x h CSS pixels; its context draws in CSS pixels.
+    canvas(id, w, h) {
+      const v = view(id);
+      if (!v) return null;
+      const ratio = window.devicePixelRatio || 1;
+      const c = v.element;
+      c.width = Math.max(1, Math.round(w * ratio));
+      c.height = Math.max(1, Math.round(h * ratio));
+      const context = c.getContext('2d');
+      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      context.clearRect(0, 0, w, h);
+      return context;
+    },
+    show(id) {
+      const v = view(id);
+      if (!v) return;
+      v.element.hidden = false;
+      timing.shown = performance.now();
+      // The second frame's callback runs once the first frame with the window has been painted.
+      requestAnimationFrame(() => requestAnimationFrame(() => { timing.painted = performance.now(); }));
+    },
+    focus(id) {
+      const v = view(id);
+      if (v && v.focus) v.focus.focus({focusVisible: true});
+    },
+    timer(id, interval) {
+      const running = timers.get(id);
+      if (running && running.interval === interval && interval > 0) return;  // keeps its rhythm
+      if (running) clearTimeout(running.handle);
+      timers.delete(id);
+      if (!(interval > 0) || !input) return;
+      const timer = {interval, due: performance.now() + interval, handle: 0};
+      // Each tick is due one interval after the last one was due, not after it ran, so the
+      // ticks keep their rate; one that comes a whole interval late starts the count anew.
+      const fire = () => {
+        const now = performance.now();
+        timer.due += timer.interval;
+        if (timer.due < now) timer.due = now + timer.interval;
+        timer.handle = setTimeout(fire, timer.due - now);
+        deliver(() => _forms_tick(id));
+      };
+      timer.handle = setTimeout(fire, interval);
+      timers.set(id, timer);
+    },
+    beep() {
+      ++beeps;
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      if (!audio) audio = new Context();
+      audio.resume();
+      const start = audio.currentTime;
+      const tone = audio.createOscillator();
+      const level = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 880;
+      level.gain.setValueAtTime(0.08, start);
+      level.gain.exponentialRampToValueAtTime(0.0001, start + 0.12);
+      tone.connect(level).connect(audio.destination);
+      ++sounding;
+      // A running context keeps the audio service busy; quiet, it is suspended.
+      tone.onended = () => { if (--sounding === 0) audio.suspend(); };
+      tone.start(start);
+      tone.stop(start + 0.12);
+    },
+    report(title, message) {
+      const dialog = element('dialog', 'forms-report', host || document.body);
+      dialog.setAttribute('role', 'alertdialog');
+      element('h2', '', dialog).textContent = title;
+      const text = element('p', '', dialog);
+      text.textContent = message;
+      const form = element('form', '', dialog);
+      form.method = 'dialog';
+      const ok = element('button', '', form);
+      ok.textContent = 'OK';
+      dialog.addEventListener('close', () => dialog.remove());
+      dialog.showModal();
+      ok.focus();
+    },
+    // The program has ended: no more actions or ticks. After a close the window goes; after an
+    // error it stays, disabled, under its report.
+    end(closed) {
+      input = false;
+      for (const timer of timers.values()) clearTimeout(timer.handle);
+      timers.clear();
+      for (const v of views) {
+        if (!v || v.kind !== 'Form') continue;
+        if (closed) {
+          v.element.remove();
+        } else {
+          v.element.inert = true;
+          v.element.classList.add('forms-ended');
+        }
+      }
+      const line = element('p', 'forms-ended-line', host || document.body);
+      line.textContent = 'The program has ended. Reload the page to start it again.';
+    },
+    // For tests: how many beeps were asked for, whether the audio is quiet, how many timers run,
+    // and a control's stored value as the runtime describes it.
+    beeps() { return beeps; },
+    audioState() { return audio ? audio.state : 'none'; },
+    runningTimers() { return timers.size; },
+    timing() { return timing; },
+    property(name, prop) {
+      const id = views.findIndex((v) => v && v.name === name);
+      if (id < 0) return null;
+      let result = '';
+      withText(prop, (p) => {
+        const text = _forms_describe(id, p);
+        result = UTF8ToString(text);
+        _free(text);
+      });
+      return result;
+    },
+  };
+})();
+
+// The painter's calls on the canvas being drawn (canvas_painter.cpp): paths come as 8 numbers an
+// element, colours as 0xRRGGBB, the enumerations as their order in painter.h.
+var formsCanvas = (() => {
+  let context = null;
+  let size = {width: 0, height: 0};
+  const blends = ['source-over', 'difference', 'multiply', 'screen'];
+  const rules = ['evenodd', 'nonzero'];
+  const caps = ['butt', 'square', 'round'];
+  const joins = ['miter', 'bevel', 'round'];
+  const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
+  const tiles = new Map();  // hatch and colour -> its tile
+
+  // The hatches' 8 x 8 tiles: lines on the last row or column, or on the diagonals.
+  const onTile = [
+    (x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y, (x, y) => x + y === 7,
+    (x, y) => x === 7 || y === 7, (x, y) => x === y || x + y === 7,
+  ];
+  function hatchPattern(hatch, rgb) {
+    const key = hatch + ':' + rgb;
+    if (!tiles.has(key)) {
+      const tile = document.createElement('canvas');
+      tile.width = tile.height = 8;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(8, 8);
+      for (let y = 0; y < 8; ++y) {
+        for (let x = 0; x < 8; ++x) {
+          if (!onTile[hatch](x, y)) continue;
+          const at = (y * 8 + x) * 4;
+          pixels.data.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], at);
+        }
+      }
+      t.putImageData(pixels, 0, 0);
+      tiles.set(key, tile);
+    }
+    return context.createPattern(tiles.get(key), 'repeat');
+  }
+
+  return {
+    begin(id, width, height) {
+      context = formsPage.canvas(id, width, height);
+      size = {width, height};
+      if (context) context.imageSmoothingEnabled = false;  // hatch tiles keep sharp pixels
+      return !!context;
+    },
+    trace(elements, count) {
+      context.beginPath();
+      let fresh = true;  // no current point: a line starts the sub-path, an arc is not joined
+      for (let i = 0; i < count; ++i) {
+        const e = elements.subarray(i * 8, i * 8 + 8);
+        const type = e[0], x = e[1], y = e[2], rx = e[3], ry = e[4], from = e[5], to = e[6];
+        const turn = e[7];
+        switch (type) {
+          case 0: context.moveTo(x, y); fresh = false; break;
+          case 1:
+            if (fresh) context.moveTo(x, y); else context.lineTo(x, y);
+            fresh = false;
+            break;
+          case 2:
+            if (!(rx > 0 && ry > 0)) break;
+            if (fresh) context.moveTo(x + rx * Math.cos(from), y + ry * Math.sin(from));
+            context.ellipse(x, y, rx, ry, 0, from, to, turn === 1);
+            fresh = false;
+            break;
+          case 3: fresh = true; break;
+          case 4: context.closePath(); break;
+        }
+      }
+    },
+    fill(rule, rgb, blend, hatch, background, backgroundBlend) {
+      context.save();
+      if (hatch >= 0) {
+        if (background >= 0) {
+          context.globalCompositeOperation = blends[backgroundBlend];
+          context.fillStyle = css(background);
+          context.fill(rules[rule]);
+        }
+        context.fillStyle = hatchPattern(hatch, rgb);
+      } else {
+        context.fillStyle = css(rgb);
+      }
+      context.globalCompositeOperation = blends[blend];
+      context.fill(rules[rule]);
+      context.restore();
+    },
+    stroke(rgb, blend, width, cap, join, dashes) {
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.strokeStyle = css(rgb);
+      context.lineWidth = width;
+      context.lineCap = caps[cap];
+      context.lineJoin = joins[join];
+      context.miterLimit = 10;
+      context.setLineDash(dashes);
+      context.stroke();
+      context.restore();
+    },
+    paint(rgb, blend) {
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.fillStyle = css(rgb);
+      context.fillRect(0, 0, size.width, size.height);
+      context.restore();
+    },
+    clip(rule) { context.clip(rules[rule]); },
+    save() { context.save(); },
+    restore() { context.restore(); },
+  };
+})();

@@ -1,0 +1,396 @@
+// The forms runtime's backend in a web page: each control is a DOM element that the page's side
+// (js/page.js) keeps, the user's actions come back through the exported calls at the end of this
+// file, and the browser's own event loop runs the program.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "forms/runtime.h"
+#include "forms/web/start.h"
+#include "page.h"
+#include "pictures.h"
+
+namespace forms::web {
+
+namespace {
+
+// CSS pixels: the page's zoom scales them, as a display's DPI scales the desktop's.
+constexpr double kTwipsPerPixel = 15;
+
+double number(const Control& control, Prop prop) {
+    if (!control.has(prop)) return 0;
+    return std::visit(
+        [](const auto& v) -> double {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_arithmetic_v<T>) {
+                return static_cast<double>(v);
+            } else if constexpr (std::is_same_v<T, Boolean>) {
+                return v.raw;
+            } else {
+                return 0;
+            }
+        },
+        control.value(prop));
+}
+
+int pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+
+// The faces that stand in for the definitions' fonts, as on the desktop, then the browser's.
+std::string font_family(const std::string& face) {
+    if (face == "MS Sans Serif") return "\"DejaVu Sans\", \"MS Sans Serif\", sans-serif";
+    if (face == "Arial") return "\"Liberation Sans\", Arial, sans-serif";
+    return "\"" + face + "\", sans-serif";
+}
+
+long css_colour(Colour colour) {
+    return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
+}
+
+class WebBackend final : public Backend {
+  public:
+    double twips_per_pixel() const override { return kTwipsPerPixel; }
+
+    void window_created(Window& window) override {
+        for (const auto& control : window.controls()) {
+            const int id = static_cast<int>(controls_.size());
+            controls_.push_back(control.get());
+            ids_[control.get()] = id;
+            const int parent = control->container() ? ids_.at(control->container()) : -1;
+            const bool option = control->kind() == Kind::OptionButton;
+            page::create(id, control->name(), std::string(kind_name(control->kind())).c_str(),
+                         parent, option ? parent : -1);
+            update_all(*control);
+        }
+        for (const auto& control : window.controls()) {
+            if (control->kind() == Kind::Timer) timer_changed(*control);
+        }
+    }
+
+    void show(Window& window) override {
+        page::show(id_of(window.root()));
+        // The runtime put the focus on the first Tab stop before the window could take it.
+        if (Control* focused = window.focused()) page::focus(id_of(*focused));
+    }
+
+    void focus_changed(Control& control) override { page::focus(id_of(control)); }
+
+    void property_changed(Control& control, Prop prop) override { update(control, prop); }
+
+    void timer_changed(Control& timer) override {
+        const bool running = !ended_ && timer.boolean(Prop::Enabled);
+        const long interval = running ? static_cast<long>(number(timer, Prop::Interval)) : 0;
+        page::timer(id_of(timer), interval);
+    }
+
+    void beep() override { page::beep(); }
+
+    void report(const Report& report) override {
+        reported_ = true;
+        page::report(report.title, report.message);
+    }
+
+    // The browser runs the loop; start() returns once the window shows.
+    int run_event_loop() override { return 0; }
+
+    void end(int) override {
+        ended_ = true;
+        page::end(!reported_);
+    }
+
+    bool ended() const { return ended_; }
+
+    // The page's zoom changed: the canvases are drawn again at the new pixel size.
+    void redraw() {
+        pictures_.forget_all();
+        for (Control* control : controls_) {
+            if (control->kind() == Kind::Shape || control->kind() == Kind::Image) {
+                pictures_.draw(*control, id_of(*control));
+            }
+        }
+    }
+
+    Control* control(int id) const {
+        return id >= 0 && id < static_cast<int>(controls_.size()) ? controls_[id] : nullptr;
+    }
+    int id_of(const Control& control) const { return ids_.at(&control); }
+
+    // Shows the stored value of one property.
+    void update(Control& control, Prop prop) {
+        const auto found = ids_.find(&control);
+        if (found == ids_.end()) return;
+        const int id = found->second;
+        switch (prop) {
+            case Prop::Left:
+            case Prop::Top:
+            case Prop::Width:
+            case Prop::Height:
+            case Prop::ClientWidth:
+            case Prop::ClientHeight:
+                place(control, id);
+                if (control.kind() == Kind::Shape || control.kind() == Kind::Image) {
+                    if (prop == Prop::Width || prop == Prop::Height) pictures_.draw(control, id);
+                }
+                break;
+            case Prop::Caption:
+                page::caption(id, control.string(prop));
+                break;
+            case Prop::Font: {
+                const Font& font = control.font();
+                page::font(id, font_family(font.face), font.points(), font.weight, font.italic,
+                           font.underline, font.strikethrough);
+                break;
+            }
+            case Prop::BackColor:
+                if (control.kind() == Kind::Shape) {
+                    pictures_.draw(control, id);
+                } else {
+                    page::colour(id, page::Colouring::Back, css_colour(control.colour(prop)));
+                }
+                break;
+            case Prop::ForeColor:
+                page::colour(id, page::Colouring::Fore, css_colour(control.colour(prop)));
+                break;
+            case Prop::Visible:
+                page::visible(id, control.boolean(prop));
+                if (control.kind() == Kind::Image && control.boolean(prop)) {
+                    pictures_.draw(control, id);
+                }
+                break;
+            case Prop::Enabled:
+                if (control.kind() != Kind::Timer) page::enabled(id, control.boolean(prop));
+                break;
+            case Prop::Value:
+                show_value(control, id);
+                break;
+            case Prop::Min:
+            case Prop::Max:
+                show_value(control, id);
+                break;
+            case Prop::Text:
+                page::text(id, control.string(prop));
+                break;
+            case Prop::Alignment:
+            case Prop::BorderStyle:
+                if (control.kind() == Kind::Label) {
+                    page::label_style(id, static_cast<int>(number(control, Prop::Alignment)),
+                                      number(control, Prop::BorderStyle) == 1);
+                } else if (control.kind() == Kind::PictureBox) {
+                    page::picture_border(id, number(control, Prop::BorderStyle) == 1);
+                } else if (control.kind() == Kind::Shape) {
+                    pictures_.draw(control, id);
+                }
+                break;
+            case Prop::Picture:
+                if (control.kind() == Kind::Image) pictures_.forget(control);
+                pictures_.draw(control, id);
+                break;
+            case Prop::FillColor:
+            case Prop::FillStyle:
+            case Prop::BorderColor:
+            case Prop::BackStyle:
+            case Prop::Shape:
+                pictures_.draw(control, id);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void update_all(Control& control) {
+        for (const PropertySpec& spec : properties_of(control.kind())) {
+            if (control.has(spec.prop)) update(control, spec.prop);
+        }
+    }
+
+    void show_value(Control& control, int id) {
+        switch (control.kind()) {
+            case Kind::OptionButton:
+                page::checked(id, control.boolean(Prop::Value) ? 1 : 0);
+                break;
+            case Kind::CheckBox:
+                page::checked(id, control.integer(Prop::Value));
+                break;
+            case Kind::HScrollBar:
+                page::range(id, control.integer(Prop::Min), control.integer(Prop::Max),
+                            control.integer(Prop::Value));
+                break;
+            default:
+                break;
+        }
+    }
+
+    void place(Control& control, int id) {
+        if (control.kind() == Kind::Form) {
+            page::place(id, 0, 0, pixels(number(control, Prop::ClientWidth)),
+                        pixels(number(control, Prop::ClientHeight)));
+            return;
+        }
+        page::place(id, pixels(number(control, Prop::Left)), pixels(number(control, Prop::Top)),
+                    std::max(0, pixels(number(control, Prop::Width))),
+                    std::max(0, pixels(number(control, Prop::Height))));
+    }
+
+  private:
+    std::vector<Control*> controls_;
+    std::unordered_map<const Control*, int> ids_;
+    Pictures pictures_;
+    bool reported_ = false;
+    bool ended_ = false;
+};
+
+WebBackend* backend = nullptr;
+
+// Each call from the page runs one user action or tick; an exception that escapes the runtime
+// is a fault of ours, reported instead of unwinding into the browser.
+template <class Action>
+void deliver(int id, Action action) {
+    if (backend == nullptr || backend->ended()) return;
+    Control* control = backend->control(id);
+    if (control == nullptr) return;
+    try {
+        action(*control, control->window().runtime());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+    }
+}
+
+std::optional<Fault> fault_from_query(const std::string& query) {
+    const std::string key = "fault=";
+    const auto at = query.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    std::string spec = query.substr(at + key.size());
+    spec = spec.substr(0, spec.find('&'));
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto dot = spec.find('.', start);
+        parts.push_back(spec.substr(start, dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
+    const auto prop = prop_from_name(parts[1]);
+    if (!prop || (parts[2] != "read" && parts[2] != "write")) return std::nullopt;
+    Fault fault{parts[0], *prop, parts[2] == "read" ? Access::Read : Access::Write, 0};
+    if (parts.size() == 4) fault.skip = std::atoi(parts[3].c_str());
+    return fault;
+}
+
+}  // namespace
+
+void start(ProjectDescription description) {
+    // Both live for the page's life: the program runs on after this returns.
+    static WebBackend web_backend;
+    static std::optional<Runtime> runtime;
+    backend = &web_backend;
+    runtime.emplace(std::move(description), web_backend);
+    if (const auto fault = fault_from_query(page::query())) {
+        runtime->inject(*fault);
+    } else if (page::query().find("fault=") != std::string::npos) {
+        std::fprintf(stderr, "Sample: the address asks for a fault it does not name rightly\n");
+    }
+    runtime->start();
+}
+
+}  // namespace forms::web
+
+using forms::Control;
+using forms::Runtime;
+using forms::web::backend;
+using forms::web::deliver;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void forms_click(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) {
+        runtime.user_click(control);
+        // The browser has already toggled its element; the runtime's value is what shows.
+        backend->show_value(control, backend->id_of(control));
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_scroll(int id, int action) {
+    if (action < 0 || action > 3) return;
+    deliver(id, [action](Control& control, Runtime& runtime) {
+        runtime.user_scroll(control, static_cast<forms::ScrollAction>(action));
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_drag(int id, int value) {
+    deliver(id, [value](Control& control, Runtime& runtime) {
+        runtime.user_drag(control, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_release(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) { runtime.user_release(control); });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_type(int id, const char* text) {
+    deliver(id, [text](Control& control, Runtime& runtime) { runtime.user_type(control, text); });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_tick(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) { runtime.timer_tick(control); });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
+}
+
+// A key on the window, as the runtime's Key (its order in kind.h); 1 when the runtime answered
+// it, so that the browser does nothing more with it.
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, int key, int shift) {
+    if (key < 0 || key > static_cast<int>(forms::Key::End)) return 0;
+    bool answered = false;
+    deliver(window, [&](Control& root, Runtime& runtime) {
+        answered = runtime.user_key(root.window(), static_cast<forms::Key>(key), shift != 0);
+    });
+    return answered ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_wheel(int id, int notches) {
+    deliver(id, [notches](Control& control, Runtime& runtime) {
+        runtime.user_wheel(control, notches);
+    });
+}
+
+// The user gave a control the focus (a click, or the browser's own focusing).
+EMSCRIPTEN_KEEPALIVE void forms_focus(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) { runtime.user_focus(control); });
+}
+
+// The focus comes back to the window (Tab from the page around it): to its focused control.
+EMSCRIPTEN_KEEPALIVE void forms_refocus(int window) {
+    deliver(window, [](Control& root, Runtime&) {
+        if (Control* focused = root.window().focused()) backend->focus_changed(*focused);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_redraw() {
+    if (backend != nullptr && !backend->ended()) backend->redraw();
+}
+
+// For tests of the page: a control's stored value as the runtime's messages write it, in a
+// string the caller frees; empty when the control or property does not exist.
+EMSCRIPTEN_KEEPALIVE char* forms_describe(int id, const char* property) {
+    std::string text;
+    const auto prop = forms::prop_from_name(property);
+    Control* control = backend != nullptr ? backend->control(id) : nullptr;
+    if (control != nullptr && prop && control->has(*prop)) {
+        text = forms::describe(control->value(*prop));
+    }
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+}  // extern "C"

@@ -1,0 +1,96 @@
+// Each painter call is one call into the page (formsCanvas in js/page.js), with the path passed
+// as a block of numbers in the module's memory: 8 numbers an element.
+#include "canvas_painter.h"
+
+#include <emscripten/emscripten.h>
+
+#include <vector>
+
+// clang-format off
+EM_JS(int, forms_canvas_begin, (int id, int width, int height), {
+    return formsCanvas.begin(id, width, height) ? 1 : 0;
+});
+EM_JS(void, forms_canvas_trace, (const double* elements, int count), {
+    formsCanvas.trace(HEAPF64.subarray(elements >> 3, (elements >> 3) + count * 8), count);
+});
+EM_JS(void, forms_canvas_fill, (int rule, int rgb, int blend, int hatch, int background,
+                                int background_blend), {
+    formsCanvas.fill(rule, rgb, blend, hatch, background, background_blend);
+});
+EM_JS(void, forms_canvas_stroke, (int rgb, int blend, double width, int cap, int join,
+                                  const double* dashes, int dash_count), {
+    formsCanvas.stroke(rgb, blend, width, cap, join,
+                       Array.from(HEAPF64.subarray(dashes >> 3, (dashes >> 3) + dash_count)));
+});
+EM_JS(void, forms_canvas_paint, (int rgb, int blend), { formsCanvas.paint(rgb, blend); });
+EM_JS(void, forms_canvas_clip, (int rule), { formsCanvas.clip(rule); });
+EM_JS(void, forms_canvas_save, (), { formsCanvas.save(); });
+EM_JS(void, forms_canvas_restore, (), { formsCanvas.restore(); });
+// clang-format on
+
+namespace forms::web {
+
+namespace {
+
+using painter::Path;
+
+int rgb(painter::Colour colour) { return (colour.red << 16) | (colour.green << 8) | colour.blue; }
+
+void trace(const Path& path) {
+    std::vector<double> block;
+    block.reserve(path.elements().size() * 8);
+    for (const Path::Element& e : path.elements()) {
+        block.insert(block.end(), {static_cast<double>(e.type), e.point.x, e.point.y, e.rx, e.ry,
+                                   e.from, e.to, e.turn == Path::Turn::Clockwise ? 0.0 : 1.0});
+    }
+    forms_canvas_trace(block.data(), static_cast<int>(path.elements().size()));
+}
+
+}  // namespace
+
+CanvasPainter::CanvasPainter(int id, int width, int height)
+    : ready_(forms_canvas_begin(id, width, height) != 0) {}
+
+void CanvasPainter::fill(const Path& path, painter::FillRule rule, const painter::Brush& brush) {
+    if (!ready_) return;
+    trace(path);
+    const int hatch = brush.hatch ? static_cast<int>(*brush.hatch) : -1;
+    const int background = brush.hatch && brush.background ? rgb(brush.background->colour) : -1;
+    const int background_blend =
+        brush.hatch && brush.background ? static_cast<int>(brush.background->blend) : 0;
+    forms_canvas_fill(static_cast<int>(rule), rgb(brush.ink.colour),
+                      static_cast<int>(brush.ink.blend), hatch, background, background_blend);
+}
+
+void CanvasPainter::stroke(const Path& path, const painter::Pen& pen) {
+    if (!ready_) return;
+    trace(path);
+    forms_canvas_stroke(rgb(pen.ink.colour), static_cast<int>(pen.ink.blend), pen.width,
+                        static_cast<int>(pen.cap), static_cast<int>(pen.join), pen.dashes.data(),
+                        static_cast<int>(pen.dashes.size()));
+}
+
+void CanvasPainter::paint(const painter::Ink& ink) {
+    if (ready_) forms_canvas_paint(rgb(ink.colour), static_cast<int>(ink.blend));
+}
+
+void CanvasPainter::clip(const Path& path, painter::FillRule rule) {
+    if (!ready_) return;
+    trace(path);
+    forms_canvas_clip(static_cast<int>(rule));
+}
+
+void CanvasPainter::save() {
+    if (ready_) forms_canvas_save();
+}
+
+void CanvasPainter::restore() {
+    if (ready_) forms_canvas_restore();
+}
+
+std::optional<std::string> CanvasPainter::failure() const {
+    if (ready_) return std::nullopt;
+    return "the page has no canvas for the control";
+}
+
+}  // namespace forms::web

@@ -1,0 +1,33 @@
+// The calls into the page's side of the backend (js/page.js): one per thing the page keeps.
+// Controls are known there by number.
+#pragma once
+
+#include <string>
+
+namespace forms::web::page {
+
+// A control's element; `group`: the option buttons of one container share it (-1: none).
+void create(int id, const std::string& name, const char* kind, int parent, int group);
+void place(int id, double x, double y, double width, double height);
+void caption(int id, const std::string& text);
+void font(int id, const std::string& family, double points, int weight, bool italic, bool underline,
+          bool strikethrough);
+enum class Colouring { Back = 0, Fore = 1 };
+void colour(int id, Colouring which, long rgb);  // 0xRRGGBB, or -1 for the kind's default
+void visible(int id, bool shown);
+void enabled(int id, bool on);
+void checked(int id, int state);  // 0 clear, 1 set, 2 grayed
+void range(int id, int min, int max, int value);
+void text(int id, const std::string& text);
+void label_style(int id, int alignment, bool border);
+void picture_border(int id, bool border);
+void show(int id);
+void focus(int id);
+void timer(int id, long interval);  // 0 stops it
+void beep();
+void report(const std::string& title, const std::string& message);
+void end(bool closed);
+// The page's address query ("?fault=..."), for test builds of the page.
+std::string query();
+
+}  // namespace forms::web::page
