@@ -63,6 +63,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     }
 
     void notify(const a11y::Notification& notification) override;
+    bool key(const KeyEvent& event) override;
     void pump();
 
   private:
@@ -696,6 +697,24 @@ void util_remove_global_event_listener(guint id) {
     hooks().erase(found);
 }
 
+// Key snoopers: the bridge's forwards each key to the registry, for screen readers' commands.
+struct KeySnooper {
+    AtkKeySnoopFunc snoop;
+    gpointer data;
+};
+std::map<guint, KeySnooper>& key_snoopers() {
+    static std::map<guint, KeySnooper> map;
+    return map;
+}
+
+guint util_add_key_event_listener(AtkKeySnoopFunc snoop, gpointer data) {
+    static guint next = 1;
+    key_snoopers()[next] = {snoop, data};
+    return next++;
+}
+
+void util_remove_key_event_listener(guint id) { key_snoopers().erase(id); }
+
 void install_util() {
     auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = util_get_root;
@@ -703,6 +722,8 @@ void install_util() {
     util->get_toolkit_version = util_get_toolkit_version;
     util->add_global_event_listener = util_add_global_event_listener;
     util->remove_global_event_listener = util_remove_global_event_listener;
+    util->add_key_event_listener = util_add_key_event_listener;
+    util->remove_key_event_listener = util_remove_key_event_listener;
 }
 
 // --- The adapter ---------------------------------------------------------------------------
@@ -799,6 +820,24 @@ void AtkAdapter::notify(const a11y::Notification& n) {
     }
     // The bridge has queued what it sends; the main context flushes it.
     schedule_pump();
+}
+
+bool AtkAdapter::key(const KeyEvent& e) {
+    if (key_snoopers().empty()) return false;
+    std::string text = e.text;
+    AtkKeyEventStruct event{};
+    event.type = e.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = e.modifiers;
+    event.keyval = e.keysym;
+    event.length = static_cast<gint>(text.size());
+    event.string = text.data();
+    event.keycode = static_cast<guint16>(e.keycode);
+    event.timestamp = e.time;
+    bool taken = false;
+    const auto snoopers = key_snoopers();  // a snooper may remove itself
+    for (const auto& [id, snooper] : snoopers) taken = snooper.snoop(&event, snooper.data) || taken;
+    schedule_pump();
+    return taken;
 }
 
 void AtkAdapter::schedule_pump() {

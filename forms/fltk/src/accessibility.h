@@ -34,6 +34,8 @@ class Accessibility final : public atk::Host {
     // After each event: where the focus and a text box's caret are now.
     void after_event();
     bool published() const { return adapter_ != nullptr; }
+    // A key press or release: true when a screen reader took it for itself.
+    bool key(int event);
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
