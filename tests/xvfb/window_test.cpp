@@ -165,9 +165,10 @@ int ball_pixels_after(int ticks) { return Design::get().ball_top_after(ticks); }
 class SampleWindow : public ::testing::Test, protected Places {
   protected:
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
+    virtual int dpi() const { return 96; }
 
     void SetUp() override {
-        server_ = std::make_unique<XServer>(true);
+        server_ = std::make_unique<XServer>(true, dpi());
         app_ = Child::spawn(command(), server_->display_name(), Output::Capture);
         const auto window = server_->wait_for_window("Lumora - Sample");
         ASSERT_TRUE(window) << "no window on " << server_->display_name() << " ("
@@ -673,6 +674,85 @@ TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
     EXPECT_EQ(server_->bells(), 2);
 }
 
+TEST_F(SampleWindow, BordersFramesAndScrollBarsShareOneGreyPalette) {
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    const Rgb face = kControlGrey, highlight{255, 255, 255}, light{223, 223, 223},
+              shadow{128, 128, 128}, dark{64, 64, 64};
+    // A frame's etched line: the shadow, with the highlight inside it and, at the right and
+    // the bottom, outside it.
+    for (const Box& f : {kFraStuff, kFraPick, kFraColor}) {
+        const int my = f.y + f.h / 2, mx = f.x + f.w / 2;
+        EXPECT_EQ(at(f.x, my), shadow);
+        EXPECT_EQ(at(f.x + 1, my), highlight);
+        EXPECT_EQ(at(f.x + f.w - 2, my), shadow);
+        EXPECT_EQ(at(f.x + f.w - 1, my), highlight);
+        EXPECT_EQ(at(mx, f.y + f.h - 2), shadow);
+        EXPECT_EQ(at(mx, f.y + f.h - 1), highlight);
+    }
+    // "Pick a Number" is nearly as wide as its frame: the lines at its right stay whole beside
+    // the caption too.
+    for (int y = kFraPick.y + 10; y < kFraPick.y + kFraPick.h - 2; ++y) {
+        EXPECT_EQ(at(kFraPick.x + kFraPick.w - 2, y), shadow) << "row " << y;
+        EXPECT_EQ(at(kFraPick.x + kFraPick.w - 1, y), highlight) << "row " << y;
+    }
+    // A sunken edge, the picture box's and the text box's: shadow and dark outside at the top
+    // left, highlight and face at the bottom right.
+    for (const Box& b : {kPicBall, kTxtBox}) {
+        const int my = b.y + b.h / 2, mx = b.x + 20;
+        EXPECT_EQ(at(b.x, my), shadow);
+        EXPECT_EQ(at(b.x + 1, my), dark);
+        EXPECT_EQ(at(mx, b.y), shadow);
+        EXPECT_EQ(at(mx, b.y + 1), dark);
+        EXPECT_EQ(at(b.x + b.w - 1, my), highlight);
+        EXPECT_EQ(at(b.x + b.w - 2, my), face);
+        EXPECT_EQ(at(mx, b.y + b.h - 1), highlight);
+        EXPECT_EQ(at(mx, b.y + b.h - 2), face);
+    }
+    // Both scroll bars: the palette and their black arrows, nothing else. The text box's thumb
+    // is long enough for the toolkit's grip lines, a lighter face.
+    const auto colours_in = [&](const Box& b) {
+        std::vector<std::string> seen;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) {
+                const Rgb c = at(x, y);
+                if (c == face || c == highlight || c == light || c == shadow || c == dark ||
+                    c == Rgb{0, 0, 0} || c == Rgb{212, 212, 212}) {
+                    continue;
+                }
+                if (seen.size() < 5) seen.push_back(to_string(c));
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(colours_in(kHsbPick), std::vector<std::string>{});
+    const int bar = 14;  // at 96 DPI
+    EXPECT_EQ(colours_in({kTxtBox.x + kTxtBox.w - 2 - bar, kTxtBox.y + 2, bar, kTxtBox.h - 4}),
+              std::vector<std::string>{});
+}
+
+TEST_F(SampleWindow, AnUnfocusedTextBoxPaintsNoSelection) {
+    click(kTxtBox);
+    server_->type("select me");
+    server_->key("ctrl+a");
+    const Box text{kTxtBox.x + 3, kTxtBox.y + 3, kTxtBox.w - 6 - 14, kTxtBox.h - 6};
+    const auto selected_pixels = [&] {
+        int n = 0;
+        for (const std::uint32_t p : region(text)) {
+            const int r = (p >> 16) & 0xFF, b = p & 0xFF;
+            n += b > r + 40;
+        }
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return selected_pixels() > 50; })) << "no selection shown";
+    server_->key("Tab");
+    EXPECT_TRUE(eventually([&] { return selected_pixels() == 0; }))
+        << "the selection is painted without the focus";
+    server_->key("shift+Tab");
+    EXPECT_TRUE(eventually([&] { return selected_pixels() > 50; }))
+        << "the selection did not show again with the focus";
+}
+
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
     const auto empty = region(kTxtBox);
     click(kTxtBox);
@@ -717,6 +797,34 @@ TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) 
 }
 
 // The same program, with the ball's Top refusing its third write by a tick.
+// The same window on a screen of 192 DPI, where everything is twice its size in pixels.
+class SampleWindowAt192Dpi : public SampleWindow {
+  protected:
+    int dpi() const override { return 192; }
+};
+
+TEST_F(SampleWindowAt192Dpi, TheTextBoxsScrollBarScalesWithEverythingElse) {
+    EXPECT_EQ(origin_.width, 2 * Design::get().client_pixels(forms::Prop::ClientWidth));
+    const Box t{2 * kTxtBox.x, 2 * kTxtBox.y, 2 * kTxtBox.w, 2 * kTxtBox.h};
+    // Along the middle row, inside the border: the empty text area is white, the bar is not
+    // (but for its one lit column).
+    const Screenshot shot = server_->screenshot();
+    const int row = t.y + t.h / 2;
+    int bar = 0;
+    for (int x = t.x + 2; x < t.x + t.w - 2; ++x) {
+        bar += shot.at(origin_.x + x, origin_.y + row) != Rgb{255, 255, 255};
+    }
+    // The frame's lines at its right stay whole beside the wider caption too.
+    const Box f{2 * kFraPick.x, 2 * kFraPick.y, 2 * kFraPick.w, 2 * kFraPick.h};
+    for (int y = f.y + 20; y < f.y + f.h - 2; ++y) {
+        EXPECT_EQ(shot.at(origin_.x + f.x + f.w - 2, origin_.y + y), (Rgb{128, 128, 128})) << y;
+        EXPECT_EQ(shot.at(origin_.x + f.x + f.w - 1, origin_.y + y), (Rgb{255, 255, 255})) << y;
+    }
+    // Twice 96 DPI's 14, give or take its edges.
+    EXPECT_GE(bar, 2 * 14 - 2) << "the scroll bar is " << bar << " pixels wide";
+    EXPECT_LE(bar, 2 * 14 + 2) << "the scroll bar is " << bar << " pixels wide";
+}
+
 class FaultyTick : public SampleWindow {
   protected:
     std::vector<std::string> command() const override { return {SAMPLE_FAULTY_EXECUTABLE, "tick"}; }

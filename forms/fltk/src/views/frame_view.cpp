@@ -3,15 +3,17 @@
 #include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 
+#include "views/box_and_label_types.h"
 #include "views/clickable.h"
 
 namespace forms::fltk {
 
 namespace {
 
-// A frame: an opaque box with an engraved border whose caption interrupts its top line.
+// A frame: an opaque box with an etched border whose caption interrupts its top line.
 class FrameView : public Clickable<Fl_Group> {
   public:
     FrameView(Control& control, const ViewContext& context, const Rect& r)
@@ -34,14 +36,20 @@ class FrameView : public Clickable<Fl_Group> {
         fl_font(labelfont(), labelsize());
         const int text_height = fl_height();
         const int line_y = y() + text_height / 2;
-        draw_box(FL_ENGRAVED_FRAME, x(), line_y, w(), h() - (line_y - y()), color());
+        draw_etched_frame(x(), line_y, w(), h() - (line_y - y()));
         if (label() == nullptr || *label() == '\0') return;
+        // The caption and its backing interrupt the top line only: a caption as wide as the
+        // frame is cut short of the lines at its right.
+        fl_push_clip(x() + kEdge, y(), std::max(0, w() - 2 * kEdge), text_height);
         const int text_x = x() + 8;
         const int text_width = static_cast<int>(std::ceil(fl_width(label())));
         fl_rectf(text_x - 2, y(), text_width + 4, text_height, color());
         fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
         fl_draw(label(), text_x, y() + text_height - fl_descent());
+        fl_pop_clip();
     }
+
+    static constexpr int kEdge = 2;  // the etched line's width on each side
 };
 
 }  // namespace

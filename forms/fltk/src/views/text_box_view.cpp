@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "units.h"
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
@@ -37,6 +38,9 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         box(sunken_box());
         color(FL_BACKGROUND2_COLOR);
         scrollbar_align(FL_ALIGN_RIGHT);
+        style_scroll_bar(*mVScrollBar);
+        style_scroll_bar(*mHScrollBar);
+        show_selection(false);
     }
     ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
     Fl_Widget& widget() override { return *this; }
@@ -47,7 +51,9 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
             window()->shown()) {
             context_.input_method->use_full(fl_xid(window()));
         }
-        return Fl_Text_Editor::handle(event);
+        const int handled = Fl_Text_Editor::handle(event);
+        if (event == FL_FOCUS || event == FL_UNFOCUS) show_selection(event == FL_FOCUS);
+        return handled;
     }
 
     // FLTK shows the vertical bar only once the text fills the box; a text box that has one
@@ -90,7 +96,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 break;
             case Prop::BackColor:
                 color(set_colour(prop).value_or(FL_BACKGROUND2_COLOR));
-                redraw();
+                show_selection(Fl::focus() == this);
                 break;
             case Prop::ForeColor:
                 textcolor(set_colour(prop).value_or(FL_FOREGROUND_COLOR));
@@ -102,6 +108,13 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     }
 
   private:
+    // The selection stays while the box has no focus, but shows only while it has: FLTK would
+    // paint it faded over the box's colour.
+    void show_selection(bool focused) {
+        selection_color(focused ? FL_SELECTION_COLOR : color());
+        redraw();
+    }
+
     // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
     // horizontal bar to reach their ends.
     void layout_text() {
@@ -113,7 +126,9 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         if (vertical_bar_) align |= FL_ALIGN_RIGHT;
         if (horizontal) align |= FL_ALIGN_BOTTOM;
         scrollbar_align(align);
-        scrollbar_width(align == 0 ? 0 : Fl::scrollbar_size());
+        // FLTK's bar width is for 96 DPI; the box itself is measured in twips.
+        scrollbar_width(align == 0 ? 0
+                                   : scaled_pixels(Fl::scrollbar_size(), context_.twips_per_pixel));
         // The margins of FLTK's text area: three pixels on each side.
         const int wrap_at = w() - Fl::box_dw(box()) - 6 - (vertical_bar_ ? scrollbar_width() : 0);
         if (multi_line && !horizontal) {
