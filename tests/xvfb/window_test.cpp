@@ -731,6 +731,31 @@ TEST_F(SampleWindow, BordersFramesAndScrollBarsShareOneGreyPalette) {
               std::vector<std::string>{});
 }
 
+TEST_F(SampleWindow, TheBallsHatchIsSmoothedLikeItsEdge) {
+    const Screenshot shot = server_->screenshot();
+    const int top = kPicArea.y + ball_pixels_after(0);
+    // Inside the ball: beside each hatch line, pixels part blue and part red.
+    int blue = 0, blended = 0;
+    for (int y = top + 6; y < top + kShpBall.h - 6; ++y) {
+        for (int x = kBallColumn - 8; x < kBallColumn + 8; ++x) {
+            const Rgb c = shot.at(origin_.x + x, origin_.y + y);
+            blue += c.b > 200 && c.r < 60;
+            blended += c.b > 40 && c.b < 200 && c.r > 40 && c.r < 230;
+        }
+    }
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(blended, blue / 2) << "the hatch lines are drawn without smoothing";
+    // Round its edge: pixels between the yellow and the ball's red.
+    int edge_blends = 0;
+    for (int y = top - 1; y <= top + kShpBall.h; ++y) {
+        for (int x = kShpBall.x - 1; x <= kShpBall.x + kShpBall.w; ++x) {
+            const Rgb c = shot.at(origin_.x + x, origin_.y + y);
+            edge_blends += c.r > 200 && c.b < 60 && c.g > 40 && c.g < 215;
+        }
+    }
+    EXPECT_GT(edge_blends, 0) << "the edge is drawn without smoothing";
+}
+
 TEST_F(SampleWindow, AnUnfocusedTextBoxPaintsNoSelection) {
     click(kTxtBox);
     server_->type("select me");
