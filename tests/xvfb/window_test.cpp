@@ -731,6 +731,42 @@ TEST_F(SampleWindow, BordersFramesAndScrollBarsShareOneGreyPalette) {
               std::vector<std::string>{});
 }
 
+TEST_F(SampleWindow, HomeAndEndShowTheRangesEndsAndTheWheelStepsByOne) {
+    // The columns of the label that hold dark ink: one digit's width, or three.
+    const auto ink_width = [&] {
+        const Screenshot shot = server_->screenshot();
+        int left = kLblPick.w, right = -1;
+        for (int x = 1; x < kLblPick.w - 1; ++x) {
+            for (int y = 1; y < kLblPick.h - 1; ++y) {
+                const Rgb c = shot.at(origin_.x + kLblPick.x + x, origin_.y + kLblPick.y + y);
+                if (c.r + c.g + c.b >= 3 * 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return right - left + 1;
+    };
+    const auto design = label_text();  // "0"
+    const int digit = ink_width();
+    for (int i = 0; i < 8; ++i) server_->key("Tab");  // past the six toys to the scroll bar
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return ink_width() > 5 * digit / 2; })) << "no \" 100\"";
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != design && ink_width() == digit; }))
+        << "no \" 0\"";
+    const auto zero = label_text();
+
+    // Three notches towards the user are three steps up: three arrow clicks take them back.
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 3);
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "the wheel did nothing";
+    const auto three = label_text();
+    for (int i = 0; i < 2; ++i) click(kHsbPick.x + kArrow / 2, kHsbPick.cy());
+    EXPECT_TRUE(eventually([&] { return label_text() != three; }));
+    EXPECT_NE(label_text(), zero);
+    click(kHsbPick.x + kArrow / 2, kHsbPick.cy());
+    EXPECT_TRUE(eventually([&] { return label_text() == zero; }));
+}
+
 TEST_F(SampleWindow, TheBallsHatchIsSmoothedLikeItsEdge) {
     const Screenshot shot = server_->screenshot();
     const int top = kPicArea.y + ball_pixels_after(0);
