@@ -48,7 +48,8 @@ screenshot: deps-test build web tests/web/node_modules/.package-lock.json
 bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
-	bench/startup $(BUILD_DIR)/Sample
+	xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ./$(BUILD_DIR)/bench/textbox_bench
+	-bench/startup $(BUILD_DIR)/Sample  # a missed target is said, and the others still run
 	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
 	node bench/page.mjs $(WEB_DIR)
 

@@ -26,7 +26,7 @@ for (const file of files) {
 line('the page\'s files, gzipped', `${kb(total)} KB`, '<= 150 KB');
 
 const server = await serve(dir);
-const emptyUrl = 'data:text/html,<!DOCTYPE html><title>empty</title>';
+const emptyUrl = 'data:text/html,<!DOCTYPE html><title>empty</title><p>empty</p>';
 
 // Each renderer's CPU seconds and resident memory, from the browser's own process list.
 async function renderers(browser) {
@@ -62,18 +62,27 @@ const emptyPainted = [];
 for (let run = 0; run < 7; ++run) {
   const chromium = await launch();
   const {page} = await openPage(chromium.browser, server.origin);
-  await until(() => page.evaluate(() => formsPage.timing().painted > 0), 'the first paint');
-  painted.push(await page.evaluate(() => formsPage.timing().painted));
+  // The page paints nothing before the window, so its first contentful paint is the window's;
+  // it must come after the window was shown.
+  await until(() => page.evaluate(() => formsPage.timing().painted > 0 &&
+                                         performance.getEntriesByName('first-contentful-paint').length > 0),
+              'the first paint');
+  const {shown, paint} = await page.evaluate(() => ({
+    shown: formsPage.timing().shown,
+    paint: performance.getEntriesByName('first-contentful-paint')[0].startTime,
+  }));
+  if (paint < shown) throw new Error(`the page painted at ${paint} ms, before its window showed at ${shown} ms`);
+  painted.push(paint);
   const empty = await chromium.browser.newPage();
   await empty.goto(emptyUrl);
-  await until(() => empty.evaluate(() => performance.getEntriesByType('paint').length > 0 ||
-                                         document.readyState === 'complete'), 'the empty page');
-  emptyPainted.push(await empty.evaluate(() => performance.now()));
+  await until(() => empty.evaluate(() => document.readyState === 'complete'), 'the empty page');
+  emptyPainted.push(await empty.evaluate(() =>
+    performance.getEntriesByType('navigation')[0].loadEventEnd));
   await chromium.close();
 }
 line('window painted after navigation, median of 7', `${median(painted).toFixed(0)} ms`, '<= 300 ms');
-console.log(`  loads: ${painted.map((t) => t.toFixed(0)).join(', ')} ms; an empty page is ready at ` +
-            `${median(emptyPainted).toFixed(0)} ms`);
+console.log(`  loads: ${painted.map((t) => t.toFixed(0)).join(', ')} ms (first contentful paint); an ` +
+            `empty page has loaded at ${median(emptyPainted).toFixed(0)} ms`);
 
 // Memory: the renderers' own pages with the page against those with an empty page, each in a
 // browser of its own that holds that one page besides its first blank tab.

@@ -1,8 +1,9 @@
 // Sample's window written directly on FLTK, for comparison with Sample's start-up: the same 27
 // controls in the same places, faces, sizes and colours at 96 DPI, in the same scheme, with a
-// text editor and six hidden image boxes. Its timer ticks only when asked for, and then does
-// nothing, for comparison with the running ball.
-//   fltk_baseline [--timer]
+// text editor and six hidden image boxes. Its timer ticks only when asked for: with --timer it
+// does nothing, with --ball it moves the ball as Sample's does, for comparison with the
+// running ball.
+//   fltk_baseline [--timer | --ball]
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -13,6 +14,7 @@
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <cstring>
@@ -53,6 +55,23 @@ void button(int x, int y, int w, int h, const char* caption, Fl_Font font = kReg
 
 void tick(void*) { Fl::repeat_timeout(0.1, tick); }
 
+// One fiftieth of the box's inner height a tick, turning back with the beep at each edge.
+void move_ball(void* data) {
+    Fl::repeat_timeout(0.1, move_ball, data);
+    static int direction = -1;
+    auto* ball = static_cast<Fl_Widget*>(data);
+    Fl_Widget* box = ball->parent();
+    const int top = box->y() + 2, bottom = box->y() + box->h() - 2 - ball->h();
+    int y = ball->y() + direction * (box->h() - 4) / 50;
+    if (y <= top || y >= bottom) {
+        y = y <= top ? top : bottom;
+        direction = -direction;
+        fl_beep();
+    }
+    ball->position(ball->x(), y);
+    box->redraw();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +95,7 @@ int main(int argc, char** argv) {
     auto* picture = new Fl_Group(328, 8, 49, 289);
     picture->box(FL_DOWN_BOX);
     picture->color(fl_rgb_color(255, 255, 0));
-    new Ball(338, 260, 33, 33);
+    auto* ball = new Ball(338, 260, 33, 33);
     picture->end();
 
     frame(8, 184, 121, 73, "Pick a Number");
@@ -111,5 +130,6 @@ int main(int argc, char** argv) {
     window.show();
 
     if (argc > 1 && std::strcmp(argv[1], "--timer") == 0) Fl::add_timeout(0.1, tick);
+    if (argc > 1 && std::strcmp(argv[1], "--ball") == 0) Fl::add_timeout(0.1, move_ball, ball);
     return Fl::run();
 }

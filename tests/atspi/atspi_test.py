@@ -81,8 +81,8 @@ class Session:
         self.processes.append(process)
         return process
 
-    def start_bus(self):
-        """A private session bus, then the accessibility bus on it, switched on."""
+    def start_bus(self, enabled=True):
+        """A private session bus, then the accessibility bus on it, switched on or not."""
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         address = bus.stdout.readline().decode().strip()
@@ -93,8 +93,11 @@ class Session:
         wait_for("the accessibility bus", lambda: self.gdbus(
             "org.freedesktop.DBus", "/org/freedesktop/DBus",
             "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+        value = "<true>" if enabled else "<false>"
         self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                   "org.a11y.Status", "IsEnabled", "<true>")
+                   "org.a11y.Status", "IsEnabled", value)
+        check(self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                         "org.a11y.Status", "IsEnabled") == f"({value},)", "IsEnabled was set")
 
     def gdbus(self, destination, path, method, *arguments):
         result = subprocess.run(
@@ -190,11 +193,11 @@ def find(app, role, name):
     raise Failure(f"no {role} {name!r} in the tree")
 
 
-def started_with_bus(sample, bell_watch):
+def started_with_bus(sample, bell_watch, enabled=True, **env):
     session = Session(sample, bell_watch)
-    session.start_bus()
+    session.start_bus(enabled)
     pyatspi = connect_atspi(session)
-    session.start_sample()
+    session.start_sample(**env)
     app = wait_for("Sample on the accessibility bus", lambda: find_application(pyatspi))
     wait_for("the window's children", lambda: app.childCount == 1 and app[0].childCount > 0)
     return session, pyatspi, app
@@ -407,6 +410,12 @@ def case_silent_bus(session):
     silent.close()
 
 
+def case_forced(session, pyatspi, app):
+    # Published although the session says nobody listens: FORMS_ACCESSIBILITY=1.
+    check(find(app, "push button", "Beep!") is not None, "the tree is there")
+    check(session.stderr() == "", f"nothing to say: {session.stderr()!r}")
+
+
 CASES_WITH_BUS = {
     "tree": case_tree,
     "beep": case_beep,
@@ -427,7 +436,11 @@ def main():
     sample, bell_watch, name = sys.argv[1:4]
     session = None
     try:
-        if name in CASES_WITH_BUS:
+        if name == "forced":
+            session, pyatspi, app = started_with_bus(sample, bell_watch, enabled=False,
+                                                     FORMS_ACCESSIBILITY="1")
+            case_forced(session, pyatspi, app)
+        elif name in CASES_WITH_BUS:
             session, pyatspi, app = started_with_bus(sample, bell_watch)
             CASES_WITH_BUS[name](session, pyatspi, app)
         elif name in CASES_WITHOUT:

@@ -25,12 +25,16 @@ TEST(FltkUnits, PointsBecomePixelsAtTheDisplaysDotsPerInch) {
     EXPECT_EQ(twips_per_pixel_for_dpi(0), 15) << "a display with no DPI is taken as 96";
 }
 
-// The toolkit's own sizes (a scroll bar's 14 pixels) are for 96 DPI.
-TEST(FltkUnits, ToolkitSizesScaleWithTheDisplay) {
-    EXPECT_EQ(scaled_pixels(14, twips_per_pixel_for_dpi(96)), 14);
-    EXPECT_EQ(scaled_pixels(14, twips_per_pixel_for_dpi(192)), 28);
-    EXPECT_EQ(scaled_pixels(14, twips_per_pixel_for_dpi(120)), 18);
-    EXPECT_EQ(scaled_pixels(14, twips_per_pixel_for_dpi(72)), 11);
+// The text box's own scroll bar grows with the display's DPI like every other control.
+TEST(FltkUnits, TheTextBoxsScrollBarScalesWithTheDisplay) {
+    const struct {
+        double dpi;
+        int pixels;
+    } cases[] = {{96, 14}, {192, 28}, {120, 18}, {72, 11}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_scroll_bar_width(twips_per_pixel_for_dpi(c.dpi)), c.pixels)
+            << c.dpi << " DPI";
+    }
 }
 
 }  // namespace

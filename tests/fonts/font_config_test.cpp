@@ -78,12 +78,18 @@ TEST_F(FontConfigTest, HandsOverToTheSystemConfigurationForAFaceItLacks) {
     };
     const std::vector<Case> cases = {
         {"a family that is not installed", {{"DejaVu Sans"}, {"No Such Face Anywhere"}}},
+        // Named in the configuration, which is XML, or kept out of it.
+        {"a name with XML's own characters", {{"DejaVu Sans"}, {"<Odd> & \"Face\" 'B'"}}},
+        {"a name with a control character", {{"DejaVu Sans"}, {"Tab\tFace"}}},
         // The system's configuration makes the bold up by emboldening the light face.
         {"a style the family lacks", {{"DejaVu Sans Light", true, false}}},
     };
     for (const Case& c : cases) {
         FontConfig config;
+        // Quietly: a missing face was never worth a message.
+        ::testing::internal::CaptureStderr();
         config.use(c.faces);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
         EXPECT_FALSE(config.small()) << c.what;
         for (const Face& face : c.faces) {
             EXPECT_EQ(match(FcConfigGetCurrent(), face, 13), match(system_, face, 13)) << c.what;

@@ -193,7 +193,7 @@ TEST_F(SampleTest, BeepAsksForOneBeepAndTouchesNothing) {
 
 TEST_F(SampleTest, TypedTextSurvivesThePanelsAndIsGoneNextRun) {
     auto& s = started();
-    const std::string pasted(100'000, 'x');
+    const std::string pasted(forms::kTextBoxCapacity, 'x');  // all that the box holds
     s.type("txtBox", pasted);
     s.click("cmdBall");
     s.advance(10'000);
@@ -203,6 +203,26 @@ TEST_F(SampleTest, TypedTextSurvivesThePanelsAndIsGoneNextRun) {
     EXPECT_EQ(control("txtBox").string(Prop::Text), pasted);
     auto& again = started();
     EXPECT_EQ(again.control("txtBox").string(Prop::Text), "");
+}
+
+TEST_F(SampleTest, TextBeyondWhatTheBoxHoldsIsRefusedWithABeep) {
+    auto& s = started();
+    s.type("txtBox", "earlier");
+    const struct {
+        std::size_t bytes;
+        bool taken;
+    } cases[] = {{forms::kTextBoxCapacity, true},
+                 {forms::kTextBoxCapacity + 1, false},
+                 {8 * 1024 * 1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string before = control("txtBox").string(Prop::Text);
+        const int beeps = s.beeps();
+        const std::string typed(c.bytes, 'y');
+        s.type("txtBox", typed);
+        EXPECT_TRUE(control("txtBox").string(Prop::Text) == (c.taken ? typed : before));
+        EXPECT_EQ(s.beeps(), beeps + (c.taken ? 0 : 1));
+    }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ export function focused(page) {
   });
 }
 
-// A PNG screenshot decoded to RGB pixels (8-bit, not interlaced, as Chromium writes them).
+// A PNG decoded to its pixels (8-bit RGB or RGBA, not interlaced, as Chromium and Cairo write them).
 export function decodePng(buffer) {
   let at = 8;
   let width = 0, height = 0, channels = 0;
@@ -128,6 +128,10 @@ export function decodePng(buffer) {
     at(x, y) {
       const i = (Math.round(y) * width + Math.round(x)) * channels;
       return [out[i], out[i + 1], out[i + 2]];
+    },
+    rgba(x, y) {
+      const i = (y * width + x) * channels;
+      return [out[i], out[i + 1], out[i + 2], channels === 4 ? out[i + 3] : 255];
     },
   };
 }

@@ -2,12 +2,14 @@
 // the page's own elements are clicked, typed into and read, and its pixels looked at.
 //   SAMPLE_PAGE_DIR=build-web node --test tests/web/page.test.mjs
 import assert from 'node:assert/strict';
-import {existsSync} from 'node:fs';
-import {resolve} from 'node:path';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {click, clientPixels, focused, launch, openPage, property, selector, serve, waitFor}
-    from './harness.mjs';
+import {click, clientPixels, decodePng, focused, launch, openPage, property, selector, serve,
+        waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
 for (const file of ['index.html', 'Sample.js', 'Sample.wasm']) {
@@ -155,6 +157,50 @@ describe('the page', () => {
     await page.close();
   });
 
+  // The same player draws them on both: the page's canvases against the desktop build's own
+  // rendering (wmf2png, on Cairo), pixel by pixel, with room for the two rasterisers' edges.
+  test('the toy pictures are drawn as the desktop draws them', async () => {
+    const wmf2png = process.env.SAMPLE_WMF2PNG;
+    const toysDir = process.env.SAMPLE_TOYS;
+    assert.ok(wmf2png && existsSync(wmf2png),
+              `the desktop build's wmf2png is needed (SAMPLE_WMF2PNG: ${wmf2png}); build it first`);
+    const {page} = await open();
+    const work = mkdtempSync(join(tmpdir(), 'sample-toys-'));
+    try {
+      for (const toy of ['ball', 'bear', 'doll', 'top', 'wagon', 'trike']) {
+        const name = `img${toy[0].toUpperCase()}${toy.slice(1)}`;
+        await click(page, `chk${name.slice(3)}`);
+        await waitFor(page, (n) => !document.querySelector(`[data-name="${n}"]`).hidden, name);
+        const canvas = await page.$eval(selector(name), (c) => ({
+          width: c.width, height: c.height,
+          data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data),
+        }));
+        const out = join(work, `${toy}.png`);
+        execFileSync(wmf2png, [join(toysDir, `${toy}.wmf`), out, `${canvas.width}x${canvas.height}`],
+                     {stdio: 'ignore'});
+        const desktop = decodePng(readFileSync(out));
+        assert.equal(desktop.width, canvas.width);
+        let differing = 0;
+        for (let y = 0; y < canvas.height; ++y) {
+          for (let x = 0; x < canvas.width; ++x) {
+            const i = (y * canvas.width + x) * 4;
+            const alpha = canvas.data[i + 3] / 255;
+            // Both on white, so that coverage and colour compare as what a person sees.
+            const page = [0, 1, 2].map((c) => canvas.data[i + c] * alpha + 255 * (1 - alpha));
+            const rgba = desktop.rgba(x, y);
+            const theirs = [0, 1, 2].map((c) => rgba[c] * rgba[3] / 255 + 255 * (1 - rgba[3] / 255));
+            if (page.some((v, c) => Math.abs(v - theirs[c]) > 64)) ++differing;
+          }
+        }
+        const share = differing / (canvas.width * canvas.height);
+        assert.ok(share < 0.03, `${name}: ${(share * 100).toFixed(1)}% of its pixels differ`);
+      }
+    } finally {
+      rmSync(work, {recursive: true, force: true});
+    }
+    await page.close();
+  });
+
   test('the number picker follows arrows, track, thumb and keys', async () => {
     const {page} = await open();
     const label = () => page.$eval(selector('lblPick'), (e) => e.textContent);
@@ -226,7 +272,7 @@ describe('the page', () => {
   test('the keyboard walks the Tab order and works every button', async () => {
     const {page} = await open();
     const forward = ['optBlue', 'cmdBeep', 'txtBox', 'chkBall', 'chkBear', 'chkDoll', 'chkWagon',
-                     'chkTrike', 'hsbPick', 'chkTop', 'cmdBall', 'optBlue'];
+                     'chkTrike', 'hsbPick', 'chkTop', 'picBall', 'cmdBall', 'optBlue'];
     assert.equal(await focused(page), 'optBlue');
     const walked = [];
     for (let i = 1; i < forward.length; ++i) {

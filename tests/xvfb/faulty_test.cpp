@@ -29,11 +29,12 @@ TEST(FaultyDefinition, ReportsTheLoadErrorAndEndsWithoutShowingTheWindow) {
     EXPECT_NE(said.find("Form_Load"), std::string::npos) << said;
     EXPECT_NE(said.find("verflow"), std::string::npos) << said;
 
-    // Without a window manager the keyboard follows the pointer.
-    const auto box = server.geometry(*report);
-    server.move(box.x + box.width / 2, box.y + box.height / 2);
+    // Without a window manager the keyboard follows the pointer. FLTK maps the report, then
+    // moves it to put its button under the pointer: the key waits until it is there.
+    ASSERT_TRUE(eventually([&] { return server.keyboard_goes_to(*report); }))
+        << "the report never came under the pointer";
     server.key("Return");
-    const auto status = app.wait(5000ms);
+    const auto status = app.wait(15000ms);
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);

@@ -141,7 +141,8 @@ std::string Child::stderr_text() {
 
 bool run(const std::vector<std::string>& argv, const std::string& display) {
     Child child = Child::spawn(argv, display);
-    const auto status = child.wait(10000ms);
+    // xdotool typing a long text on a loaded machine takes a while.
+    const auto status = child.wait(60000ms);
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
@@ -418,8 +419,8 @@ void XServer::xdotool(std::vector<std::string> args) {
     if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
 }
 
-void XServer::click(int sx, int sy) {
-    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"});
+void XServer::click(int sx, int sy, int button) {
+    xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", std::to_string(button)});
 }
 void XServer::wheel(int sx, int sy, int notches) {
     xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat",
@@ -434,6 +435,31 @@ void XServer::move(int sx, int sy) {
 void XServer::release() { xdotool({"mouseup", "1"}); }
 void XServer::key(const std::string& keys) { xdotool({"key", keys}); }
 void XServer::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
+
+bool XServer::keyboard_goes_to(::Window window) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == PointerRoot) {
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy,
+                      &mask);
+        focus = child;
+    }
+    // From the focus up to the root: is the window on the way (or, with a window manager, the
+    // focus its frame's client)?
+    for (::Window at = focus; at != None && at != DefaultRootWindow(display_);) {
+        if (at == window) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, at, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
+    return false;
+}
 
 void XServer::keys(const std::vector<std::string>& keysyms) {
     std::vector<std::string> args = {"key", "--delay", "10"};

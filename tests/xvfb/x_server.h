@@ -26,7 +26,9 @@ struct Rgb {
 std::string to_string(const Rgb& colour);
 
 // Polls until the condition holds or the time is up; true when it held.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
+// The deadline is generous: it only bounds a failing test, and a loaded machine is slow.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = 15000ms);
 
 // What becomes of a child's output: the test's own, nowhere, or kept for stderr_text().
 enum class Output { Inherit, Discard, Capture };
@@ -89,7 +91,7 @@ class XServer {
     // The viewable top-level client window with this WM_NAME, if any.
     std::optional<::Window> find_window(const std::string& name);
     std::optional<::Window> wait_for_window(const std::string& name,
-                                            std::chrono::milliseconds timeout = 10000ms);
+                                            std::chrono::milliseconds timeout = 30000ms);
     std::string window_name(::Window window);
     // Every named window and whether it is viewable, and the window manager's state, for
     // messages when a window is missing.
@@ -112,7 +114,7 @@ class XServer {
 
     // Input through the XTEST extension, as a user's; the server takes it in order. (No --sync:
     // xdotool would wait for ever for a pointer that is already where it is sent.)
-    void click(int sx, int sy);
+    void click(int sx, int sy, int button = 1);
     void press(int sx, int sy);
     void move(int sx, int sy);
     void release();
@@ -124,6 +126,10 @@ class XServer {
     // own, so that typing it needs no key remapped while the program reads it.
     void map_keys(const std::vector<std::string>& keysyms);
     void type(const std::string& text);
+
+    // Whether a key pressed now goes to this window or one inside it: it has the input focus,
+    // or, where the keyboard follows the pointer (no window manager), the pointer is over it.
+    bool keyboard_goes_to(::Window window);
 
     // The window manager's close request: WM_DELETE_WINDOW.
     void request_close(::Window window);

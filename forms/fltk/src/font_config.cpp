@@ -79,6 +79,11 @@ std::string configuration_for(std::span<const Face> faces) {
     // of fonts rather than all that are installed.
     xml += "  <selectfont>\n    <acceptfont>\n";
     for (const std::string& family : families) {
+        // XML cannot carry control characters; such a face is left to the system's configuration.
+        if (std::any_of(family.begin(), family.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            continue;
+        }
         xml += "      <pattern><patelt name=\"family\"><string>" + xml_escaped(family) +
                "</string></patelt></pattern>\n";
     }

@@ -23,16 +23,16 @@ inline int to_pixels(double twips, double twips_per_pixel) {
     return static_cast<int>(std::lround(twips / twips_per_pixel));
 }
 
-// A size that the toolkit gives in pixels for 96 DPI, at the display's DPI.
-inline int scaled_pixels(int pixels_at_96_dpi, double twips_per_pixel) {
-    return static_cast<int>(
-        std::lround(pixels_at_96_dpi * (kTwipsPerInch / 96.0) / twips_per_pixel));
-}
-
 // Font sizes are points; FLTK's are pixels.
 inline int points_to_pixels(double points, double twips_per_pixel) {
     const double dpi = kTwipsPerInch / twips_per_pixel;
     const long pixels = std::lround(points * dpi / 72.0);
+    return pixels < 1 ? 1 : static_cast<int>(pixels);
+}
+
+// The width of a text box's own scroll bar: FLTK's 14 pixels at 96 DPI, scaled like the rest.
+inline int text_scroll_bar_width(double twips_per_pixel) {
+    const long pixels = std::lround(14 * (kTwipsPerInch / 96.0) / twips_per_pixel);
     return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 

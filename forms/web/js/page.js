@@ -58,17 +58,26 @@ var formsPage = (() => {
     view.element = win;
     view.inner = view.client;
     win.hidden = true;
-    // Tab and Shift+Tab go in the runtime's order; the browser's would follow the DOM's.
+    // The runtime answers the keys (Tab in its own order, the arrows in a group of option
+    // buttons, Enter and Space on buttons, the scroll bar's keys); what it answers, the browser
+    // does not also do. A text box keeps the keys it edits with.
     win.addEventListener('keydown', (event) => {
-      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
-      event.preventDefault();
-      deliver(() => _forms_tab(id, focusedControl(), event.shiftKey ? 1 : 0));
+      const key = keyOf(event);
+      if (key < 0) return;
+      let answered = 0;
+      deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
+      if (answered) event.preventDefault();
+    });
+    // A control the user focused (a click, say) is the runtime's focused control too.
+    win.addEventListener('focusin', (event) => {
+      const control = event.target.closest('[data-control]');
+      if (control && control !== win) deliver(() => _forms_focus(Number(control.dataset.control)));
     });
     (host || document.body).appendChild(win);
   }
 
-  // Tab from outside the window (after a click on the page around it) enters it at its first
-  // stop, or at its last with Shift.
+  // Tab from outside the window (after a click on the page around it) brings the focus back to
+  // the control that had it.
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
     if (document.activeElement && document.activeElement.closest('.forms-window')) return;
@@ -76,14 +85,15 @@ var formsPage = (() => {
                                       v.element.isConnected);
     if (id < 0 || !input) return;
     event.preventDefault();
-    _forms_tab(id, -1, event.shiftKey ? 1 : 0);
+    _forms_refocus(id);
   });
 
-  function focusedControl() {
-    for (let e = document.activeElement; e; e = e.parentElement) {
-      if (e.dataset && e.dataset.control !== undefined) return Number(e.dataset.control);
-    }
-    return -1;
+  // The runtime's keys, in the order of its Key (kind.h); -1 for any other.
+  const keys = ['Tab', 'Enter', ' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
+                'PageDown', 'Home', 'End'];
+  function keyOf(event) {
+    if (event.altKey || event.ctrlKey || event.metaKey) return -1;
+    return keys.indexOf(event.key);
   }
 
   function makeFrame(view) {
@@ -104,15 +114,6 @@ var formsPage = (() => {
     view.element = label;
     view.focus = box;
     box.addEventListener('click', () => deliver(() => _forms_click(id)));
-    if (type === 'radio') {
-      // The arrows move through the group in the runtime's order, and select as a click does.
-      box.addEventListener('keydown', (event) => {
-        const step = {ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1}[event.key];
-        if (!step) return;
-        event.preventDefault();
-        deliver(() => _forms_arrow(id, step));
-      });
-    }
   }
 
   function makeButton(id, view) {
@@ -228,26 +229,12 @@ var formsPage = (() => {
     thumb.addEventListener('pointerup', release);
     thumb.addEventListener('pointercancel', release);
 
-    bar.addEventListener('keydown', (event) => {
-      const keys = {
-        ArrowLeft: actions.lineLeft, ArrowUp: actions.lineLeft,
-        ArrowRight: actions.lineRight, ArrowDown: actions.lineRight,
-        PageUp: actions.pageLeft, PageDown: actions.pageRight,
-      };
-      if (event.key in keys) {
-        event.preventDefault();
-        scroll(keys[event.key]);
-      } else if (event.key === 'Home' || event.key === 'End') {
-        event.preventDefault();
-        deliver(() => _forms_scroll_to_end(id, event.key === 'End' ? 1 : 0));
-      }
-    });
-    // One SmallChange per notch of the wheel.
+    // The wheel's notches, as the runtime counts them: positive down (or right).
     bar.addEventListener('wheel', (event) => {
       event.preventDefault();
-      const notches = Math.max(1, Math.round(Math.abs(event.deltaY || event.deltaX) / 100));
-      const action = (event.deltaY || event.deltaX) > 0 ? actions.lineRight : actions.lineLeft;
-      for (let i = 0; i < notches; ++i) scroll(action);
+      const delta = event.deltaY || event.deltaX;
+      const notches = Math.sign(delta) * Math.max(1, Math.round(Math.abs(delta) / 100));
+      deliver(() => _forms_wheel(id, notches));
     }, {passive: false});
   }
 
@@ -336,7 +323,8 @@ var formsPage = (() => {
     enabled(id, on) {
       const v = view(id);
       if (!v) return;
-      const target = v.focus || v.element;
+      // A disabled fieldset disables the controls inside it, as a disabled frame does.
+      const target = v.kind === 'Frame' ? v.inner : v.focus || v.element;
       if ('disabled' in target) target.disabled = !on;
       v.element.classList.toggle('forms-disabled', !on);
       if (!('disabled' in target)) target.setAttribute('aria-disabled', String(!on));

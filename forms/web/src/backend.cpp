@@ -77,9 +77,11 @@ class WebBackend final : public Backend {
 
     void show(Window& window) override {
         page::show(id_of(window.root()));
-        const std::vector<Control*> stops = tab_stops(window);
-        if (!stops.empty()) page::focus(id_of(*stops.front()));
+        // The runtime put the focus on the first Tab stop before the window could take it.
+        if (Control* focused = window.focused()) page::focus(id_of(*focused));
     }
+
+    void focus_changed(Control& control) override { page::focus(id_of(control)); }
 
     void property_changed(Control& control, Prop prop) override { update(control, prop); }
 
@@ -115,46 +117,11 @@ class WebBackend final : public Backend {
             }
         }
     }
-    void page_focus(const Control& control) const { page::focus(id_of(control)); }
 
     Control* control(int id) const {
         return id >= 0 && id < static_cast<int>(controls_.size()) ? controls_[id] : nullptr;
     }
     int id_of(const Control& control) const { return ids_.at(&control); }
-
-    // The stops that Tab visits now, in the runtime's order: what can take input, and of the
-    // option buttons of one container only the selected one (the first when none is).
-    std::vector<Control*> tab_stops(const Window& window) const {
-        std::vector<Control*> stops;
-        for (Control* control : forms::tab_order(window)) {
-            if (!accepts_input(*control)) continue;
-            if (control->kind() == Kind::OptionButton && group_entry(*control) != control) {
-                continue;
-            }
-            stops.push_back(control);
-        }
-        return stops;
-    }
-
-    // The option buttons that share a control's container, in Tab order, that take input now.
-    std::vector<Control*> group_of(const Control& option) const {
-        std::vector<Control*> group;
-        for (Control* control : forms::tab_order(option.window())) {
-            if (control->kind() == Kind::OptionButton &&
-                control->container() == option.container() && accepts_input(*control)) {
-                group.push_back(control);
-            }
-        }
-        return group;
-    }
-
-    const Control* group_entry(const Control& option) const {
-        const std::vector<Control*> group = group_of(option);
-        for (const Control* control : group) {
-            if (control->boolean(Prop::Value)) return control;
-        }
-        return group.empty() ? nullptr : group.front();
-    }
 
     // Shows the stored value of one property.
     void update(Control& control, Prop prop) {
@@ -357,14 +324,6 @@ EMSCRIPTEN_KEEPALIVE void forms_scroll(int id, int action) {
     });
 }
 
-EMSCRIPTEN_KEEPALIVE void forms_scroll_to_end(int id, int end) {
-    deliver(id, [end](Control& control, Runtime& runtime) {
-        const forms::Prop prop = end ? forms::Prop::Max : forms::Prop::Min;
-        runtime.user_drag(control, control.integer(prop));
-        runtime.user_release(control);
-    });
-}
-
 EMSCRIPTEN_KEEPALIVE void forms_drag(int id, int value) {
     deliver(id, [value](Control& control, Runtime& runtime) {
         runtime.user_drag(control, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
@@ -387,49 +346,32 @@ EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
 }
 
-// Tab from the focused control (-1: none) to the next stop, or the previous one.
-EMSCRIPTEN_KEEPALIVE void forms_tab(int window, int from, int backwards) {
-    deliver(window, [from, backwards](Control& root, Runtime&) {
-        const std::vector<Control*> order = forms::tab_order(root.window());
-        const std::vector<Control*> stops = backend->tab_stops(root.window());
-        if (stops.empty()) return;
-        const Control* current = backend->control(from);
-        const auto at = std::find(order.begin(), order.end(), current);
-        if (at == order.end()) {
-            backend->page_focus(backwards ? *stops.back() : *stops.front());
-            return;
-        }
-        // Walk the whole order from the current control, so that a control outside the stops
-        // (an option button of the group that holds the focus) still finds its neighbours.
-        const auto n = static_cast<long>(order.size());
-        long index = at - order.begin();
-        for (long step = 0; step < n; ++step) {
-            index = ((index + (backwards ? -1 : 1)) % n + n) % n;
-            Control* next = order[index];
-            const bool same_group = current->kind() == forms::Kind::OptionButton &&
-                                    next->kind() == forms::Kind::OptionButton &&
-                                    next->container() == current->container();
-            if (same_group) continue;
-            if (std::find(stops.begin(), stops.end(), next) != stops.end()) {
-                backend->page_focus(*next);
-                return;
-            }
-        }
+// A key on the window, as the runtime's Key (its order in kind.h); 1 when the runtime answered
+// it, so that the browser does nothing more with it.
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, int key, int shift) {
+    if (key < 0 || key > static_cast<int>(forms::Key::End)) return 0;
+    bool answered = false;
+    deliver(window, [&](Control& root, Runtime& runtime) {
+        answered = runtime.user_key(root.window(), static_cast<forms::Key>(key), shift != 0);
+    });
+    return answered ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_wheel(int id, int notches) {
+    deliver(id, [notches](Control& control, Runtime& runtime) {
+        runtime.user_wheel(control, notches);
     });
 }
 
-// An arrow key on an option button: the next one of its group (step 1) or the previous one
-// (-1), wrapping, is selected as a click would, and takes the focus.
-EMSCRIPTEN_KEEPALIVE void forms_arrow(int id, int step) {
-    deliver(id, [step](Control& option, Runtime& runtime) {
-        const std::vector<Control*> group = backend->group_of(option);
-        const auto at = std::find(group.begin(), group.end(), &option);
-        if (at == group.end()) return;
-        const auto n = static_cast<long>(group.size());
-        Control& next = *group[(((at - group.begin()) + step) % n + n) % n];
-        backend->page_focus(next);
-        runtime.user_click(next);
-        backend->show_value(next, backend->id_of(next));
+// The user gave a control the focus (a click, or the browser's own focusing).
+EMSCRIPTEN_KEEPALIVE void forms_focus(int id) {
+    deliver(id, [](Control& control, Runtime& runtime) { runtime.user_focus(control); });
+}
+
+// The focus comes back to the window (Tab from the page around it): to its focused control.
+EMSCRIPTEN_KEEPALIVE void forms_refocus(int window) {
+    deliver(window, [](Control& root, Runtime&) {
+        if (Control* focused = root.window().focused()) backend->focus_changed(*focused);
     });
 }
 

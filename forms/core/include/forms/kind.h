@@ -76,6 +76,8 @@ class KindContext {
     virtual void focus(Control& control) = 0;
     // Where the thumb stood when the user's current drag began; one drag at a time.
     virtual std::optional<Integer>& drag_start() = 0;
+    // The system beep, for input a kind refuses.
+    virtual void beep() = 0;
 
   protected:
     virtual ~KindContext() = default;

@@ -132,7 +132,7 @@ class Runtime : private KindContext {
     // Control::get and set do for program code).
     Value get(Control& control, Prop prop);
     void set(Control& control, Prop prop, Value value);
-    void beep();
+    void beep() override;
 
     // Tests.
     void inject(Fault fault) { faults_.push_back(std::move(fault)); }

@@ -2,6 +2,7 @@
 // rules of each kind are in kind.h; the functions at the end are short ways to them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -90,5 +91,9 @@ std::span<const Event> events_of(Kind kind);
 bool raises(Kind kind, Event event);
 bool can_contain(Kind kind);     // the window, frames and picture boxes hold controls
 bool can_take_focus(Kind kind);  // with the Tab key
+
+// The most text a text box holds, in bytes of UTF-8: typing stays quick at this size whatever
+// the shape of the text. Text beyond it is refused with the beep.
+inline constexpr std::size_t kTextBoxCapacity = 64 * 1024;
 
 }  // namespace forms

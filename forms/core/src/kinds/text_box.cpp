@@ -1,5 +1,7 @@
-// TextBox: free text that the user types; each change of the text raises Change.
+// TextBox: free text that the user types, at most kTextBoxCapacity bytes (more is refused with
+// the beep); each change of the text raises Change.
 #include "forms/control.h"
+#include "forms/schema.h"
 #include "kinds.h"
 
 namespace forms::kinds {
@@ -29,6 +31,7 @@ class TextBox final : public ControlKind {
 
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
+        if (input.text.size() > kTextBoxCapacity) return context.beep();
         // Text may come from elsewhere than the box (assistive technology): the backend is told,
         // and shows it unless it shows it already.
         context.change(box, Prop::Text, input.text);

@@ -47,17 +47,6 @@ static_assert(kRaised > FL_FREE_BOXTYPE && kRaised % 2 == 0);
 
 }  // namespace
 
-void draw_etched_frame(int x, int y, int w, int h) {
-    if (w < 2 || h < 2) return;
-    fl_color(palette::shadow);
-    fl_rect(x, y, w - 1, h - 1);
-    fl_color(palette::highlight);
-    fl_xyline(x + 1, y + 1, x + w - 3);
-    fl_yxline(x + 1, y + 1, y + h - 3);
-    fl_xyline(x, y + h - 1, x + w - 1);
-    fl_yxline(x + w - 1, y, y + h - 1);
-}
-
 namespace {
 
 // Captions are text: FLTK's normal labels would turn "@..." into drawn symbols.

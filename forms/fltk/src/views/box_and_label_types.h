@@ -7,14 +7,15 @@ class Fl_Scrollbar;
 
 namespace forms::fltk {
 
-// The one grey family of the runtime's default control colours: a face of the controls' default
-// BackColor, lit from the top left. Every border, frame and scroll bar is drawn in these.
+// The runtime's default control colours: one grey family for the faces and for every border
+// the views draw (frames, client edges, scroll bars), so that no two controls show different
+// greys.
 namespace palette {
-inline constexpr Fl_Color face = 0xC0C0C000;
-inline constexpr Fl_Color highlight = 0xFFFFFF00;
-inline constexpr Fl_Color light = 0xDFDFDF00;  // a scroll bar's track
-inline constexpr Fl_Color shadow = 0x80808000;
-inline constexpr Fl_Color dark_shadow = 0x40404000;
+inline const Fl_Color face = fl_rgb_color(192, 192, 192);
+inline const Fl_Color highlight = fl_rgb_color(255, 255, 255);
+inline const Fl_Color light = fl_rgb_color(223, 223, 223);  // a scroll bar's track
+inline const Fl_Color shadow = fl_rgb_color(128, 128, 128);
+inline const Fl_Color dark_shadow = fl_rgb_color(64, 64, 64);
 }  // namespace palette
 
 // The box type of sunken client edges, two pixels on each side.
@@ -22,8 +23,6 @@ Fl_Boxtype sunken_box();
 // A raised face, two pixels on each side (a scroll bar's arrows and thumb); fl_down() of it is
 // the same face pressed.
 Fl_Boxtype raised_box();
-// A frame's etched line: a shadow line with a highlight line inside and beside it.
-void draw_etched_frame(int x, int y, int w, int h);
 // Gives a scroll bar the palette's track, face and edges.
 void style_scroll_bar(Fl_Scrollbar& bar);
 // The label type of captions: their text as it is, with & marking the access key.

@@ -7,9 +7,12 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "forms/schema.h"
+#include "selection.h"
 #include "units.h"
 #include "views/box_and_label_types.h"
 
@@ -37,24 +40,16 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         OwnedBuffer::text_buffer.add_modify_callback(modified, this);
         box(sunken_box());
         color(FL_BACKGROUND2_COLOR);
+        selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
         style_scroll_bar(*mVScrollBar);
         style_scroll_bar(*mHScrollBar);
-        show_selection(false);
+        // Pastes come through our own receiver: FLTK's fails on large texts.
+        add_key_binding('v', FL_CTRL, paste_clipboard);
+        add_key_binding(FL_Insert, FL_SHIFT, paste_clipboard);
     }
     ~TextBoxView() override { OwnedBuffer::text_buffer.remove_modify_callback(modified, this); }
     Fl_Widget& widget() override { return *this; }
-
-    int handle(int event) override {
-        // Every compose sequence of the user's locale, from the first key typed here on.
-        if (event == FL_FOCUS && context_.input_method != nullptr && window() != nullptr &&
-            window()->shown()) {
-            context_.input_method->use_full(fl_xid(window()));
-        }
-        const int handled = Fl_Text_Editor::handle(event);
-        if (event == FL_FOCUS || event == FL_UNFOCUS) show_selection(event == FL_FOCUS);
-        return handled;
-    }
 
     // FLTK shows the vertical bar only once the text fills the box; a text box that has one
     // shows it always. Lines wrap at the same width either way.
@@ -68,6 +63,48 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         mVScrollBar->resize(ix + iw - bar, iy, bar, mHScrollBar->visible() ? ih - bar : ih);
         mVScrollBar->value(0, 1, 0, 1);
         mVScrollBar->show();
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_FOCUS:
+                // Every compose sequence of the user's locale, from the first key typed here on.
+                if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
+                    context_.input_method->use_full(fl_xid(window()));
+                }
+                // The selection shows only while the box has the focus; it is kept for its return.
+                selection_color(FL_SELECTION_COLOR);
+                redraw();
+                break;
+            case FL_UNFOCUS:
+                selection_color(color());
+                redraw();
+                break;
+            case FL_PUSH:
+                if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
+                // As FLTK's editor does, less its paste: the primary selection goes in where the
+                // click is.
+                if (Fl_Group::handle(event)) return 1;
+                dragType = DRAG_NONE;
+                OwnedBuffer::text_buffer.unselect();
+                insert_position(xy_to_position(Fl::event_x(), Fl::event_y(), CURSOR_POS));
+                take_focus();
+                paste(Selection::Primary);
+                return 1;
+            case FL_KEYBOARD:
+                if (Fl::focus() == this && !typing_fits()) {
+                    refuse();
+                    return 1;
+                }
+                break;
+            case FL_DND_ENTER:
+            case FL_DND_DRAG:
+            case FL_DND_RELEASE:
+                return 0;  // a drop would arrive through FLTK's receiver
+            default:
+                break;
+        }
+        return Fl_Text_Editor::handle(event);
     }
 
     void update(Prop prop) override {
@@ -96,7 +133,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 break;
             case Prop::BackColor:
                 color(set_colour(prop).value_or(FL_BACKGROUND2_COLOR));
-                show_selection(Fl::focus() == this);
+                redraw();
                 break;
             case Prop::ForeColor:
                 textcolor(set_colour(prop).value_or(FL_FOREGROUND_COLOR));
@@ -108,11 +145,53 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     }
 
   private:
-    // The selection stays while the box has no focus, but shows only while it has: FLTK would
-    // paint it faded over the box's colour.
-    void show_selection(bool focused) {
-        selection_color(focused ? FL_SELECTION_COLOR : color());
-        redraw();
+    static int paste_clipboard(int, Fl_Text_Editor* editor) {
+        static_cast<TextBoxView*>(editor)->paste(Selection::Clipboard);
+        return 1;
+    }
+
+    void paste(Selection selection) {
+        paste_.request(selection, fl_event_time, [this](Received received) {
+            switch (received.outcome) {
+                case Received::Outcome::Empty:
+                    return;
+                case Received::Outcome::TooLarge:
+                    return refuse();
+                case Received::Outcome::Failed:
+                    std::fprintf(stderr, "cannot paste: %s\n", received.problem.c_str());
+                    return refuse();
+                case Received::Outcome::Text:
+                    break;
+            }
+            if (!fits(received.text.size())) return refuse();
+            OwnedBuffer::text_buffer.remove_selection();
+            insert(received.text.c_str());
+            show_insert_position();
+            set_changed();
+        });
+    }
+
+    void refuse() const {
+        deliver([this] { runtime().beep(); });
+    }
+
+    // Whether the text, with its selection replaced by `added` bytes, stays within the capacity.
+    bool fits(std::size_t added) {
+        int start = 0, end = 0;
+        const std::size_t selected =
+            OwnedBuffer::text_buffer.selection_position(&start, &end) ? end - start : 0;
+        const auto length = static_cast<std::size_t>(OwnedBuffer::text_buffer.length());
+        return length - selected + added <= kTextBoxCapacity;
+    }
+
+    // Whether a key that types text leaves it within the capacity.
+    bool typing_fits() {
+        const int key = Fl::event_key();
+        if (key == FL_Enter || key == FL_KP_Enter) return fits(1);
+        if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) return true;
+        const char* typed = Fl::event_text();
+        if (Fl::event_length() == 0 || static_cast<unsigned char>(typed[0]) < ' ') return true;
+        return fits(static_cast<std::size_t>(Fl::event_length()));
     }
 
     // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
@@ -126,9 +205,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         if (vertical_bar_) align |= FL_ALIGN_RIGHT;
         if (horizontal) align |= FL_ALIGN_BOTTOM;
         scrollbar_align(align);
-        // FLTK's bar width is for 96 DPI; the box itself is measured in twips.
-        scrollbar_width(align == 0 ? 0
-                                   : scaled_pixels(Fl::scrollbar_size(), context_.twips_per_pixel));
+        scrollbar_width(align == 0 ? 0 : text_scroll_bar_width(context_.twips_per_pixel));
         // The margins of FLTK's text area: three pixels on each side.
         const int wrap_at = w() - Fl::box_dw(box()) - 6 - (vertical_bar_ ? scrollbar_width() : 0);
         if (multi_line && !horizontal) {
@@ -152,6 +229,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
 
     bool setting_ = false;
     bool vertical_bar_ = false;
+    SelectionReceiver paste_{kTextBoxCapacity};
 };
 
 }  // namespace
