@@ -42,6 +42,8 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         color(FL_BACKGROUND2_COLOR);
         selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
+        style_scroll_bar(*mVScrollBar);
+        style_scroll_bar(*mHScrollBar);
         // Pastes come through our own receiver: FLTK's fails on large texts.
         add_key_binding('v', FL_CTRL, paste_clipboard);
         add_key_binding(FL_Insert, FL_SHIFT, paste_clipboard);
