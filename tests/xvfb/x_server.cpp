@@ -415,7 +415,9 @@ Screenshot XServer::screenshot() {
 }
 
 void XServer::xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
+    // xdotool reads the text it types in its locale's encoding, and these texts are UTF-8
+    // whatever locale the suite was started in (none is set on many build machines).
+    args.insert(args.begin(), {"env", "LC_ALL=C.UTF-8", "xdotool"});
     if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
 }
 
