@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "forms/kind.h"
 #include "forms/runtime.h"
 
 namespace forms::accessible {
@@ -60,6 +61,8 @@ std::string_view state_name(State state) {
             return "single line";
         case State::Horizontal:
             return "horizontal";
+        case State::Active:
+            return "active";
     }
     return "?";
 }
@@ -167,33 +170,7 @@ class WindowTree final : public Tree, public StoreObserver {
 
     Control* parent(const Control& control) const override { return control.container(); }
 
-    Role role(const Control& control) const override {
-        switch (control.kind()) {
-            case Kind::Form:
-                return Role::Frame;
-            case Kind::Frame:
-            case Kind::PictureBox:
-            case Kind::Timer:
-                return Role::Panel;
-            case Kind::CommandButton:
-                return Role::PushButton;
-            case Kind::CheckBox:
-                return Role::CheckBox;
-            case Kind::OptionButton:
-                return Role::RadioButton;
-            case Kind::HScrollBar:
-                return Role::ScrollBar;
-            case Kind::Label:
-                return Role::Label;
-            case Kind::TextBox:
-                return Role::Text;
-            case Kind::Image:
-                return Role::Image;
-            case Kind::Shape:
-                return Role::Graphic;
-        }
-        return Role::Panel;
-    }
+    Role role(const Control& control) const override { return kind_of(control).role(); }
 
     std::string name(const Control& control) const override {
         if (const Control* source = named_by(control)) return source->string(Prop::Caption);
@@ -209,26 +186,8 @@ class WindowTree final : public Tree, public StoreObserver {
         s.set(State::Showing, showing);
         s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
         s.set(State::Focused, window_.focused() == &control);
-        switch (control.kind()) {
-            case Kind::OptionButton:
-                s.set(State::Checkable).set(State::Checked, control.boolean(Prop::Value));
-                break;
-            case Kind::CheckBox:
-                s.set(State::Checkable)
-                    .set(State::Checked, control.integer(Prop::Value) == 1)
-                    .set(State::Indeterminate, control.integer(Prop::Value) == 2);
-                break;
-            case Kind::TextBox: {
-                const bool multi = flag(control, Prop::MultiLine);
-                s.set(State::Editable).set(State::MultiLine, multi).set(State::SingleLine, !multi);
-                break;
-            }
-            case Kind::HScrollBar:
-                s.set(State::Horizontal);
-                break;
-            default:
-                break;
-        }
+        s.set(State::Active, control.kind() == Kind::Form && active_);
+        kind_of(control).states(control, s);
         return s;
     }
 
@@ -319,14 +278,8 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     std::vector<std::string> actions(const Control& control) const override {
-        switch (control.kind()) {
-            case Kind::CommandButton:
-            case Kind::CheckBox:
-            case Kind::OptionButton:
-                return {"click"};
-            default:
-                return {};
-        }
+        const auto actions = kind_of(control).actions();
+        return {actions.begin(), actions.end()};
     }
 
     Control* focused() const override { return window_.focused(); }
@@ -356,6 +309,12 @@ class WindowTree final : public Tree, public StoreObserver {
                              before.selection_end != caret.selection_end)) {
             send(plain(W::SelectionChanged, &text_box));
         }
+    }
+
+    void window_activated(bool active) override {
+        if (active == active_) return;
+        active_ = active;
+        send(state_change(&window_.root(), State::Active, active));
     }
 
     bool do_action(Control& control, int index) override {
@@ -575,6 +534,7 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     Window& window_;
+    bool active_ = false;
     std::map<const Control*, Caret> carets_;
     std::vector<Listener*> listeners_;
 };

@@ -63,13 +63,22 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         mVScrollBar->show();
     }
 
+    void use_full_input_method() {
+        if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
+            context_.input_method->use_full(fl_xid(window()));
+        }
+    }
+
     int handle(int event) override {
         switch (event) {
+            case FL_ENTER:
+                // The pointer on its way to a click: the user's input method is opened now,
+                // before the box has the focus, so that the first keys need not wait for it.
+                use_full_input_method();
+                break;
             case FL_FOCUS:
                 // Every compose sequence of the user's locale, from the first key typed here on.
-                if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
-                    context_.input_method->use_full(fl_xid(window()));
-                }
+                use_full_input_method();
                 // The selection shows only while the box has the focus; it is kept for its return.
                 selection_color(FL_SELECTION_COLOR);
                 redraw();
