@@ -625,19 +625,18 @@ TEST_F(SampleWindow, BordersAreOneGreyFamilyAndCaptionsLeaveThemWhole) {
 }
 
 TEST_F(SampleWindow, AnUnfocusedTextBoxShowsNoSelection) {
+    const auto beep = region(kCmdBeep);
     click(kTxtBox);
     server_->type("abc");
     const Box text{kTxtBox.x + 3, kTxtBox.y + 3, 60, 20};
-    server_->key("Tab");
-    const auto typed = region(text);
-    EXPECT_TRUE(eventually([&] {
-        const auto now = region(text);
-        return now == typed;
-    }));
+    // To "Beep!", just before the box: once its focus shows, the box is drawn without it.
     server_->key("shift+Tab");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) != beep; })) << "Beep! had no focus";
+    const auto typed = region(text);
+    server_->key("Tab");
     server_->key("ctrl+a");
     EXPECT_TRUE(eventually([&] { return region(text) != typed; })) << "no selection shown";
-    server_->key("Tab");
+    server_->key("shift+Tab");
     EXPECT_TRUE(eventually([&] { return region(text) == typed; }))
         << "the selection shows without the focus";
 }
@@ -842,7 +841,7 @@ TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) 
     const auto status = app_.wait(15000ms);
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << app_.stderr_text();
 }
 
 // The same program, with the ball's Top refusing its third write by a tick.
