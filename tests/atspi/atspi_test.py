@@ -216,6 +216,7 @@ def case_tree(session, pyatspi, app):
     frame = app[0]
     check(frame.getRoleName() == "frame" and frame.name == "Lumora - Sample", "the window")
     check(app.get_toolkit_name() == "FLTK", "the toolkit's name")
+    wait_for("the window active", lambda: "active" in states(pyatspi, frame))
     expected = [
         ("push button", "Start", {"enabled", "focusable", "showing"}, ["click"]),
         ("push button", "Beep!", {"enabled", "focusable", "showing"}, ["click"]),
@@ -347,6 +348,26 @@ def case_typing(session, pyatspi, app):
     check(text.queryText().caretOffset == 1, "the caret after the deletion")
 
 
+def case_keys(session, pyatspi, app):
+    """A screen reader hears every key first and may keep one for itself, as its commands."""
+    text = find(app, "text", "")
+    heard = []
+
+    def listener(event):
+        heard.append(event.event_string)
+        return event.event_string == "q"  # kept: the program never sees it
+
+    pyatspi.Registry.registerKeystrokeListener(
+        listener, kind=(pyatspi.KEY_PRESSED_EVENT,), synchronous=True, preemptive=True)
+    check(text.queryComponent().grabFocus(), "the text box takes the focus")
+    wait_for("the text box focused", lambda: "focused" in states(pyatspi, text), pump=pump_glib)
+    window = session.window_id()
+    for key in ("a", "q", "b"):
+        session.xdotool("key", "--window", window, key)
+        wait_for(f"the key {key} heard", lambda: key in heard, pump=pump_glib)
+    wait_for("the text ab", lambda: text.queryText().getText(0, -1) == "ab", pump=pump_glib)
+
+
 # --- Start-up without a listener: nothing waits ----------------------------------------------
 
 def mapped_and_alive(session):
@@ -424,6 +445,7 @@ CASES_WITH_BUS = {
     "scroll": case_scroll,
     "red": case_red,
     "typing": case_typing,
+    "keys": case_keys,
 }
 CASES_WITHOUT = {
     "no_session_bus": case_no_session_bus,

@@ -288,6 +288,16 @@ TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
     EXPECT_FALSE(tree().set_value(control("hsbPick"), 3));
 }
 
+TEST_F(AccessibleTest, TheWindowIsActiveWhileItHasTheKeyboard) {
+    tree().window_activated(true);
+    tree().window_activated(true);
+    EXPECT_TRUE(tree().states(control("frmSample")).has(State::Active));
+    EXPECT_FALSE(tree().states(control("optBlue")).has(State::Active));
+    tree().window_activated(false);
+    EXPECT_THAT(recorder.take(), ElementsAre("frmSample state-changed active on",
+                                             "frmSample state-changed active off"));
+}
+
 TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {
     tree();
     EXPECT_EQ(tree().focused(), &control("optBlue"));

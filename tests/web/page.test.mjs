@@ -269,6 +269,24 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('a text past what the box holds is refused with a beep and the box keeps its text', async () => {
+    const {page} = await open();
+    await click(page, 'txtBox');
+    await page.keyboard.type('kept');
+    const paste = async (length) => page.$eval(selector('txtBox'), (e, n) => {
+      e.value = 'x'.repeat(n);
+      e.dispatchEvent(new Event('input', {bubbles: true}));
+    }, length);
+    await paste(64 * 1024 + 1);
+    assert.equal(await page.evaluate(() => formsPage.beeps()), 1);
+    assert.equal(await page.$eval(selector('txtBox'), (e) => e.value), 'kept');
+    assert.equal(await property(page, 'txtBox', 'Text'), '"kept"');
+    await paste(64 * 1024);
+    assert.equal(await page.evaluate(() => formsPage.beeps()), 1);
+    assert.equal((await page.$eval(selector('txtBox'), (e) => e.value)).length, 64 * 1024);
+    await page.close();
+  });
+
   test('the keyboard walks the Tab order and works every button', async () => {
     const {page} = await open();
     const forward = ['optBlue', 'cmdBeep', 'txtBox', 'chkBall', 'chkBear', 'chkDoll', 'chkWagon',

@@ -82,6 +82,18 @@ TEST_F(Typing, ComposeSequencesDeadKeysAndNonLatinKeysArriveAsTheirCharacters) {
         << "the text box holds \"" << last_text(app) << "\"";
 }
 
+TEST_F(Typing, TheKeyboardAloneReachesTheTextBoxWithEveryComposeSequence) {
+    server_->move(0, 0);  // the pointer nowhere near the text box
+    Child app = start();
+    ASSERT_TRUE(window_of(app));
+    ASSERT_TRUE(eventually([&] { return !lines_starting(app.stderr_text(), "font ").empty(); }));
+    // From optBlue, the colour group's one stop, past "Beep!" to the text box.
+    server_->keys({"Tab", "Tab"});
+    server_->keys(kTyped);
+    EXPECT_TRUE(eventually([&] { return last_text(app) == kExpected; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+}
+
 TEST_F(Typing, KeysTypedTheMomentTheWindowMapsAllArriveInOrder) {
     Child app = start();
     const auto origin = window_of(app);

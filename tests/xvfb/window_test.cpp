@@ -146,9 +146,10 @@ int ball_pixels_after(int ticks) { return Design::get().ball_top_after(ticks); }
 class SampleWindow : public ::testing::Test, protected Places {
   protected:
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
+    virtual int dpi() const { return 96; }
 
     void SetUp() override {
-        server_ = std::make_unique<XServer>(true);
+        server_ = std::make_unique<XServer>(true, dpi());
         app_ = Child::spawn(command(), server_->display_name(), Output::Capture);
         const auto window = server_->wait_for_window("Lumora - Sample");
         ASSERT_TRUE(window) << "no window on " << server_->display_name() << " ("
@@ -624,19 +625,18 @@ TEST_F(SampleWindow, BordersAreOneGreyFamilyAndCaptionsLeaveThemWhole) {
 }
 
 TEST_F(SampleWindow, AnUnfocusedTextBoxShowsNoSelection) {
+    const auto beep = region(kCmdBeep);
     click(kTxtBox);
     server_->type("abc");
     const Box text{kTxtBox.x + 3, kTxtBox.y + 3, 60, 20};
-    server_->key("Tab");
-    const auto typed = region(text);
-    EXPECT_TRUE(eventually([&] {
-        const auto now = region(text);
-        return now == typed;
-    }));
+    // To "Beep!", just before the box: once its focus shows, the box is drawn without it.
     server_->key("shift+Tab");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) != beep; })) << "Beep! had no focus";
+    const auto typed = region(text);
+    server_->key("Tab");
     server_->key("ctrl+a");
     EXPECT_TRUE(eventually([&] { return region(text) != typed; })) << "no selection shown";
-    server_->key("Tab");
+    server_->key("shift+Tab");
     EXPECT_TRUE(eventually([&] { return region(text) == typed; }))
         << "the selection shows without the focus";
 }
@@ -702,6 +702,103 @@ TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
     EXPECT_EQ(server_->bells(), 2);
 }
 
+TEST_F(SampleWindow, EveryFrameAndBothScrollBarsAreInTheBordersGreys) {
+    const Screenshot shot = server_->screenshot();
+    const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };
+    const Rgb face = kControlGrey, highlight{255, 255, 255}, light{223, 223, 223},
+              shadow{128, 128, 128}, dark{64, 64, 64};
+    // A frame's etched line: the shadow, with the highlight inside it and, at the right and
+    // the bottom, outside it.
+    for (const Box& f : {kFraStuff, kFraPick, kFraColor}) {
+        const int my = f.y + f.h / 2, mx = f.x + f.w / 2;
+        EXPECT_EQ(at(f.x + f.w - 2, my), shadow);
+        EXPECT_EQ(at(f.x + f.w - 1, my), highlight);
+        EXPECT_EQ(at(mx, f.y + f.h - 2), shadow);
+        EXPECT_EQ(at(mx, f.y + f.h - 1), highlight);
+    }
+    // Both scroll bars: the palette and their black arrows, nothing else. The text box's thumb
+    // is long enough for the toolkit's grip lines, a lighter face.
+    const auto colours_in = [&](const Box& b) {
+        std::vector<std::string> seen;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) {
+                const Rgb c = at(x, y);
+                if (c == face || c == highlight || c == light || c == shadow || c == dark ||
+                    c == Rgb{0, 0, 0} || c == Rgb{212, 212, 212}) {
+                    continue;
+                }
+                if (seen.size() < 5) seen.push_back(to_string(c));
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(colours_in(kHsbPick), std::vector<std::string>{});
+    const int bar = 14;  // at 96 DPI
+    EXPECT_EQ(colours_in({kTxtBox.x + kTxtBox.w - 2 - bar, kTxtBox.y + 2, bar, kTxtBox.h - 4}),
+              std::vector<std::string>{});
+}
+
+TEST_F(SampleWindow, HomeAndEndShowTheRangesEndsAndTheWheelStepsByOne) {
+    // The columns of the label that hold dark ink: one digit's width, or three.
+    const auto ink_width = [&] {
+        const Screenshot shot = server_->screenshot();
+        int left = kLblPick.w, right = -1;
+        for (int x = 1; x < kLblPick.w - 1; ++x) {
+            for (int y = 1; y < kLblPick.h - 1; ++y) {
+                const Rgb c = shot.at(origin_.x + kLblPick.x + x, origin_.y + kLblPick.y + y);
+                if (c.r + c.g + c.b >= 3 * 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return right - left + 1;
+    };
+    const auto design = label_text();  // "0"
+    const int digit = ink_width();
+    for (int i = 0; i < 8; ++i) server_->key("Tab");  // past the six toys to the scroll bar
+    server_->key("End");
+    EXPECT_TRUE(eventually([&] { return ink_width() > 5 * digit / 2; })) << "no \" 100\"";
+    server_->key("Home");
+    EXPECT_TRUE(eventually([&] { return label_text() != design && ink_width() == digit; }))
+        << "no \" 0\"";
+    const auto zero = label_text();
+
+    // Three notches towards the user are three steps up: three arrow clicks take them back.
+    server_->wheel(origin_.x + kHsbPick.cx(), origin_.y + kHsbPick.cy(), 3);
+    EXPECT_TRUE(eventually([&] { return label_text() != zero; })) << "the wheel did nothing";
+    const auto three = label_text();
+    for (int i = 0; i < 2; ++i) click(kHsbPick.x + kArrow / 2, kHsbPick.cy());
+    EXPECT_TRUE(eventually([&] { return label_text() != three; }));
+    EXPECT_NE(label_text(), zero);
+    click(kHsbPick.x + kArrow / 2, kHsbPick.cy());
+    EXPECT_TRUE(eventually([&] { return label_text() == zero; }));
+}
+
+TEST_F(SampleWindow, TheBallsHatchIsSmoothedLikeItsEdge) {
+    const Screenshot shot = server_->screenshot();
+    const int top = kPicArea.y + ball_pixels_after(0);
+    // Inside the ball: beside each hatch line, pixels part blue and part red.
+    int blue = 0, blended = 0;
+    for (int y = top + 6; y < top + kShpBall.h - 6; ++y) {
+        for (int x = kBallColumn - 8; x < kBallColumn + 8; ++x) {
+            const Rgb c = shot.at(origin_.x + x, origin_.y + y);
+            blue += c.b > 200 && c.r < 60;
+            blended += c.b > 40 && c.b < 200 && c.r > 40 && c.r < 230;
+        }
+    }
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(blended, blue / 2) << "the hatch lines are drawn without smoothing";
+    // Round its edge: pixels between the yellow and the ball's red.
+    int edge_blends = 0;
+    for (int y = top - 1; y <= top + kShpBall.h; ++y) {
+        for (int x = kShpBall.x - 1; x <= kShpBall.x + kShpBall.w; ++x) {
+            const Rgb c = shot.at(origin_.x + x, origin_.y + y);
+            edge_blends += c.r > 200 && c.b < 60 && c.g > 40 && c.g < 215;
+        }
+    }
+    EXPECT_GT(edge_blends, 0) << "the edge is drawn without smoothing";
+}
+
 TEST_F(SampleWindow, TextBoxKeepsWhatIsTypedWhileTheOtherPanelsAreUsed) {
     const auto empty = region(kTxtBox);
     click(kTxtBox);
@@ -744,10 +841,38 @@ TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) 
     const auto status = app_.wait(15000ms);
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << app_.stderr_text();
 }
 
 // The same program, with the ball's Top refusing its third write by a tick.
+// The same window on a screen of 192 DPI, where everything is twice its size in pixels.
+class SampleWindowAt192Dpi : public SampleWindow {
+  protected:
+    int dpi() const override { return 192; }
+};
+
+TEST_F(SampleWindowAt192Dpi, TheTextBoxsScrollBarScalesWithEverythingElse) {
+    EXPECT_EQ(origin_.width, 2 * Design::get().client_pixels(forms::Prop::ClientWidth));
+    const Box t{2 * kTxtBox.x, 2 * kTxtBox.y, 2 * kTxtBox.w, 2 * kTxtBox.h};
+    // Along the middle row, inside the border: the empty text area is white, the bar is not
+    // (but for its one lit column).
+    const Screenshot shot = server_->screenshot();
+    const int row = t.y + t.h / 2;
+    int bar = 0;
+    for (int x = t.x + 2; x < t.x + t.w - 2; ++x) {
+        bar += shot.at(origin_.x + x, origin_.y + row) != Rgb{255, 255, 255};
+    }
+    // The frame's lines at its right stay whole beside the wider caption too.
+    const Box f{2 * kFraPick.x, 2 * kFraPick.y, 2 * kFraPick.w, 2 * kFraPick.h};
+    for (int y = f.y + 20; y < f.y + f.h - 2; ++y) {
+        EXPECT_EQ(shot.at(origin_.x + f.x + f.w - 2, origin_.y + y), (Rgb{128, 128, 128})) << y;
+        EXPECT_EQ(shot.at(origin_.x + f.x + f.w - 1, origin_.y + y), (Rgb{255, 255, 255})) << y;
+    }
+    // Twice 96 DPI's 14, give or take its edges.
+    EXPECT_GE(bar, 2 * 14 - 2) << "the scroll bar is " << bar << " pixels wide";
+    EXPECT_LE(bar, 2 * 14 + 2) << "the scroll bar is " << bar << " pixels wide";
+}
+
 class FaultyTick : public SampleWindow {
   protected:
     std::vector<std::string> command() const override { return {SAMPLE_FAULTY_EXECUTABLE, "tick"}; }

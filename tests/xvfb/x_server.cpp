@@ -206,13 +206,14 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XServer::XServer(bool window_manager) {
+XServer::XServer(bool window_manager, int dpi) {
     XSetErrorHandler(ignore_errors);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    server_ = Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                            "1024x768x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"},
-                           "", Output::Discard);
+    server_ =
+        Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                      "-dpi", std::to_string(dpi), "-nolisten", "tcp", "-noreset"},
+                     "", Output::Discard);
     close(fds[1]);
     std::string number;
     try {
@@ -414,7 +415,9 @@ Screenshot XServer::screenshot() {
 }
 
 void XServer::xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
+    // xdotool reads the text it types in its locale's encoding, and these texts are UTF-8
+    // whatever locale the suite was started in (none is set on many build machines).
+    args.insert(args.begin(), {"env", "LC_ALL=C.UTF-8", "xdotool"});
     if (!run(args, display_name_)) throw std::runtime_error("xdotool failed");
 }
 

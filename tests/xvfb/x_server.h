@@ -78,8 +78,9 @@ struct Screenshot {
 
 class XServer {
   public:
-    // Starts Xvfb on a free display (1024x768x24 at 96 DPI) and, when asked, openbox on it.
-    explicit XServer(bool window_manager);
+    // Starts Xvfb on a free display (1024x768x24, at 96 DPI unless told) and, when asked,
+    // openbox on it.
+    explicit XServer(bool window_manager, int dpi = 96);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -63,6 +63,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     }
 
     void notify(const a11y::Notification& notification) override;
+    bool key(const KeyEvent& event) override;
     void pump();
 
   private:
@@ -131,6 +132,8 @@ AtkStateType atk_state(a11y::State state) {
             return ATK_STATE_SINGLE_LINE;
         case a11y::State::Horizontal:
             return ATK_STATE_HORIZONTAL;
+        case a11y::State::Active:
+            return ATK_STATE_ACTIVE;
     }
     return ATK_STATE_INVALID;
 }
@@ -188,9 +191,6 @@ AtkStateSet* node_ref_state_set(AtkObject* object) {
         if (states.has(state)) atk_state_set_add_state(set, atk_state(state));
     }
     if (states.has(a11y::State::Enabled)) atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-    if (adapter->tree().parent(control_of(object)) == nullptr && adapter->host().window_active()) {
-        atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-    }
     return set;
 }
 
@@ -697,6 +697,24 @@ void util_remove_global_event_listener(guint id) {
     hooks().erase(found);
 }
 
+// Key snoopers: the bridge's forwards each key to the registry, for screen readers' commands.
+struct KeySnooper {
+    AtkKeySnoopFunc snoop;
+    gpointer data;
+};
+std::map<guint, KeySnooper>& key_snoopers() {
+    static std::map<guint, KeySnooper> map;
+    return map;
+}
+
+guint util_add_key_event_listener(AtkKeySnoopFunc snoop, gpointer data) {
+    static guint next = 1;
+    key_snoopers()[next] = {snoop, data};
+    return next++;
+}
+
+void util_remove_key_event_listener(guint id) { key_snoopers().erase(id); }
+
 void install_util() {
     auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = util_get_root;
@@ -704,6 +722,8 @@ void install_util() {
     util->get_toolkit_version = util_get_toolkit_version;
     util->add_global_event_listener = util_add_global_event_listener;
     util->remove_global_event_listener = util_remove_global_event_listener;
+    util->add_key_event_listener = util_add_key_event_listener;
+    util->remove_key_event_listener = util_remove_key_event_listener;
 }
 
 // --- The adapter ---------------------------------------------------------------------------
@@ -738,8 +758,9 @@ bool AtkAdapter::start(std::string& error) {
     if (Control* focused = tree().focused()) {
         atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
     }
-    if (host_.window_active())
+    if (tree().states(tree().window().root()).has(a11y::State::Active)) {
         g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
+    }
     pump();
     return true;
 }
@@ -760,6 +781,10 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             atk_object_notify_state_change(object, atk_state(n.state), n.on);
             if (n.state == a11y::State::Enabled) {
                 atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, n.on);
+            }
+            // Screen readers follow the window by its activation.
+            if (n.state == a11y::State::Active) {
+                g_signal_emit_by_name(object, n.on ? "activate" : "deactivate");
             }
             break;
         case W::ValueChanged:
@@ -795,6 +820,24 @@ void AtkAdapter::notify(const a11y::Notification& n) {
     }
     // The bridge has queued what it sends; the main context flushes it.
     schedule_pump();
+}
+
+bool AtkAdapter::key(const KeyEvent& e) {
+    if (key_snoopers().empty()) return false;
+    std::string text = e.text;
+    AtkKeyEventStruct event{};
+    event.type = e.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = e.modifiers;
+    event.keyval = e.keysym;
+    event.length = static_cast<gint>(text.size());
+    event.string = text.data();
+    event.keycode = static_cast<guint16>(e.keycode);
+    event.timestamp = e.time;
+    bool taken = false;
+    const auto snoopers = key_snoopers();  // a snooper may remove itself
+    for (const auto& [id, snooper] : snoopers) taken = snooper.snoop(&event, snooper.data) || taken;
+    schedule_pump();
+    return taken;
 }
 
 void AtkAdapter::schedule_pump() {

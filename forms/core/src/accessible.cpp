@@ -9,6 +9,32 @@
 
 namespace forms::accessible {
 
+std::string_view role_name(Role role) {
+    switch (role) {
+        case Role::Frame:
+            return "frame";
+        case Role::Panel:
+            return "panel";
+        case Role::PushButton:
+            return "push button";
+        case Role::CheckBox:
+            return "check box";
+        case Role::RadioButton:
+            return "radio button";
+        case Role::ScrollBar:
+            return "scroll bar";
+        case Role::Label:
+            return "label";
+        case Role::Text:
+            return "text";
+        case Role::Image:
+            return "image";
+        case Role::Graphic:
+            return "graphic";
+    }
+    return "?";
+}
+
 std::string_view state_name(State state) {
     switch (state) {
         case State::Enabled:
@@ -35,6 +61,8 @@ std::string_view state_name(State state) {
             return "single line";
         case State::Horizontal:
             return "horizontal";
+        case State::Active:
+            return "active";
     }
     return "?";
 }
@@ -124,33 +152,7 @@ class WindowTree final : public Tree, public StoreObserver {
 
     Control* parent(const Control& control) const override { return control.container(); }
 
-    Role role(const Control& control) const override {
-        switch (control.kind()) {
-            case Kind::Form:
-                return Role::Frame;
-            case Kind::Frame:
-            case Kind::PictureBox:
-            case Kind::Timer:
-                return Role::Panel;
-            case Kind::CommandButton:
-                return Role::PushButton;
-            case Kind::CheckBox:
-                return Role::CheckBox;
-            case Kind::OptionButton:
-                return Role::RadioButton;
-            case Kind::HScrollBar:
-                return Role::ScrollBar;
-            case Kind::Label:
-                return Role::Label;
-            case Kind::TextBox:
-                return Role::Text;
-            case Kind::Image:
-                return Role::Image;
-            case Kind::Shape:
-                return Role::Graphic;
-        }
-        return Role::Panel;
-    }
+    Role role(const Control& control) const override { return kind_of(control).role(); }
 
     std::string name(const Control& control) const override {
         if (const Control* source = named_by(control)) return source->string(Prop::Caption);
@@ -166,26 +168,8 @@ class WindowTree final : public Tree, public StoreObserver {
         s.set(State::Showing, showing);
         s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
         s.set(State::Focused, window_.focused() == &control);
-        switch (control.kind()) {
-            case Kind::OptionButton:
-                s.set(State::Checkable).set(State::Checked, control.boolean(Prop::Value));
-                break;
-            case Kind::CheckBox:
-                s.set(State::Checkable)
-                    .set(State::Checked, control.integer(Prop::Value) == 1)
-                    .set(State::Indeterminate, control.integer(Prop::Value) == 2);
-                break;
-            case Kind::TextBox: {
-                const bool multi = flag(control, Prop::MultiLine);
-                s.set(State::Editable).set(State::MultiLine, multi).set(State::SingleLine, !multi);
-                break;
-            }
-            case Kind::HScrollBar:
-                s.set(State::Horizontal);
-                break;
-            default:
-                break;
-        }
+        s.set(State::Active, control.kind() == Kind::Form && active_);
+        kind_of(control).states(control, s);
         return s;
     }
 
@@ -272,14 +256,8 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     std::vector<std::string> actions(const Control& control) const override {
-        switch (control.kind()) {
-            case Kind::CommandButton:
-            case Kind::CheckBox:
-            case Kind::OptionButton:
-                return {"click"};
-            default:
-                return {};
-        }
+        const auto actions = kind_of(control).actions();
+        return {actions.begin(), actions.end()};
     }
 
     Control* focused() const override { return window_.focused(); }
@@ -309,6 +287,12 @@ class WindowTree final : public Tree, public StoreObserver {
                              before.selection_end != caret.selection_end)) {
             send(plain(W::SelectionChanged, &text_box));
         }
+    }
+
+    void window_activated(bool active) override {
+        if (active == active_) return;
+        active_ = active;
+        send(state_change(&window_.root(), State::Active, active));
     }
 
     bool do_action(Control& control, int index) override {
@@ -528,6 +512,7 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     Window& window_;
+    bool active_ = false;
     std::map<const Control*, Caret> carets_;
     std::vector<Listener*> listeners_;
 };

@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/x.H>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -158,6 +159,7 @@ void Accessibility::publish(const std::string& bus) {
 
 void Accessibility::after_event() {
     if (!tree_) return;
+    tree_->window_activated(window_active());
     Control* focused = tree_->focused();
     auto* editor =
         focused != nullptr ? dynamic_cast<Fl_Text_Editor*>(widget_of_(*focused)) : nullptr;
@@ -177,6 +179,22 @@ void Accessibility::after_event() {
     tree_->caret_moved(*focused, caret);
 }
 
+bool Accessibility::key(int event) {
+    if (!adapter_ || fl_xevent == nullptr ||
+        (fl_xevent->type != KeyPress && fl_xevent->type != KeyRelease)) {
+        return false;
+    }
+    XKeyEvent x = fl_xevent->xkey;
+    atk::KeyEvent key;
+    key.press = event == FL_KEYBOARD;
+    key.keysym = static_cast<unsigned>(XLookupKeysym(&x, (x.state & ShiftMask) ? 1 : 0));
+    key.modifiers = x.state;
+    key.keycode = x.keycode;
+    key.time = static_cast<unsigned>(x.time);
+    if (key.press && Fl::event_length() > 0) key.text.assign(Fl::event_text(), Fl::event_length());
+    return adapter_->key(key);
+}
+
 std::string Accessibility::toolkit_name() { return "FLTK"; }
 
 std::string Accessibility::toolkit_version() {
@@ -189,7 +207,7 @@ void Accessibility::window_origin(int& x, int& y) {
     y = form_.y();
 }
 
-bool Accessibility::window_active() {
+bool Accessibility::window_active() const {
     return form_.shown() && Fl::focus() != nullptr && Fl::focus()->window() == &form_;
 }
 

@@ -34,6 +34,8 @@ class Accessibility final : public atk::Host {
     // After each event: where the focus and a text box's caret are now.
     void after_event();
     bool published() const { return adapter_ != nullptr; }
+    // A key press or release: true when a screen reader took it for itself.
+    bool key(int event);
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
@@ -41,13 +43,13 @@ class Accessibility final : public atk::Host {
     std::string toolkit_name() override;
     std::string toolkit_version() override;
     void window_origin(int& x, int& y) override;
-    bool window_active() override;
     bool grab_focus(Control& control) override;
     void defer(std::function<void()> action) override;
     void watch(int fd, int events, std::function<void()> ready) override;
     void wake_after(double seconds, std::function<void()> wake) override;
 
   private:
+    bool window_active() const;
     void follow_probe();
     void probe_done();
     void publish(const std::string& bus);

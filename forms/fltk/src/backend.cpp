@@ -169,6 +169,11 @@ struct FltkBackend::Impl {
         FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
         if (form == nullptr) return Fl::handle_(event, window);
         Window& runtime_window = form->control().window();
+        // A screen reader hears each key first and may keep it (its own commands).
+        if ((event == FL_KEYBOARD || event == FL_KEYUP) && instance->accessibility &&
+            instance->accessibility->key(event)) {
+            return 1;
+        }
         if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
             if (const auto key = key_of(Fl::event_key())) {
                 instance->follow_focus(runtime_window);

@@ -335,7 +335,14 @@ EMSCRIPTEN_KEEPALIVE void forms_release(int id) {
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_type(int id, const char* text) {
-    deliver(id, [text](Control& control, Runtime& runtime) { runtime.user_type(control, text); });
+    deliver(id, [text](Control& control, Runtime& runtime) {
+        runtime.user_type(control, text);
+        // The text area has already taken the text; a text the box refuses (past what it
+        // holds) goes back to what the runtime keeps.
+        if (control.string(forms::Prop::Text) != text) {
+            forms::web::page::text(backend->id_of(control), control.string(forms::Prop::Text));
+        }
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_tick(int id) {

@@ -3,7 +3,6 @@
 // change of a stored value sends. Toolkit-free; platform adapters publish it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,63 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/accessible_role.h"
 #include "forms/control.h"
 
 namespace forms::accessible {
-
-enum class Role {
-    Frame,
-    Panel,
-    PushButton,
-    CheckBox,
-    RadioButton,
-    ScrollBar,
-    Label,
-    Text,
-    Image,
-    Graphic
-};
-
-enum class State : std::uint32_t {
-    Enabled = 1u << 0,
-    Focusable = 1u << 1,
-    Focused = 1u << 2,
-    Checkable = 1u << 3,
-    Checked = 1u << 4,
-    Indeterminate = 1u << 5,
-    Showing = 1u << 6,
-    Visible = 1u << 7,
-    Editable = 1u << 8,
-    MultiLine = 1u << 9,
-    SingleLine = 1u << 10,
-    Horizontal = 1u << 11,
-};
-
-class States {
-  public:
-    States() = default;
-    bool has(State state) const { return (bits_ & static_cast<std::uint32_t>(state)) != 0; }
-    States& set(State state, bool on = true) {
-        if (on) {
-            bits_ |= static_cast<std::uint32_t>(state);
-        } else {
-            bits_ &= ~static_cast<std::uint32_t>(state);
-        }
-        return *this;
-    }
-    std::uint32_t bits() const { return bits_; }
-    friend bool operator==(const States&, const States&) = default;
-
-  private:
-    std::uint32_t bits_ = 0;
-};
-std::string_view state_name(State state);
-// Every state, in the order of the enumeration.
-inline constexpr std::array<State, 12> all_states = {
-    State::Enabled,  State::Focusable,     State::Focused,    State::Checkable,
-    State::Checked,  State::Indeterminate, State::Showing,    State::Visible,
-    State::Editable, State::MultiLine,     State::SingleLine, State::Horizontal,
-};
 
 enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
 
@@ -146,8 +92,10 @@ class Tree {
     virtual std::vector<std::string> actions(const Control& control) const = 0;
     virtual Control* focused() const = 0;
 
-    // From the backend: where a text box's caret is, which the runtime does not store.
+    // From the backend: where a text box's caret is and whether the window has the keyboard,
+    // which the runtime does not store.
     virtual void caret_moved(Control& text_box, Caret caret) = 0;
+    virtual void window_activated(bool active) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the
     // control cannot do it (no such action, a value out of range, input closed).

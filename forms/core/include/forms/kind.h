@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/accessible_role.h"
 #include "forms/schema.h"
 #include "forms/values.h"
 
@@ -92,6 +93,8 @@ class ControlKind {
         std::vector<Event> events;
         bool contains = false;  // holds controls of its own
         Focus focus = Focus::Never;
+        accessible::Role role = accessible::Role::Panel;  // what a screen reader calls it
+        std::vector<std::string_view> actions{};          // what one can ask it to do: "click"
     };
 
     explicit ControlKind(Description description) : d_(std::move(description)) {}
@@ -107,6 +110,11 @@ class ControlKind {
     bool raises(Event event) const;
     bool contains() const { return d_.contains; }
     Focus focus() const { return d_.focus; }
+    accessible::Role role() const { return d_.role; }
+    std::span<const std::string_view> actions() const { return d_.actions; }
+    // The states a control's own values give it (checked, editable, ...); the tree adds those
+    // that every kind shares (enabled, showing, focused, ...).
+    virtual void states(const Control&, accessible::States&) const {}
     // Later: the accessible role, name and states, and focus rules beyond Tab stops, go here
     // (see the top of this file).
 

@@ -15,6 +15,8 @@ class CheckBox final : public ControlKind {
               .properties = captioned({integer(Prop::Value, 0, 0, 2)}),
               .events = {Event::Click},
               .focus = Focus::Tab,
+              .role = accessible::Role::CheckBox,
+              .actions = {"click"},
           }) {}
 
     void input(KindContext& context, Control& control, const Input& input) const override {
@@ -22,6 +24,13 @@ class CheckBox final : public ControlKind {
         const bool checked = control.integer(Prop::Value) == 1;
         context.change(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
         ControlKind::input(context, control, input);
+    }
+
+    void states(const Control& control, accessible::States& s) const override {
+        const Integer value = control.integer(Prop::Value);
+        s.set(accessible::State::Checkable)
+            .set(accessible::State::Checked, value == 1)
+            .set(accessible::State::Indeterminate, value == 2);
     }
 
     bool key(KindContext& context, Control& control, Key key) const override {

@@ -14,6 +14,8 @@ class CommandButton final : public ControlKind {
               .properties = captioned({}),
               .events = {Event::Click},
               .focus = Focus::Tab,
+              .role = accessible::Role::PushButton,
+              .actions = {"click"},
           }) {}
 
     bool key(KindContext& context, Control& button, Key key) const override {

@@ -21,6 +21,7 @@ const ControlKind& form() {
             },
         .events = {Event::Load, Event::Click},
         .contains = true,
+        .role = accessible::Role::Frame,
     });
     return kind;
 }

@@ -13,6 +13,7 @@ const ControlKind& image() {
             integer(Prop::BorderStyle, 0, 0, 1),
         }),
         .events = {Event::Click},
+        .role = accessible::Role::Image,
     });
     return kind;
 }

@@ -12,6 +12,7 @@ const ControlKind& label() {
             integer(Prop::Alignment, 0, 0, 2),
         }),
         .events = {Event::Click},
+        .role = accessible::Role::Label,
     });
     return kind;
 }

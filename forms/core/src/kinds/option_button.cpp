@@ -21,6 +21,8 @@ class OptionButton final : public ControlKind {
               .properties = captioned({boolean(Prop::Value, False)}),
               .events = {Event::Click},
               .focus = Focus::Group,
+              .role = accessible::Role::RadioButton,
+              .actions = {"click"},
           }) {}
 
     std::optional<Event> raised_by_write(const Control& control, Prop prop,
@@ -50,6 +52,10 @@ class OptionButton final : public ControlKind {
     }
 
     bool selected(const Control& control) const override { return control.boolean(Prop::Value); }
+
+    void states(const Control& control, accessible::States& s) const override {
+        s.set(accessible::State::Checkable).set(accessible::State::Checked, selected(control));
+    }
 
     bool key(KindContext& context, Control& control, Key key) const override {
         if (key == Key::Space) {

@@ -43,6 +43,7 @@ class ScrollBar final : public ControlKind {
               }),
               .events = {Event::Change, Event::Scroll},
               .focus = Focus::Tab,
+              .role = accessible::Role::ScrollBar,
           }) {}
 
     std::optional<std::string> check(const ControlDefinition& bar) const override {
@@ -86,6 +87,10 @@ class ScrollBar final : public ControlKind {
             default:
                 break;
         }
+    }
+
+    void states(const Control&, accessible::States& s) const override {
+        s.set(accessible::State::Horizontal);
     }
 
     bool key(KindContext& context, Control& bar, Key key) const override {

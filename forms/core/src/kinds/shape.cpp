@@ -24,6 +24,7 @@ const ControlKind& shape() {
                 return specs;
             }(),
         .events = {},
+        .role = accessible::Role::Graphic,
     });
     return kind;
 }

@@ -32,7 +32,10 @@ const char* focus_text(Focus focus) {
 void print_kinds(std::ostream& out) {
     for (const ControlKind* kind : control_kinds()) {
         out << kind->name() << ": " << (kind->contains() ? "holds controls" : "holds no controls")
-            << "; focus " << focus_text(kind->focus()) << "; events";
+            << "; focus " << focus_text(kind->focus()) << "; role "
+            << accessible::role_name(kind->role());
+        for (const std::string_view action : kind->actions()) out << " (" << action << ")";
+        out << "; events";
         if (kind->events().empty()) out << " none";
         for (const Event event : kind->events()) out << ' ' << event_name(event);
         out << '\n';

@@ -24,10 +24,18 @@ class TextBox final : public ControlKind {
               }),
               .events = {Event::Change},
               .focus = Focus::Tab,
+              .role = accessible::Role::Text,
           }) {}
 
     // Every key but Tab is typing; Tab and Shift+Tab leave the box as they leave any control.
     bool edits_text() const override { return true; }
+
+    void states(const Control& box, accessible::States& s) const override {
+        const bool multi = box.boolean(Prop::MultiLine);
+        s.set(accessible::State::Editable)
+            .set(accessible::State::MultiLine, multi)
+            .set(accessible::State::SingleLine, !multi);
+    }
 
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/box_and_label_types.h"
+
 namespace forms::fltk {
 
 namespace {
@@ -19,6 +21,7 @@ class ScrollBarView : public Fl_Scrollbar, public View {
         : Fl_Scrollbar(r.x, r.y, r.w, r.h), View(control, context) {
         type(FL_HORIZONTAL);
         step(1);
+        style_scroll_bar(*this);
     }
     ~ScrollBarView() override { Fl::remove_timeout(repeat, this); }
     Fl_Widget& widget() override { return *this; }

@@ -42,6 +42,8 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         color(FL_BACKGROUND2_COLOR);
         selection_color(color());  // no focus yet: no selection shows
         scrollbar_align(FL_ALIGN_RIGHT);
+        style_scroll_bar(*mVScrollBar);
+        style_scroll_bar(*mHScrollBar);
         // Pastes come through our own receiver: FLTK's fails on large texts.
         add_key_binding('v', FL_CTRL, paste_clipboard);
         add_key_binding(FL_Insert, FL_SHIFT, paste_clipboard);
@@ -63,13 +65,22 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         mVScrollBar->show();
     }
 
+    void use_full_input_method() {
+        if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
+            context_.input_method->use_full(fl_xid(window()));
+        }
+    }
+
     int handle(int event) override {
         switch (event) {
+            case FL_ENTER:
+                // The pointer on its way to a click: the user's input method is opened now,
+                // before the box has the focus, so that the first keys need not wait for it.
+                use_full_input_method();
+                break;
             case FL_FOCUS:
                 // Every compose sequence of the user's locale, from the first key typed here on.
-                if (context_.input_method != nullptr && window() != nullptr && window()->shown()) {
-                    context_.input_method->use_full(fl_xid(window()));
-                }
+                use_full_input_method();
                 // The selection shows only while the box has the focus; it is kept for its return.
                 selection_color(FL_SELECTION_COLOR);
                 redraw();

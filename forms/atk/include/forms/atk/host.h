@@ -25,7 +25,6 @@ class Host {
     virtual std::string toolkit_version() = 0;
     // The screen position of the window's client area.
     virtual void window_origin(int& x, int& y) = 0;
-    virtual bool window_active() = 0;
     // Moves the keyboard focus to a control, as the user would; false when it cannot take it.
     virtual bool grab_focus(Control& control) = 0;
 
@@ -37,9 +36,21 @@ class Host {
     virtual void wake_after(double seconds, std::function<void()> wake) = 0;
 };
 
+// A key as the X server reported it.
+struct KeyEvent {
+    bool press = true;
+    unsigned keysym = 0;
+    unsigned modifiers = 0;  // the X state mask: Shift 1, Lock 2, Control 4, Mod1 8, ...
+    unsigned keycode = 0;
+    unsigned time = 0;
+    std::string text;  // what it types, UTF-8
+};
+
 class Adapter {
   public:
     virtual ~Adapter() = default;
+    // Each key, before the program sees it: a screen reader may take it for itself (true).
+    virtual bool key(const KeyEvent& event) = 0;
 };
 
 // The module's one entry point, looked up by name after dlopen(3). Publishes the tree on the
