@@ -21,9 +21,11 @@ before(async () => {
   server = await serve(dir);
   chromium = await launch();
 });
+// Whatever was opened is closed, even when the browser did not start: a server left listening
+// would keep node running until the test's time-out and hide the launch's error.
 after(async () => {
-  await chromium.close();
-  server.close();
+  server?.close();
+  await chromium?.close();
 });
 
 const open = (query) => openPage(chromium.browser, server.origin, query);
