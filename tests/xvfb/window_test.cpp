@@ -834,6 +834,28 @@ TEST_F(SampleWindow, EscapeLeavesTheWindowOpen) {
     EXPECT_TRUE(server_->find_window("Lumora - Sample"));
 }
 
+TEST_F(SampleWindow, ARequestTheServerRefusesIsToldAndTheProgramGoesOn) {
+    // A drag that names a source window which does not exist: the program asks that window for
+    // its list of types, and the server answers with an error.
+    Display* display = server_->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display, "XdndEnter", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0x1fffff0;       // no such window
+    event.xclient.data.l[1] = (5L << 24) | 1;  // version 5, more types than the message holds
+    XSendEvent(display, window_, False, NoEventMask, &event);
+    XFlush(display);
+    ASSERT_TRUE(eventually([&] {
+        return app_.stderr_text().find("the X server refused request") != std::string::npos;
+    })) << "running: "
+        << app_.running() << "; said: " << app_.stderr_text();
+    click(kOptRed);
+    EXPECT_TRUE(eventually([&] { return surface_is({255, 0, 0}); }));
+    EXPECT_TRUE(app_.running());
+}
+
 TEST_F(SampleWindow, CloseRequestWhileTheBallMovesEndsTheProgramWithStatusZero) {
     click(kCmdBall);
     ASSERT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }));

@@ -35,6 +35,28 @@ double screen_twips_per_pixel() {
     return twips_per_pixel_for_dpi((horizontal + vertical) / 2);
 }
 
+// The program's name, for the lines the X error handlers write.
+std::string& program_name() {
+    static std::string name;
+    return name;
+}
+
+// A request the server refused (a window that another client has just destroyed, say) is told
+// and the program goes on, as FLTK does with the display it opens itself; Xlib's own handler
+// would end the program.
+int report_x_error(Display* display, XErrorEvent* error) {
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: the X server refused request %d: %s (resource 0x%lx)\n",
+                 program_name().c_str(), error->request_code, text, error->resourceid);
+    return 0;
+}
+
+[[noreturn]] int report_lost_display(Display*) {
+    std::fprintf(stderr, "%s: lost the connection to the display\n", program_name().c_str());
+    std::exit(1);
+}
+
 }  // namespace
 
 struct FltkBackend::Impl {
@@ -255,6 +277,9 @@ FltkBackend::FltkBackend(std::string window_class) {
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    program_name() = window_class;
+    XSetErrorHandler(report_x_error);
+    XSetIOErrorHandler(report_lost_display);
     impl_ = std::make_unique<Impl>(std::move(window_class), display);
 }
 
