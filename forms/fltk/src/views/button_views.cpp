@@ -39,12 +39,24 @@ class CommandButtonView : public ButtonView<Fl_Button> {
     using ButtonView::ButtonView;
 };
 
-// Option buttons and check boxes show their focus round the caption alone; FLTK's own goes
-// round the whole control, well past a short caption.
+// Option buttons and check boxes: opaque, showing the Value the runtime stores, with their focus
+// round the caption alone (FLTK's own goes round the whole control, well past a short caption).
 template <class Base>
 class CaptionFocus : public ButtonView<Base> {
   public:
-    using ButtonView<Base>::ButtonView;
+    CaptionFocus(Control& control, const ViewContext& context, const Rect& r)
+        : ButtonView<Base>(control, context, r) {
+        this->box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
+        this->color(FL_BACKGROUND_COLOR);
+    }
+
+    void update(Prop prop) override {
+        if (prop == Prop::Value) {
+            this->show_value();
+            return;
+        }
+        View::update(prop);
+    }
 
     void draw() override {
         const int shown = Fl::visible_focus();
@@ -75,19 +87,7 @@ class CaptionFocus : public ButtonView<Base> {
 
 class OptionButtonView : public CaptionFocus<Fl_Round_Button> {
   public:
-    OptionButtonView(Control& control, const ViewContext& context, const Rect& r)
-        : CaptionFocus(control, context, r) {
-        box(FL_FLAT_BOX);  // opaque: repaints need no help from the container
-        color(FL_BACKGROUND_COLOR);
-    }
-
-    void update(Prop prop) override {
-        if (prop == Prop::Value) {
-            show_value();
-            return;
-        }
-        View::update(prop);
-    }
+    using CaptionFocus::CaptionFocus;
 
   protected:
     void show_value() override { value(control_.boolean(Prop::Value) ? 1 : 0); }
@@ -96,19 +96,7 @@ class OptionButtonView : public CaptionFocus<Fl_Round_Button> {
 // Value 0 clear, 1 checked, 2 grayed: a grey check.
 class CheckBoxView : public CaptionFocus<Fl_Check_Button> {
   public:
-    CheckBoxView(Control& control, const ViewContext& context, const Rect& r)
-        : CaptionFocus(control, context, r) {
-        box(FL_FLAT_BOX);
-        color(FL_BACKGROUND_COLOR);
-    }
-
-    void update(Prop prop) override {
-        if (prop == Prop::Value) {
-            show_value();
-            return;
-        }
-        View::update(prop);
-    }
+    using CaptionFocus::CaptionFocus;
 
   protected:
     void show_value() override {
