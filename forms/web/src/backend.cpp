@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,7 @@ class WebBackend final : public Backend {
 };
 
 WebBackend* backend = nullptr;
+std::string program_name;  // from the project description, for the lines on the console
 
 // Each call from the page runs one user action or tick; an exception that escapes the runtime
 // is a fault of ours, reported instead of unwinding into the browser.
@@ -259,7 +261,7 @@ void deliver(int id, Action action) {
     try {
         action(*control, control->window().runtime());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Sample: internal error: %s\n", error.what());
+        std::fprintf(stderr, "%s: internal error: %s\n", program_name.c_str(), error.what());
     }
 }
 
@@ -280,7 +282,14 @@ std::optional<Fault> fault_from_query(const std::string& query) {
     const auto prop = prop_from_name(parts[1]);
     if (!prop || (parts[2] != "read" && parts[2] != "write")) return std::nullopt;
     Fault fault{parts[0], *prop, parts[2] == "read" ? Access::Read : Access::Write, 0};
-    if (parts.size() == 4) fault.skip = std::atoi(parts[3].c_str());
+    if (parts.size() == 4) {
+        const std::string& count = parts[3];
+        const auto [end, error] =
+            std::from_chars(count.data(), count.data() + count.size(), fault.skip);
+        if (error != std::errc{} || end != count.data() + count.size() || fault.skip < 0) {
+            return std::nullopt;
+        }
+    }
     return fault;
 }
 
@@ -291,11 +300,13 @@ void start(ProjectDescription description) {
     static WebBackend web_backend;
     static std::optional<Runtime> runtime;
     backend = &web_backend;
+    program_name = description.title;
     runtime.emplace(std::move(description), web_backend);
     if (const auto fault = fault_from_query(page::query())) {
         runtime->inject(*fault);
     } else if (page::query().find("fault=") != std::string::npos) {
-        std::fprintf(stderr, "Sample: the address asks for a fault it does not name rightly\n");
+        std::fprintf(stderr, "%s: the address asks for a fault it does not name rightly\n",
+                     program_name.c_str());
     }
     runtime->start();
 }
