@@ -203,6 +203,30 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('a zoom draws the canvases again at the screen\'s new pixels', async () => {
+    const {page} = await open();
+    await click(page, 'chkBear');
+    await waitFor(page, () => !document.querySelector('[data-name="imgBear"]').hidden);
+    const sizes = () => page.$$eval('canvas', (all) =>
+      Object.fromEntries(all.filter((c) => !c.hidden).map((c) => [c.dataset.name, [c.width, c.height]])));
+    assert.deepEqual(await sizes(), {shpBall: [33, 33], imgBear: [65, 73]});
+    // As a zoom does: the viewport's CSS size changes with the ratio.
+    await page.setViewport({width: 480, height: 460, deviceScaleFactor: 2});
+    await waitFor(page, () => document.querySelector('[data-name="shpBall"]').width === 66);
+    assert.deepEqual(await sizes(), {shpBall: [66, 66], imgBear: [130, 146]});
+    // Still the same size on the page, and drawn: the bear covers much of its box.
+    const box = await (await page.$(selector('imgBear'))).boundingBox();
+    assert.deepEqual([box.width, box.height], [65, 73]);
+    const cover = await page.$eval(selector('imgBear'), (c) => {
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let painted = 0;
+      for (let i = 3; i < data.length; i += 4) painted += data[i] > 0 ? 1 : 0;
+      return painted / (c.width * c.height);
+    });
+    assert.ok(cover > 0.2, `the bear covers ${cover}`);
+    await page.close();
+  });
+
   test('the number picker follows arrows, track, thumb and keys', async () => {
     const {page} = await open();
     const label = () => page.$eval(selector('lblPick'), (e) => e.textContent);

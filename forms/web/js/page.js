@@ -27,13 +27,24 @@ var formsPage = (() => {
 
   // Canvases have as many pixels as the screen shows; a zoom changes that, so they are drawn
   // again at the new ratio.
+  // A zoom resizes the page's viewport, and a move to another screen changes the ratio's media
+  // query; either way the ratio is compared with the one the canvases were drawn at.
   let ratio = window.devicePixelRatio || 1;
-  window.addEventListener('resize', () => {
+  function ratioMayHaveChanged() {
     const now = window.devicePixelRatio || 1;
     if (now === ratio) return;
     ratio = now;
     deliver(() => _forms_redraw());
-  });
+  }
+  window.addEventListener('resize', ratioMayHaveChanged);
+  function watchRatio() {
+    if (!window.matchMedia) return;
+    window.matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => {
+      ratioMayHaveChanged();
+      watchRatio();
+    }, {once: true});
+  }
+  watchRatio();
 
   function element(tag, className, parent) {
     const e = document.createElement(tag);
