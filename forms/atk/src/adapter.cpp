@@ -336,21 +336,11 @@ a11y::Range range_of(gpointer object) {
     return adapter->tree().range(control_of(object)).value_or(a11y::Range{});
 }
 
-void value_get_current(AtkValue* value, GValue* out) {
+// One getter of the old GValue calls for each field of the range.
+template <double a11y::Range::*Field>
+void value_get(AtkValue* value, GValue* out) {
     g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, range_of(value).value);
-}
-void value_get_minimum(AtkValue* value, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, range_of(value).minimum);
-}
-void value_get_maximum(AtkValue* value, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, range_of(value).maximum);
-}
-void value_get_increment(AtkValue* value, GValue* out) {
-    g_value_init(out, G_TYPE_DOUBLE);
-    g_value_set_double(out, range_of(value).step);
+    g_value_set_double(out, range_of(value).*Field);
 }
 
 // Setting the value is the user's action; it is checked now and made on the event loop.
@@ -386,10 +376,10 @@ void value_set(AtkValue* value, gdouble wanted) { set_value_later(value, wanted)
 
 void value_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<AtkValueIface*>(g_iface);
-    iface->get_current_value = value_get_current;
-    iface->get_maximum_value = value_get_maximum;
-    iface->get_minimum_value = value_get_minimum;
-    iface->get_minimum_increment = value_get_increment;
+    iface->get_current_value = value_get<&a11y::Range::value>;
+    iface->get_maximum_value = value_get<&a11y::Range::maximum>;
+    iface->get_minimum_value = value_get<&a11y::Range::minimum>;
+    iface->get_minimum_increment = value_get<&a11y::Range::step>;
     iface->set_current_value = value_set_current;
     iface->get_value_and_text = value_get_value_and_text;
     iface->get_range = value_get_range;

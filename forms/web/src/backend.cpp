@@ -170,8 +170,6 @@ class WebBackend final : public Backend {
                 if (control.kind() != Kind::Timer) page::enabled(id, control.boolean(prop));
                 break;
             case Prop::Value:
-                show_value(control, id);
-                break;
             case Prop::Min:
             case Prop::Max:
                 show_value(control, id);
