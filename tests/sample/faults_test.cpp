@@ -24,9 +24,9 @@ using State = std::map<std::string, std::string>;
 State state_of(Session& s) {
     State state;
     for (const auto& c : s.window().controls()) {
-        for (const auto& spec : forms::properties_of(c->kind())) {
-            state[c->name() + "." + std::string(forms::prop_name(spec.prop))] =
-                forms::describe(c->value(spec.prop));
+        for (const auto& info : forms::properties_of(c->kind())) {
+            state[c->name() + "." + std::string(forms::prop_name(info.prop))] =
+                forms::describe(c->value(info.prop));
         }
     }
     const auto& form = static_cast<const FrmSample&>(*s.window().form());

@@ -172,8 +172,8 @@ TEST_F(SampleTest, BeepAsksForOneBeepAndTouchesNothing) {
     s.click("optGreen");
     std::vector<std::string> before;
     for (const auto& c : s.window().controls()) {
-        for (const auto& spec : forms::properties_of(c->kind())) {
-            before.push_back(forms::describe(c->value(spec.prop)));
+        for (const auto& info : forms::properties_of(c->kind())) {
+            before.push_back(forms::describe(c->value(info.prop)));
         }
     }
     clear_trace();
@@ -183,8 +183,8 @@ TEST_F(SampleTest, BeepAsksForOneBeepAndTouchesNothing) {
     EXPECT_THAT(calls(), ElementsAre("cmdBeep_Click{", "beep", "}", "cmdBeep_Click{", "beep", "}"));
     std::vector<std::string> after;
     for (const auto& c : s.window().controls()) {
-        for (const auto& spec : forms::properties_of(c->kind())) {
-            after.push_back(forms::describe(c->value(spec.prop)));
+        for (const auto& info : forms::properties_of(c->kind())) {
+            after.push_back(forms::describe(c->value(info.prop)));
         }
     }
     EXPECT_EQ(before, after);

@@ -32,11 +32,11 @@ TEST_F(SampleTest, TheWindowIsMadeAsItsDefinitionSays) {
             EXPECT_EQ(got.name(), want.name);
             EXPECT_EQ(got.kind(), want.kind);
             EXPECT_EQ(got.container(), container);
-            for (const forms::PropertySpec& spec : forms::properties_of(want.kind)) {
-                if (!spec.in_definition) continue;  // computed from the others
-                EXPECT_EQ(got.value(spec.prop), want.value_or(spec))
-                    << forms::prop_name(spec.prop) << " is "
-                    << forms::describe(got.value(spec.prop));
+            for (const forms::PropertyInfo& info : forms::properties_of(want.kind)) {
+                if (!info.in_definition) continue;  // computed from the others
+                EXPECT_EQ(got.value(info.prop), want.value_or(info))
+                    << forms::prop_name(info.prop) << " is "
+                    << forms::describe(got.value(info.prop));
             }
             ASSERT_EQ(got.children().size(), want.children.size());
             for (std::size_t i = 0; i < want.children.size(); ++i) {

@@ -13,7 +13,7 @@ namespace forms {
 
 Control::Control(Window& window, Kind kind, std::string name, Control* container, int index)
     : window_(window), kind_(kind), name_(std::move(name)), container_(container), index_(index) {
-    for (const auto& spec : properties_of(kind)) values_.emplace(spec.prop, spec.default_value);
+    for (const auto& info : properties_of(kind)) values_.emplace(info.prop, info.default_value);
 }
 
 Value Control::get(Prop prop) { return window_.runtime().get(*this, prop); }

@@ -247,8 +247,8 @@ class Reader {
 
     void property(ControlDefinition& owner, const Token& word, std::set<Prop>& given) {
         const auto prop = prop_from_name(word.text);
-        const PropertySpec* spec = prop ? find_property(owner.kind, *prop) : nullptr;
-        if (!spec || !spec->in_definition) {
+        const PropertyInfo* info = prop ? find_property(owner.kind, *prop) : nullptr;
+        if (!info || !info->in_definition) {
             lexer_.fail(word, "a " + std::string(kind_name(owner.kind)) + " has no property '" +
                                   word.text + "'");
         }
@@ -256,7 +256,7 @@ class Reader {
             lexer_.fail(word, word.text + " is given twice for " + owner.name);
         }
         const Token at = token_;
-        Value value = parse_value(*spec, word.text);
+        Value value = parse_value(*info, word.text);
         if (*prop == Prop::TabIndex) {
             const Integer index = std::get<Integer>(value);
             if (const auto used = tab_indices_.find(index); used != tab_indices_.end()) {
@@ -277,13 +277,13 @@ class Reader {
             lexer_.fail(close, control.name + ": " + *wrong);
     }
 
-    Value parse_value(const PropertySpec& spec, const std::string& name) {
-        switch (spec.type) {
+    Value parse_value(const PropertyInfo& info, const std::string& name) {
+        switch (info.type) {
             case Type::Integer:
             case Type::Long:
             case Type::Colour:
             case Type::Single:
-                return number_value(spec, name);
+                return number_value(info, name);
             case Type::Boolean: {
                 const Token word = expect(Token::Type::Word, name + " as True or False");
                 if (word.text == "True") return True;
@@ -332,17 +332,17 @@ class Reader {
         return negative ? -value : value;
     }
 
-    Value number_value(const PropertySpec& spec, const std::string& name) {
+    Value number_value(const PropertyInfo& info, const std::string& name) {
         const double value = number(name + " as a number");
         const bool whole = value == std::floor(value);
-        if (spec.type != Type::Single && !whole) {
+        if (info.type != Type::Single && !whole) {
             lexer_.fail(last_number_, name + " takes a whole number, not " + last_number_.text);
         }
-        if (value < spec.min || value > spec.max) {
+        if (value < info.min || value > info.max) {
             lexer_.fail(last_number_,
-                        name + " " + last_number_.text + " lies outside " + range(spec));
+                        name + " " + last_number_.text + " lies outside " + range(info));
         }
-        switch (spec.type) {
+        switch (info.type) {
             case Type::Integer:
                 return static_cast<Integer>(value);
             case Type::Long:
@@ -354,13 +354,13 @@ class Reader {
         }
     }
 
-    static std::string range(const PropertySpec& spec) {
-        if (spec.type == Type::Colour) return "0x00000000..0x00FFFFFF";
+    static std::string range(const PropertyInfo& info) {
+        if (info.type == Type::Colour) return "0x00000000..0x00FFFFFF";
         const auto text = [](double v) {
             const auto whole = static_cast<long long>(v);
             return std::to_string(whole);
         };
-        return text(spec.min) + ".." + text(spec.max);
+        return text(info.min) + ".." + text(info.max);
     }
 
     Font font_value() {
@@ -443,9 +443,9 @@ const Value* ControlDefinition::find(Prop wanted) const {
     return nullptr;
 }
 
-const Value& ControlDefinition::value_or(const PropertySpec& spec) const {
-    const Value* given = find(spec.prop);
-    return given ? *given : spec.default_value;
+const Value& ControlDefinition::value_or(const PropertyInfo& info) const {
+    const Value* given = find(info.prop);
+    return given ? *given : info.default_value;
 }
 
 std::vector<const ControlDefinition*> FormDefinition::controls() const {

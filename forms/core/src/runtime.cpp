@@ -322,25 +322,25 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     const bool faulty = take_fault(control, prop, Access::Write);
     clear_floating_status();
     if (faulty) return control_call_failed(control, prop, "the control refused the write");
-    const PropertySpec* spec = find_property(control.kind(), prop);
-    if (!spec) {
+    const PropertyInfo* info = find_property(control.kind(), prop);
+    if (!info) {
         return control_call_failed(
             control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
     }
-    if (!spec->in_definition) {
+    if (!info->in_definition) {
         return control_call_failed(control, prop, "the property is read-only");
     }
     // Whole numbers may go to a Single property, as a conversion the program would make anyway.
-    if (spec->type == Type::Single) {
+    if (info->type == Type::Single) {
         if (const auto* i = std::get_if<Integer>(&value)) value = static_cast<Single>(*i);
     }
-    if (type_of(value) != spec->type) {
+    if (type_of(value) != info->type) {
         return control_call_failed(control, prop,
                                    std::string("type mismatch: ") + type_name(type_of(value)) +
-                                       " given, " + type_name(spec->type) + " expected");
+                                       " given, " + type_name(info->type) + " expected");
     }
     const auto out_of_range = [&](double v) {
-        return spec->min != spec->max && (v < spec->min || v > spec->max);
+        return info->min != info->max && (v < info->min || v > info->max);
     };
     bool bad = false;
     if (const auto* i = std::get_if<Integer>(&value)) bad = out_of_range(*i);

@@ -83,8 +83,8 @@ std::optional<Prop> prop_from_name(std::string_view name) { return key_in(prop_n
 std::string_view event_name(Event event) { return name_in(event_names, event); }
 std::optional<Event> event_from_name(std::string_view name) { return key_in(event_names, name); }
 
-std::span<const PropertySpec> properties_of(Kind kind) { return control_kind(kind).properties(); }
-const PropertySpec* find_property(Kind kind, Prop prop) {
+std::span<const PropertyInfo> properties_of(Kind kind) { return control_kind(kind).properties(); }
+const PropertyInfo* find_property(Kind kind, Prop prop) {
     return control_kind(kind).property(prop);
 }
 bool raises(Kind kind, Event event) { return control_kind(kind).raises(event); }

@@ -205,8 +205,8 @@ class WebBackend final : public Backend {
     }
 
     void update_all(Control& control) {
-        for (const PropertySpec& spec : properties_of(control.kind())) {
-            if (control.has(spec.prop)) update(control, spec.prop);
+        for (const PropertyInfo& info : properties_of(control.kind())) {
+            if (control.has(info.prop)) update(control, info.prop);
         }
     }
 
@@ -267,12 +267,12 @@ std::optional<Fault> fault_from_query(const std::string& query) {
     const std::string key = "fault=";
     const auto at = query.find(key);
     if (at == std::string::npos) return std::nullopt;
-    std::string spec = query.substr(at + key.size());
-    spec = spec.substr(0, spec.find('&'));
+    std::string fault = query.substr(at + key.size());
+    fault = fault.substr(0, fault.find('&'));
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
-        const auto dot = spec.find('.', start);
-        parts.push_back(spec.substr(start, dot - start));
+        const auto dot = fault.find('.', start);
+        parts.push_back(fault.substr(start, dot - start));
         if (dot == std::string::npos) break;
         start = dot + 1;
     }

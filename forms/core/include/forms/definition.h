@@ -36,7 +36,7 @@ struct ControlDefinition {
 
     // The value the definition gives, or null; the value it gives, else the property's default.
     const Value* find(Prop prop) const;
-    const Value& value_or(const PropertySpec& spec) const;
+    const Value& value_or(const PropertyInfo& info) const;
 };
 
 struct FormDefinition {

@@ -89,7 +89,7 @@ class ControlKind {
     struct Description {
         Kind kind{};
         std::string_view name;                 // as in definitions: "HScrollBar"
-        std::vector<PropertySpec> properties;  // in the order the summary lists them
+        std::vector<PropertyInfo> properties;  // in the order the summary lists them
         std::vector<Event> events;
         bool contains = false;  // holds controls of its own
         Focus focus = Focus::Never;
@@ -104,8 +104,8 @@ class ControlKind {
 
     Kind kind() const { return d_.kind; }
     std::string_view name() const { return d_.name; }
-    std::span<const PropertySpec> properties() const { return d_.properties; }
-    const PropertySpec* property(Prop prop) const;
+    std::span<const PropertyInfo> properties() const { return d_.properties; }
+    const PropertyInfo* property(Prop prop) const;
     std::span<const Event> events() const { return d_.events; }
     bool raises(Event event) const;
     bool contains() const { return d_.contains; }

@@ -75,7 +75,7 @@ std::string_view event_name(Event event);
 std::optional<Event> event_from_name(std::string_view name);
 
 // What one property of one kind is: its type, the range a definition may give it, its default.
-struct PropertySpec {
+struct PropertyInfo {
     Prop prop;
     Type type;
     Value default_value;
@@ -85,8 +85,8 @@ struct PropertySpec {
 };
 
 // What control_kind(kind) says (kind.h).
-std::span<const PropertySpec> properties_of(Kind kind);
-const PropertySpec* find_property(Kind kind, Prop prop);
+std::span<const PropertyInfo> properties_of(Kind kind);
+const PropertyInfo* find_property(Kind kind, Prop prop);
 bool raises(Kind kind, Event event);
 bool can_contain(Kind kind);     // the window, frames and picture boxes hold controls
 bool can_take_focus(Kind kind);  // with the Tab key

@@ -28,44 +28,44 @@ inline constexpr Colour black{0x00000000};
 inline constexpr Colour white{0x00FFFFFF};
 inline constexpr double far_twips = 1e7;  // far beyond any screen, short of float trouble
 
-using Specs = std::vector<PropertySpec>;
+using Infos = std::vector<PropertyInfo>;
 
-inline PropertySpec integer(Prop prop, Integer def, double lo, double hi) {
+inline PropertyInfo integer(Prop prop, Integer def, double lo, double hi) {
     return {prop, Type::Integer, def, lo, hi};
 }
-inline PropertySpec boolean(Prop prop, Boolean def) { return {prop, Type::Boolean, def}; }
-inline PropertySpec colour(Prop prop, Colour def) {
+inline PropertyInfo boolean(Prop prop, Boolean def) { return {prop, Type::Boolean, def}; }
+inline PropertyInfo colour(Prop prop, Colour def) {
     return {prop, Type::Colour, def, 0, 0x00FFFFFF};
 }
-inline PropertySpec single(Prop prop, Single def, double lo = -far_twips, double hi = far_twips) {
+inline PropertyInfo single(Prop prop, Single def, double lo = -far_twips, double hi = far_twips) {
     return {prop, Type::Single, def, lo, hi};
 }
-inline PropertySpec caption() { return {Prop::Caption, Type::String, std::string{}}; }
-inline PropertySpec tab_index() { return integer(Prop::TabIndex, 0, 0, 32767); }
-inline PropertySpec font() { return {Prop::Font, Type::Font, Font{"MS Sans Serif", 82500, 400}}; }
+inline PropertyInfo caption() { return {Prop::Caption, Type::String, std::string{}}; }
+inline PropertyInfo tab_index() { return integer(Prop::TabIndex, 0, 0, 32767); }
+inline PropertyInfo font() { return {Prop::Font, Type::Font, Font{"MS Sans Serif", 82500, 400}}; }
 
 // Left, Top, Width and Height, in twips from the container's top-left corner.
-inline Specs place() {
+inline Infos place() {
     return {single(Prop::Left, 0), single(Prop::Top, 0), single(Prop::Width, 0, 0),
             single(Prop::Height, 0, 0)};
 }
 
 // A control with a place on the screen that the user can reach: its place, Visible and Enabled,
 // then its own properties.
-inline Specs on_screen(std::initializer_list<PropertySpec> own) {
-    Specs specs = place();
-    specs.push_back(boolean(Prop::Visible, True));
-    specs.push_back(boolean(Prop::Enabled, True));
-    specs.insert(specs.end(), own);
-    return specs;
+inline Infos on_screen(std::initializer_list<PropertyInfo> own) {
+    Infos infos = place();
+    infos.push_back(boolean(Prop::Visible, True));
+    infos.push_back(boolean(Prop::Enabled, True));
+    infos.insert(infos.end(), own);
+    return infos;
 }
 
 // The text and colours of a control that shows a caption in a font.
-inline Specs captioned(std::initializer_list<PropertySpec> own) {
-    Specs specs = on_screen({caption(), tab_index(), font(), colour(Prop::BackColor, control_grey),
+inline Infos captioned(std::initializer_list<PropertyInfo> own) {
+    Infos infos = on_screen({caption(), tab_index(), font(), colour(Prop::BackColor, control_grey),
                              colour(Prop::ForeColor, black)});
-    specs.insert(specs.end(), own);
-    return specs;
+    infos.insert(infos.end(), own);
+    return infos;
 }
 
 }  // namespace forms::kinds

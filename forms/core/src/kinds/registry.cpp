@@ -34,9 +34,9 @@ const ControlKind& control_kind(Kind kind) { return *registry()[static_cast<std:
 const ControlKind& kind_of(const Control& control) { return control_kind(control.kind()); }
 std::span<const ControlKind* const> control_kinds() { return registry(); }
 
-const PropertySpec* ControlKind::property(Prop prop) const {
-    for (const PropertySpec& spec : d_.properties) {
-        if (spec.prop == prop) return &spec;
+const PropertyInfo* ControlKind::property(Prop prop) const {
+    for (const PropertyInfo& info : d_.properties) {
+        if (info.prop == prop) return &info;
     }
     return nullptr;
 }

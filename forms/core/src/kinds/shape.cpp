@@ -10,8 +10,8 @@ const ControlKind& shape() {
         .name = "Shape",
         .properties =
             [] {
-                Specs specs = place();
-                specs.insert(specs.end(), {
+                Infos infos = place();
+                infos.insert(infos.end(), {
                                               boolean(Prop::Visible, True),
                                               integer(Prop::Shape, 0, 0, 5),
                                               colour(Prop::BackColor, white),
@@ -21,7 +21,7 @@ const ControlKind& shape() {
                                               colour(Prop::BorderColor, black),
                                               integer(Prop::BorderStyle, 1, 0, 6),
                                           });
-                return specs;
+                return infos;
             }(),
         .events = {},
         .role = accessible::Role::Graphic,

@@ -7,12 +7,12 @@
 namespace forms {
 namespace {
 
-std::string range_text(const PropertySpec& spec) {
-    if (!spec.in_definition) return "computed, read-only";
-    if (spec.type == Type::Colour) return "0x00000000..0x00FFFFFF";
-    if (spec.min == spec.max) return "";
+std::string range_text(const PropertyInfo& info) {
+    if (!info.in_definition) return "computed, read-only";
+    if (info.type == Type::Colour) return "0x00000000..0x00FFFFFF";
+    if (info.min == info.max) return "";
     const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
-    return whole(spec.min) + ".." + whole(spec.max);
+    return whole(info.min) + ".." + whole(info.max);
 }
 
 const char* focus_text(Focus focus) {
@@ -39,11 +39,11 @@ void print_kinds(std::ostream& out) {
         if (kind->events().empty()) out << " none";
         for (const Event event : kind->events()) out << ' ' << event_name(event);
         out << '\n';
-        for (const PropertySpec& spec : kind->properties()) {
+        for (const PropertyInfo& info : kind->properties()) {
             std::ostringstream line;
-            line << "  " << std::left << std::setw(14) << prop_name(spec.prop) << std::setw(9)
-                 << type_name(spec.type) << std::setw(22) << describe(spec.default_value)
-                 << range_text(spec);
+            line << "  " << std::left << std::setw(14) << prop_name(info.prop) << std::setw(9)
+                 << type_name(info.type) << std::setw(22) << describe(info.default_value)
+                 << range_text(info);
             std::string text = line.str();
             text.erase(text.find_last_not_of(' ') + 1);
             out << text << '\n';

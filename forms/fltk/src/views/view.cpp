@@ -59,8 +59,8 @@ void View::update(Prop prop) {
 }
 
 void View::update_all() {
-    for (const PropertySpec& spec : properties_of(control_.kind())) {
-        if (control_.has(spec.prop)) update(spec.prop);
+    for (const PropertyInfo& info : properties_of(control_.kind())) {
+        if (control_.has(info.prop)) update(info.prop);
     }
 }
 
@@ -90,8 +90,8 @@ std::optional<Fl_Color> View::set_colour(Prop prop) const {
     const Value& value = control_.value(prop);
     const auto* colour = std::get_if<Colour>(&value);
     if (colour == nullptr) return std::nullopt;
-    if (const PropertySpec* spec = find_property(control_.kind(), prop);
-        spec != nullptr && spec->default_value == value) {
+    if (const PropertyInfo* info = find_property(control_.kind(), prop);
+        info != nullptr && info->default_value == value) {
         return std::nullopt;
     }
     return to_fl_color(*colour);
