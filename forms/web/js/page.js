@@ -396,9 +396,9 @@ var formsPage = (() => {
       const v = view(id);
       if (v && v.focus) v.focus.focus({focusVisible: true});
     },
+    // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {
       const running = timers.get(id);
-      if (running && running.interval === interval && interval > 0) return;  // keeps its rhythm
       if (running) clearTimeout(running.handle);
       timers.delete(id);
       if (!(interval > 0) || !input) return;

@@ -65,9 +65,6 @@ class WebBackend final : public Backend {
                          parent, option ? parent : -1);
             update_all(*control);
         }
-        for (const auto& control : window.controls()) {
-            if (control->kind() == Kind::Timer) timer_changed(*control);
-        }
     }
 
     void show(Window& window) override {
@@ -80,11 +77,11 @@ class WebBackend final : public Backend {
 
     void property_changed(Control& control, Prop prop) override { update(control, prop); }
 
-    void timer_changed(Control& timer) override {
-        const bool running = !ended_ && timer.boolean(Prop::Enabled);
-        const long interval = running ? static_cast<long>(number(timer, Prop::Interval)) : 0;
-        page::timer(id_of(timer), interval);
+    void start_timer(Control& timer, long interval) override {
+        if (!ended_) page::timer(id_of(timer), interval);
     }
+
+    void stop_timer(Control& timer) override { page::timer(id_of(timer), 0); }
 
     void beep() override { page::beep(); }
 
