@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "forms/typeface/typeface.h"
-#include "units.h"
+#include "forms/presentation/presentation.h"
 
 namespace forms::fltk {
 
-Face FontTable::face_of(const Font& font) {
-    return {typeface::installed_family(font.face), font.weight >= 600, font.italic};
+Face FontTable::face_of(const Font& font) const {
+    const presentation::FontLook look = presentation::font_look(font, twips_per_pixel_);
+    return {look.family, look.bold, look.italic};
 }
 
 void FontTable::prepare(std::span<const Font> fonts) {
@@ -48,7 +48,8 @@ Fl_Font FontTable::registered(const Face& face) {
 }
 
 FlFont FontTable::get(const Font& font) {
-    const FlFont f{registered(face_of(font)), points_to_pixels(font.points(), twips_per_pixel_)};
+    const presentation::FontLook look = presentation::font_look(font, twips_per_pixel_);
+    const FlFont f{registered({look.family, look.bold, look.italic}), look.pixels};
     // FLTK opens a face at a size when it is first made current.
     if (opened_.emplace(f.face, f.size).second) fl_font(f.face, f.size);
     return f;
