@@ -1,5 +1,5 @@
-// The font table reaches the Xft font that FLTK opened, to tell what fontconfig gave.
-#define FL_INTERNALS
+// The font table reaches the Xft font that FLTK opened (through fltk_internals.h), to tell what
+// fontconfig gave.
 #include "fonts.h"
 
 #include <FL/Fl.H>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fltk_internals.h"
 #include "forms/presentation/presentation.h"
 
 namespace forms::fltk {
@@ -59,7 +60,7 @@ std::vector<std::string> FontTable::describe() const {
     std::vector<std::string> lines;
     for (const auto& [face, size] : opened_) {
         fl_font(face, size);
-        const auto* font = static_cast<const XftFont*>(fl_xftfont);
+        const XftFont* font = internals::current_xft_font();
         std::string line = std::string(Fl::get_font(face)) + " " + std::to_string(size);
         if (font != nullptr) {
             FcChar8* text = FcPatternFormat(
