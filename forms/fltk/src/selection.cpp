@@ -278,8 +278,6 @@ void SelectionReceiver::request(Selection selection, unsigned long time, Done do
     impl_->start(selection, time, std::move(done));
 }
 
-bool SelectionReceiver::busy() const { return impl_->stage != Impl::Stage::Idle; }
-
 std::string valid_utf8(std::string_view bytes) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
