@@ -267,12 +267,12 @@ std::optional<Fault> fault_from_query(const std::string& query) {
     const std::string key = "fault=";
     const auto at = query.find(key);
     if (at == std::string::npos) return std::nullopt;
-    std::string fault = query.substr(at + key.size());
-    fault = fault.substr(0, fault.find('&'));
+    std::string asked = query.substr(at + key.size());
+    asked = asked.substr(0, asked.find('&'));
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
-        const auto dot = fault.find('.', start);
-        parts.push_back(fault.substr(start, dot - start));
+        const auto dot = asked.find('.', start);
+        parts.push_back(asked.substr(start, dot - start));
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
