@@ -6,13 +6,18 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +60,52 @@ int report_x_error(Display* display, XErrorEvent* error) {
 [[noreturn]] int report_lost_display(Display*) {
     std::fprintf(stderr, "%s: lost the connection to the display\n", program_name().c_str());
     std::exit(1);
+}
+
+constexpr double kDefaultDisplayTimeout = 10;  // seconds
+
+// How long the X server may take to answer the connection: SAMPLE_DISPLAY_TIMEOUT, in seconds.
+double display_timeout() {
+    const char* text = std::getenv("SAMPLE_DISPLAY_TIMEOUT");
+    if (text == nullptr || *text == '\0') return kDefaultDisplayTimeout;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
+        throw std::runtime_error(std::string("SAMPLE_DISPLAY_TIMEOUT must be a number of seconds "
+                                             "above 0 and at most 86400, not '") +
+                                 text + "'");
+    }
+    return seconds;
+}
+
+// XOpenDisplay waits without end for a server that accepts the connection and never answers
+// (a stopped one), so it runs on a thread of its own while this one waits at most `seconds`.
+// Given up, the thread is left blocked: the program ends at once.
+Display* open_display(const std::string& name, double seconds) {
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        Display* display = nullptr;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, name] {
+        Display* display = XOpenDisplay(name.c_str());
+        const std::lock_guard lock(attempt->mutex);
+        attempt->display = display;
+        attempt->done = true;
+        attempt->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [&] { return attempt->done; })) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", seconds);
+        throw std::runtime_error("cannot open display " + name +
+                                 ": the server did not answer within " + limit + " s");
+    }
+    if (attempt->display == nullptr) throw std::runtime_error("cannot open display " + name);
+    return attempt->display;
 }
 
 }  // namespace
@@ -275,8 +326,7 @@ FltkBackend::FltkBackend(std::string window_class) {
     if (name == nullptr || *name == '\0') {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    Display* display = open_display(name, display_timeout());
     program_name() = window_class;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);

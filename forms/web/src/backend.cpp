@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/runtime.h"
+#include "forms/typeface/typeface.h"
 #include "forms/web/start.h"
 #include "page.h"
 #include "pictures.h"
@@ -44,13 +45,6 @@ double number(const Control& control, Prop prop) {
 }
 
 int pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-// The faces that stand in for the definitions' fonts, as on the desktop, then the browser's.
-std::string font_family(const std::string& face) {
-    if (face == "MS Sans Serif") return "\"DejaVu Sans\", \"MS Sans Serif\", sans-serif";
-    if (face == "Arial") return "\"Liberation Sans\", Arial, sans-serif";
-    return "\"" + face + "\", sans-serif";
-}
 
 long css_colour(Colour colour) {
     return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
@@ -146,8 +140,8 @@ class WebBackend final : public Backend {
                 break;
             case Prop::Font: {
                 const Font& font = control.font();
-                page::font(id, font_family(font.face), font.points(), font.weight, font.italic,
-                           font.underline, font.strikethrough);
+                page::font(id, typeface::css_family_list(font.face), font.points(), font.weight,
+                           font.italic, font.underline, font.strikethrough);
                 break;
             }
             case Prop::BackColor:
