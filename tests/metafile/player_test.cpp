@@ -301,11 +301,57 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(20, 30, kBlue), clear(20, 10)}},
-        {"a plain file without a window draws one unit per pixel",
-         WmfWriter().use_pen(kPsNull, 0, 0).use_brush(kBsSolid, blue).rectangle(0, 0, 10, 10),
+        {"a plain file without a window is framed by what it draws",
+         WmfWriter()
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(10, 10, 20, 20)
+             .use_brush(kBsSolid, red)
+             .rectangle(20, 20, 30, 30),
          40,
          40,
-         {is(9, 9, kBlue), clear(10, 10)}},
+         {is(1, 1, kBlue), is(18, 18, kBlue), is(21, 21, kRed), is(38, 38, kRed), clear(38, 1),
+          clear(1, 38)}},
+        {"a window extent with a negative height turns the picture upside down",
+         WmfWriter()
+             .window_org(0, 40)
+             .window_ext(40, -40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(0, 0, 40, 10),
+         40,
+         40,
+         {is(20, 35, kBlue), clear(20, 25), clear(20, 5)}},
+        {"a window extent with a negative width mirrors it",
+         WmfWriter()
+             .window_org(40, 0)
+             .window_ext(-40, 40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .polygon({{0, 0}, {10, 0}, {0, 10}}),
+         40,
+         40,
+         {is(38, 1, kBlue), is(32, 1, kBlue), clear(1, 1), clear(38, 20)}},
+        {"an inverted placeable box turns the picture upside down",
+         WmfWriter()
+             .placeable(0, 40, 40, 0)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .polygon({{0, 0}, {10, 0}, {0, 10}}),
+         40,
+         40,
+         {is(1, 38, kBlue), is(1, 32, kBlue), clear(1, 1), clear(38, 38)}},
+        {"a scaled viewport leaves the picture where the window puts it",
+         WmfWriter()
+             .window_ext(40, 40)
+             .record(kScaleViewportExt, {1, 2, 1, 2})
+             .record(kOffsetViewportOrg, {word(-7), word(-7)})
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(20, 20, 40, 40),
+         40,
+         40,
+         {is(30, 30, kBlue), clear(10, 10)}},
     });
 }
 

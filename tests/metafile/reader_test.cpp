@@ -538,19 +538,35 @@ TEST(MetafileReader, FindsTheWindowAndNaturalSize) {
              .rectangle(0, 0, 1, 1)
              .bytes(),
          Window{0, 0, 844, 910}, PixelSize{270, 291}},
-        {"plain file: the last window extent before drawing",
+        {"plain file: the last window extent before drawing, at 1440 units per inch",
          WmfWriter()
              .window_org(5, 6)
              .window_ext(1, 1)
-             .window_ext(120, 164)
+             .window_ext(2880, 1440)
              .rectangle(0, 0, 1, 1)
              .window_ext(3, 3)
              .bytes(),
-         Window{5, 6, 120, 164}, PixelSize{120, 164}},
-        {"plain file with a negative extent", WmfWriter().window_ext(-50, 40).bytes(),
-         Window{0, 0, -50, 40}, PixelSize{50, 40}},
-        {"plain file saying nothing of its size", WmfWriter().rectangle(0, 0, 1, 1).bytes(),
-         std::nullopt, std::nullopt},
+         Window{5, 6, 2880, 1440}, PixelSize{192, 96}},
+        {"plain file with a negative extent", WmfWriter().window_ext(-720, 1440).bytes(),
+         Window{0, 0, -720, 1440}, PixelSize{48, 96}},
+        {"plain file in a metric mapping mode",
+         WmfWriter().map_mode(kMmHiMetric).window_ext(2540, 1270).rectangle(0, 0, 1, 1).bytes(),
+         Window{0, 0, 2540, 1270}, PixelSize{96, 48}},
+        {"plain file without a window: the box of what it draws",
+         WmfWriter()
+             .rectangle(100, 200, 400, 300)
+             .move_to(-50, 250)
+             .line_to(0, 250)
+             .polyline({{200, 200}, {300, 1640}})
+             .bytes(),
+         Window{-50, 200, 450, 1440}, PixelSize{30, 96}},
+        {"without a window, metric modes put the top at the highest y",
+         WmfWriter().map_mode(kMmTwips).rectangle(0, -1440, 1440, 0).bytes(),
+         Window{0, 0, 1440, -1440}, PixelSize{96, 96}},
+        {"plain file drawing nothing", WmfWriter().bk_mode(kOpaque).bytes(), std::nullopt,
+         std::nullopt},
+        {"plain file drawing a single point", WmfWriter().set_pixel(3, 3, 0).bytes(), std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,7 +207,7 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
          "broken.wmf: metafile version is 0x0200, expected 0x0300 or 0x0100, at byte 26"},
         {"missing file", {(dir_ / "none.wmf").string(), out}, 1, "cannot open"},
         {"too large a file", {huge.string(), out}, 1, "larger than 4 MiB"},
-        {"no size known", {sizeless.string(), out}, 1, "does not say its size"},
+        {"no size known", {sizeless.string(), out}, 1, "gives no size of a pixel or more"},
         {"size not a size", {good.string(), out, "big"}, 1, "is not WIDTHxHEIGHT"},
         {"size with junk", {good.string(), out, "10x10x"}, 1, "is not WIDTHxHEIGHT"},
         {"zero size", {good.string(), out, "0x10"}, 1, "is outside"},

@@ -27,11 +27,13 @@ inline constexpr std::uint16_t kSetWindowExt = 0x020C;
 inline constexpr std::uint16_t kSetViewportOrg = 0x020D;
 inline constexpr std::uint16_t kSetViewportExt = 0x020E;
 inline constexpr std::uint16_t kOffsetWindowOrg = 0x020F;
+inline constexpr std::uint16_t kOffsetViewportOrg = 0x0211;
 inline constexpr std::uint16_t kLineTo = 0x0213;
 inline constexpr std::uint16_t kMoveTo = 0x0214;
 inline constexpr std::uint16_t kPolygon = 0x0324;
 inline constexpr std::uint16_t kPolyline = 0x0325;
 inline constexpr std::uint16_t kScaleWindowExt = 0x0410;
+inline constexpr std::uint16_t kScaleViewportExt = 0x0412;
 inline constexpr std::uint16_t kEllipse = 0x0418;
 inline constexpr std::uint16_t kRectangle = 0x041B;
 inline constexpr std::uint16_t kSetPixel = 0x041F;
@@ -59,7 +61,8 @@ inline constexpr std::uint16_t kHsHorizontal = 0, kHsVertical = 1, kHsFDiagonal 
                                kHsBDiagonal = 3, kHsCross = 4, kHsDiagCross = 5;
 inline constexpr std::uint16_t kAlternate = 1, kWinding = 2;
 inline constexpr std::uint16_t kTransparent = 1, kOpaque = 2;
-inline constexpr std::uint16_t kMmText = 1, kMmLoMetric = 2, kMmIsotropic = 7, kMmAnisotropic = 8;
+inline constexpr std::uint16_t kMmText = 1, kMmLoMetric = 2, kMmHiMetric = 3, kMmTwips = 6,
+                               kMmIsotropic = 7, kMmAnisotropic = 8;
 inline constexpr std::uint16_t kR2Black = 1, kR2NotCopyPen = 4, kR2Not = 6, kR2XorPen = 7,
                                kR2MaskPen = 9, kR2NotXorPen = 10, kR2Nop = 11, kR2CopyPen = 13,
                                kR2MergePen = 15, kR2White = 16;

@@ -113,7 +113,8 @@ class Player {
           budget_(options.area_budget * width * height),
           max_pen_width_(2 * (width + height) + 16) {
         // Without records saying otherwise, the bounding box of a placeable file fills the
-        // target, and a plain file draws one logical unit per pixel.
+        // target; a plain file's window is the one it sets before drawing, else the box of
+        // what it draws; one logical unit per pixel when it draws nothing.
         state_.window_width = width;
         state_.window_height = height;
         if (picture.placeable) {
@@ -126,6 +127,12 @@ class Player {
             } else {
                 report(0, "placeable bounding box is empty; drawing one unit per pixel");
             }
+        } else if (const auto window = picture_window(picture);
+                   window && window->width != 0 && window->height != 0) {
+            state_.window_x = window->x;
+            state_.window_y = window->y;
+            state_.window_width = window->width;
+            state_.window_height = window->height;
         }
     }
 
@@ -342,6 +349,20 @@ class Player {
     void on(const SetViewportExt& r) {
         state_.viewport_width = r.extent.width;
         state_.viewport_height = r.extent.height;
+    }
+
+    void on(const OffsetViewportOrg& r) {
+        state_.viewport_x += r.dx;
+        state_.viewport_y += r.dy;
+    }
+
+    void on(const ScaleViewportExt& r) {
+        if (r.x_denom == 0 || r.y_denom == 0) {
+            report(record_->offset, "viewport extent scale with a zero denominator is ignored");
+            return;
+        }
+        state_.viewport_width = std::trunc(state_.viewport_width * r.x_num / r.x_denom);
+        state_.viewport_height = std::trunc(state_.viewport_height * r.y_num / r.y_denom);
     }
 
     void on(const OffsetWindowOrg& r) {

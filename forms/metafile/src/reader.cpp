@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "forms/metafile/metafile.h"
 
@@ -288,6 +290,20 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             record.x_num = in.i16("scale");
             return record;
         }
+        case Function::ScaleViewportExt: {
+            ScaleViewportExt record;
+            record.y_denom = in.i16("scale");
+            record.y_num = in.i16("scale");
+            record.x_denom = in.i16("scale");
+            record.x_num = in.i16("scale");
+            return record;
+        }
+        case Function::OffsetViewportOrg: {
+            OffsetViewportOrg record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
         case Function::SetPolyFillMode:
             return SetPolyFillMode{in.u16("fill mode")};
         case Function::SetBkMode:
@@ -535,6 +551,85 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     }
 }
 
+namespace {
+
+// The logical box of what the records draw, ignoring any change of window between them.
+class DrawnBox {
+  public:
+    void add(Point p) {
+        x0_ = std::min<std::int32_t>(x0_, p.x);
+        y0_ = std::min<std::int32_t>(y0_, p.y);
+        x1_ = std::max<std::int32_t>(x1_, p.x);
+        y1_ = std::max<std::int32_t>(y1_, p.y);
+        empty_ = false;
+    }
+    void add(const Rect& r) {
+        add(Point{r.left, r.top});
+        add(Point{r.right, r.bottom});
+    }
+    void add(const std::vector<Point>& points) {
+        for (const Point p : points) add(p);
+    }
+
+    void add(const Record& record, Point& position) {
+        std::visit(
+            [&](const auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline>) {
+                    add(body.points);
+                } else if constexpr (std::is_same_v<T, PolyPolygon>) {
+                    for (const auto& polygon : body.polygons) add(polygon);
+                } else if constexpr (std::is_same_v<T, Ellipse> || std::is_same_v<T, Rectangle> ||
+                                     std::is_same_v<T, RoundRect> || std::is_same_v<T, Arc> ||
+                                     std::is_same_v<T, Pie> || std::is_same_v<T, Chord>) {
+                    add(body.box);
+                } else if constexpr (std::is_same_v<T, MoveTo>) {
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, LineTo>) {
+                    add(position);
+                    add(body.point);
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, SetPixel>) {
+                    add(body.point);
+                }
+            },
+            record.body);
+    }
+
+    std::optional<Window> window(bool y_up) const {
+        if (empty_ || x1_ == x0_ || y1_ == y0_) return std::nullopt;
+        if (y_up) return Window{x0_, y1_, x1_ - x0_, y0_ - y1_};
+        return Window{x0_, y0_, x1_ - x0_, y1_ - y0_};
+    }
+
+  private:
+    bool empty_ = true;
+    std::int32_t x0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t y0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t x1_ = std::numeric_limits<std::int32_t>::min();
+    std::int32_t y1_ = std::numeric_limits<std::int32_t>::min();
+};
+
+bool metric(std::uint16_t mode) {
+    return mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
+           mode <= static_cast<std::uint16_t>(MapMode::Twips);
+}
+
+// The mapping mode in force at the first drawing record.
+std::uint16_t first_map_mode(const Metafile& picture) {
+    std::uint16_t mode = static_cast<std::uint16_t>(MapMode::Text);
+    for (const auto& record : picture.records) {
+        if (const auto* m = std::get_if<SetMapMode>(&record.body)) {
+            mode = m->mode;
+        } else if (is_drawing(record.body)) {
+            break;
+        }
+    }
+    return mode;
+}
+
+}  // namespace
+
 std::optional<Window> picture_window(const Metafile& picture) {
     std::optional<Window> window;
     std::optional<Point> origin;
@@ -557,7 +652,29 @@ std::optional<Window> picture_window(const Metafile& picture) {
         window->x = origin->x;
         window->y = origin->y;
     }
+    if (!window) {
+        // A file that never says its window is framed by what it draws, as peers show it.
+        DrawnBox box;
+        Point position;
+        for (const auto& record : picture.records) box.add(record, position);
+        window = box.window(metric(first_map_mode(picture)));
+    }
     return window;
+}
+
+double units_per_inch(const Metafile& picture) {
+    switch (static_cast<MapMode>(first_map_mode(picture))) {
+        case MapMode::LoMetric:
+            return 254;
+        case MapMode::HiMetric:
+            return 2540;
+        case MapMode::LoEnglish:
+            return 100;
+        case MapMode::HiEnglish:
+            return 1000;
+        default:
+            return 1440;
+    }
 }
 
 std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
@@ -569,8 +686,9 @@ std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
         width = std::abs(static_cast<double>(b.right) - b.left) * scale;
         height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
     } else if (const auto window = picture_window(picture)) {
-        width = std::abs(static_cast<double>(window->width));
-        height = std::abs(static_cast<double>(window->height));
+        const double scale = dpi / units_per_inch(picture);
+        width = std::abs(static_cast<double>(window->width)) * scale;
+        height = std::abs(static_cast<double>(window->height)) * scale;
     }
     const double rounded_width = std::round(width);
     const double rounded_height = std::round(height);
