@@ -345,6 +345,11 @@ var formsPage = (() => {
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
+  // What the page shows while the module loads goes once the window (or a report) shows.
+  function removePlaceholders() {
+    for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
+  }
+
   // The view of a control that shows on the page (not a timer's).
   function view(id) { return views[id] && views[id].element ? views[id] : null; }
 
@@ -469,6 +474,7 @@ var formsPage = (() => {
       const v = view(id);
       if (!v) return;
       v.element.hidden = false;
+      removePlaceholders();
       for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
       // The second frame's callback runs once the first frame with the window has been painted.
@@ -518,6 +524,7 @@ var formsPage = (() => {
       tone.stop(start + 0.12);
     },
     report(title, message) {
+      removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
       element('h2', '', dialog).textContent = title;
