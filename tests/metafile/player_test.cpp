@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 #include "pixels.h"
 #include "wmf_writer.h"
 

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "forms/metafile/ink.h"
+
 namespace forms::metafile {
 
 namespace paint = forms::painter;
@@ -76,7 +78,7 @@ struct DcState {
     std::uint16_t bk_mode = static_cast<std::uint16_t>(BkMode::Opaque);
     Colour bk_colour{255, 255, 255, 0};
     Colour text_colour{0, 0, 0, 0};
-    std::uint16_t rop2 = static_cast<std::uint16_t>(Rop2::CopyPen);
+    Rop2 rop2 = Rop2::CopyPen;
     double position_x = 0;
     double position_y = 0;
     // Applied in order; none: the whole target.
@@ -481,11 +483,11 @@ class Player {
             report(record_->offset, "unknown drawing mode " + std::to_string(r.mode));
             return;
         }
-        if (paint::approximated_as_copy(static_cast<paint::RasterOp>(r.mode))) {
+        if (approximated_as_copy(static_cast<Rop2>(r.mode))) {
             report(record_->offset,
                    "drawing mode " + std::to_string(r.mode) + " is drawn as R2_COPYPEN");
         }
-        state_.rop2 = r.mode;
+        state_.rop2 = static_cast<Rop2>(r.mode);  // checked to be one of the sixteen above
     }
 
     void on(const SaveDc&) { saved_.push_back(state_); }
@@ -665,9 +667,7 @@ class Player {
         return true;
     }
 
-    std::optional<paint::Ink> ink(Colour c) const {
-        return paint::ink_for(static_cast<paint::RasterOp>(state_.rop2), colour_of(c));
-    }
+    std::optional<paint::Ink> ink(Colour c) const { return ink_for(state_.rop2, colour_of(c)); }
 
     template <typename Trace>
     void draw(Box box, bool closed, Trace&& trace) {
