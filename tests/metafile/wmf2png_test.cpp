@@ -112,8 +112,10 @@ TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
     };
     const std::vector<Case> cases = {
         {"an inch by half an inch", red_picture(), 96, 48},
-        // 1440 units to the inch: 450 x 1050 units are 30 x 70 pixels at 96 DPI.
-        {"a plain file's window extent", WmfWriter().window_ext(450, 1050).bytes(), 30, 70},
+        {"a plain file's window extent at 1440 units per inch",
+         WmfWriter().window_ext(450, 1050).bytes(), 30, 70},
+        {"a plain file without a window: what it draws, at 1440 units per inch",
+         WmfWriter().rectangle(100, 100, 1540, 820).bytes(), 96, 48},
         // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
         {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
          1024},

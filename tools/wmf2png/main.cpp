@@ -23,7 +23,7 @@
 
 #include "forms/bytes/reader.h"
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 namespace {
 

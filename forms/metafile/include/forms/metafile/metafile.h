@@ -397,6 +397,31 @@ struct SetPixel {
     Colour colour;
     friend bool operator==(const SetPixel&, const SetPixel&) = default;
 };
+// Clipping: the clip narrowed to a box, or to outside it, in the logical units of the time.
+struct IntersectClipRect {
+    Rect box;
+    friend bool operator==(const IntersectClipRect&, const IntersectClipRect&) = default;
+};
+struct ExcludeClipRect {
+    Rect box;
+    friend bool operator==(const ExcludeClipRect&, const ExcludeClipRect&) = default;
+};
+struct OffsetClipRgn {
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    friend bool operator==(const OffsetClipRgn&, const OffsetClipRgn&) = default;
+};
+// The clip becomes a copy of the region in the object table at `index`.
+struct SelectClipRegion {
+    std::uint16_t index = 0;
+    friend bool operator==(const SelectClipRegion&, const SelectClipRegion&) = default;
+};
+// A region: the union of its rectangles (each scan's spans between its top and bottom).
+struct CreateRegion {
+    Rect bounds;
+    std::vector<Rect> rects;
+    friend bool operator==(const CreateRegion&, const CreateRegion&) = default;
+};
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -409,7 +434,8 @@ using RecordBody =
                  SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
                  ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode, SetBkMode,
                  SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo,
-                 SetPixel, UnknownRecord>;
+                 SetPixel, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, SelectClipRegion,
+                 CreateRegion, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input

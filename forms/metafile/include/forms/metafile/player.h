@@ -10,9 +10,8 @@
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
 // centres so that they come out crisp. Shapes are filled with the brush, then outlined.
 //
-// The raster operations (drawing modes) are the painter's blends (`painter::ink_for` says how
-// near each comes); the four that invert the destination first draw as R2_COPYPEN and are
-// reported.
+// The drawing modes are the painter's blends (`ink_for` in ink.h says how near each comes);
+// the four that invert the destination first draw as R2_COPYPEN and are reported.
 #pragma once
 
 #include <cstddef>
