@@ -1,6 +1,7 @@
 // Each painter call as Cairo calls, in a saved state so that nothing leaks into the next.
 #include "forms/painter_cairo/cairo_painter.h"
 
+#include <array>
 #include <cstdint>
 
 #include "forms/painter/geometry.h"
@@ -35,10 +36,11 @@ cairo_pattern_t* hatch_pattern(Hatch hatch, Colour colour) {
     const int stride = cairo_image_surface_get_stride(tile);
     const std::uint32_t argb = 0xFF000000u | (std::uint32_t{colour.red} << 16) |
                                (std::uint32_t{colour.green} << 8) | colour.blue;
+    const std::array<std::uint8_t, 8> rows = hatch_tile(hatch);
     if (data != nullptr) {
         for (int y = 0; y < 8; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < 8; ++x) row[x] = painter::on_hatch_tile(hatch, x, y) ? argb : 0u;
+            for (int x = 0; x < 8; ++x) row[x] = ((rows[y] >> x) & 1u) != 0 ? argb : 0u;
         }
     }
     cairo_surface_mark_dirty(tile);
