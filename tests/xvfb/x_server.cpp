@@ -275,7 +275,15 @@ XServer::XServer(bool window_manager, int dpi) {
     }
 }
 
+void XServer::stop_answering() {
+    XSync(display_, False);
+    XSync(listener_, False);
+    kill(server_.pid(), SIGSTOP);
+}
+
 XServer::~XServer() {
+    // Closing a connection waits on the server's answer.
+    if (server_.pid() > 0) kill(server_.pid(), SIGCONT);
     if (listener_ != nullptr) XCloseDisplay(listener_);
     if (display_ != nullptr) XCloseDisplay(display_);
     window_manager_.stop();

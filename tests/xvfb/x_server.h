@@ -88,6 +88,10 @@ class XServer {
     const std::string& display_name() const { return display_name_; }
     Display* display() const { return display_; }
 
+    // Stops the server with SIGSTOP: it keeps its connections and answers none of them. The
+    // server goes on again when this server object ends.
+    void stop_answering();
+
     // The viewable top-level client window with this WM_NAME, if any.
     std::optional<::Window> find_window(const std::string& name);
     std::optional<::Window> wait_for_window(const std::string& name,
