@@ -17,6 +17,13 @@ import tempfile
 import time
 
 DEADLINE = 20.0  # seconds: generous, for a loaded machine; every wait polls a state
+# The whole case's time, below the test runner's own limit, so that the case ends itself
+# (and everything it started) before the runner kills it.
+BUDGET = float(os.environ.get("ATSPI_TEST_BUDGET", "90"))
+# Every process of a case carries this in its environment, however it was started (the
+# accessibility bus and registry are started by others), so that all can be found and ended.
+MARKER_VARIABLE = "SAMPLE_TEST_SESSION"
+MARKER = os.environ.get("ATSPI_TEST_MARKER") or f"atspi-{os.getpid()}-{time.time_ns()}"
 
 
 class Failure(Exception):
@@ -54,6 +61,7 @@ class Session:
                     if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                                  "NO_AT_BRIDGE", "FORMS_ACCESSIBILITY")}
         self.env["NO_AT_BRIDGE"] = "0"
+        self.env[MARKER_VARIABLE] = MARKER
         read, write = os.pipe()
         # -noreset: the root window keeps the accessibility bus's property between clients.
         self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
@@ -148,14 +156,85 @@ class Session:
             if process.poll() is None:
                 if process is getattr(self, "launcher", None):
                     # The launcher's own bus and registry run in its process group.
-                    os.killpg(process.pid, signal.SIGTERM)
+                    try:
+                        os.killpg(process.pid, signal.SIGTERM)
+                    except ProcessLookupError:
+                        pass
                 else:
                     process.terminate()
+        end = time.monotonic() + 5
         for process in self.processes:
             try:
-                process.wait(timeout=DEADLINE)
+                process.wait(timeout=max(0.1, end - time.monotonic()))
             except subprocess.TimeoutExpired:
                 process.kill()
+                process.wait()
+        end_marked(MARKER)
+
+
+# --- Ending every process, however the case ends -------------------------------------------
+
+def marked(marker):
+    """The processes whose environment carries the marker."""
+    needle = f"{MARKER_VARIABLE}={marker}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if needle in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            pass  # gone, or not ours to read
+    return found
+
+
+def end_marked(marker):
+    for pid in marked(marker):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    # Orphans of the case come to us (a subreaper): collect them.
+    try:
+        while os.waitpid(-1, os.WNOHANG) != (0, 0):
+            pass
+    except ChildProcessError:
+        pass
+
+
+def become_subreaper():
+    import ctypes
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def watchdog(parent, marker, budget):
+    """Outside the case's process tree: ends the case when it overruns its budget, and
+    everything it started when it ends without doing so itself (killed by the runner)."""
+    end = time.monotonic() + budget
+    stopped_at = None
+    while True:
+        try:
+            os.kill(parent, 0)
+        except ProcessLookupError:
+            break
+        now = time.monotonic()
+        if now > end and stopped_at is None:
+            os.kill(parent, signal.SIGTERM)  # the case cleans up and reports
+            stopped_at = now
+        elif stopped_at is not None and now > stopped_at + 10:
+            os.kill(parent, signal.SIGKILL)
+        time.sleep(0.1)
+    end_marked(marker)
+    return 0
+
+
+def start_watchdog():
+    return subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watchdog",
+                             str(os.getpid()), MARKER, str(BUDGET)],
+                            stdin=subprocess.DEVNULL, start_new_session=True)
 
 
 # --- Reading the tree ----------------------------------------------------------------------
@@ -413,6 +492,48 @@ def case_text(session, pyatspi, app):
     wait_for("no selection", lambda: t.getNSelections() == 0, pump=pump_glib)
 
 
+def case_announced(sample, bell_watch):
+    """The window says itself and its focused control when first shown and back at the front."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    heard = []
+
+    def listener(event):
+        source = event.source
+        heard.append((event.type, source.getRoleName() if source else "", source.name if source else "",
+                      event.detail1))
+
+    pyatspi.Registry.registerEventListener(listener, "window:activate",
+                                           "object:state-changed:focused")
+    session.start_sample()
+    said = ("window:activate", "frame", "Lumora - Sample", 0)
+    focused = ("object:state-changed:focused", "radio button", "Blue", 1)
+
+    def heard_in_order():
+        pump_glib()
+        return said in heard and focused in heard[heard.index(said):]
+
+    try:
+        wait_for("the window and its focus announced", heard_in_order)
+    except Failure as failure:
+        raise Failure(f"{failure}; heard {heard}")
+    # Away from the front, and back.
+    root = subprocess.run(["xwininfo", "-root"], env=session.env, capture_output=True,
+                          text=True).stdout.split("Window id: ")[1].split()[0]
+    # The keyboard to the window itself, then to the root window with the pointer off the
+    # program's window (there is no window manager: the root's focus follows the pointer).
+    session.xdotool("windowfocus", session.window_id())
+    session.xdotool("mousemove", "1000", "700")
+    session.xdotool("windowfocus", root)
+    app = wait_for("Sample on the bus", lambda: find_application(pyatspi))
+    wait_for("the window inactive", lambda: "active" not in states(pyatspi, app[0]), pump=pump_glib)
+    del heard[:]
+    session.xdotool("windowfocus", session.window_id())
+    wait_for("the window and its focus announced again", heard_in_order)
+    return session
+
+
 def case_keys(session, pyatspi, app):
     """A screen reader hears every key first and may keep one for itself, as its commands."""
     text = find(app, "text", "")
@@ -431,6 +552,12 @@ def case_keys(session, pyatspi, app):
         session.xdotool("key", "--window", window, key)
         wait_for(f"the key {key} heard", lambda: key in heard, pump=pump_glib)
     wait_for("the text ab", lambda: text.queryText().getText(0, -1) == "ab", pump=pump_glib)
+    # Keys that type nothing visible are heard by their names, as screen readers echo them.
+    for key in ("Return", "BackSpace", "KP_Enter", "space", "Tab"):
+        del heard[:]
+        session.xdotool("key", "--window", window, key)
+        wait_for(f"the key {key} heard", lambda: heard, pump=pump_glib)
+        check(heard == [key], f"{key} was heard as {heard}")
 
 
 # --- Start-up without a listener: nothing waits ----------------------------------------------
@@ -520,11 +647,69 @@ CASES_WITHOUT = {
 }
 
 
+class OutOfTime(Exception):
+    pass
+
+
+def on_signal(number, frame):
+    raise OutOfTime(f"the case ran out of its {BUDGET:g} s" if number == signal.SIGTERM
+                    else f"stopped by signal {number}")
+
+
+def case_hang(session, pyatspi, app):
+    """Waits for what never comes: the test of the watchdog makes the case overrun."""
+    wait_for("nothing", lambda: False, deadline=3600)
+
+
+CASES_WITH_BUS["hang"] = case_hang
+
+
+def case_ends_everything(sample, bell_watch):
+    """A case that overruns, or is killed as a test runner kills it, leaves no process."""
+    for how in ("overrun", "killed"):
+        marker = f"{MARKER}-{how}"
+        env = dict(os.environ, ATSPI_TEST_MARKER=marker, ATSPI_TEST_BUDGET="6")
+        # A file, not a pipe: what the case started may hold it open after the case ends.
+        said_file = tempfile.TemporaryFile()
+        child = subprocess.Popen([sys.executable, os.path.abspath(__file__), sample, bell_watch,
+                                  "hang"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=said_file)
+        try:
+            # The case is under way once the program runs in it.
+            wait_for(f"the program started ({how})",
+                     lambda: any("Sample" in open(f"/proc/{p}/cmdline").read()
+                                 for p in marked(marker) if os.path.exists(f"/proc/{p}")))
+            if how == "killed":
+                child.kill()
+            child.wait(timeout=60)
+            said_file.seek(0)
+            said = said_file.read().decode(errors="replace")
+            if how == "overrun":
+                check(child.returncode == 1 and "ran out of its 6 s" in said,
+                      f"the overrun case ended {child.returncode}: {said!r}")
+            wait_for(f"every process of the {how} case ended", lambda: not marked(marker))
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            end_marked(marker)
+
+
 def main():
+    if sys.argv[1] == "--watchdog":
+        return watchdog(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]))
     sample, bell_watch, name = sys.argv[1:4]
+    become_subreaper()
+    guard = start_watchdog()
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
     session = None
     try:
-        if name == "forced":
+        if name == "ends_everything":
+            case_ends_everything(sample, bell_watch)
+        elif name == "announced":
+            session = case_announced(sample, bell_watch)
+        elif name == "forced":
             session, pyatspi, app = started_with_bus(sample, bell_watch, enabled=False,
                                                      FORMS_ACCESSIBILITY="1")
             case_forced(session, pyatspi, app)
@@ -537,14 +722,18 @@ def main():
         else:
             print("unknown case " + name, file=sys.stderr)
             return 2
-    except Failure as failure:
+    except (Failure, OutOfTime) as failure:
         print("FAILED: " + str(failure), file=sys.stderr)
         if session is not None and hasattr(session, "stderr_path"):
             print("the program said: " + session.stderr(), file=sys.stderr)
         return 1
     finally:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)  # cleaning up is not to be cut short
         if session is not None:
             session.close()
+        end_marked(MARKER)
+        guard.kill()
+        guard.wait()
     print("passed: " + name)
     return 0
 

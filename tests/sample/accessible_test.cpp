@@ -302,11 +302,20 @@ TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
 TEST_F(AccessibleTest, TheWindowIsActiveWhileItHasTheKeyboard) {
     tree().window_activated(true);
     tree().window_activated(true);
+    EXPECT_THAT(recorder.take(),
+                ElementsAre("frmSample state-changed active on", "optBlue state-changed focused on",
+                            "optBlue focus-gained"));
     EXPECT_TRUE(tree().states(control("frmSample")).has(State::Active));
     EXPECT_FALSE(tree().states(control("optBlue")).has(State::Active));
     tree().window_activated(false);
-    EXPECT_THAT(recorder.take(), ElementsAre("frmSample state-changed active on",
-                                             "frmSample state-changed active off"));
+    EXPECT_THAT(recorder.take(), ElementsAre("frmSample state-changed active off"));
+    // Each return to the front says the window, then the control that has the focus.
+    session().focus("cmdBeep");
+    recorder.take();
+    tree().window_activated(true);
+    EXPECT_THAT(recorder.take(),
+                ElementsAre("frmSample state-changed active on", "cmdBeep state-changed focused on",
+                            "cmdBeep focus-gained"));
 }
 
 TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {

@@ -63,6 +63,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     }
 
     void notify(const a11y::Notification& notification) override;
+    void announce();
     bool key(const KeyEvent& event) override;
     void pump();
 
@@ -77,6 +78,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;
+    bool announce_pending_ = false;
     bool pumping_ = false;
 };
 
@@ -807,6 +809,9 @@ guint util_add_global_event_listener(GSignalEmissionHook listener, const gchar* 
         }
     }
     g_strfreev(parts);
+    // A listener's events are now sent: the window can say itself (once its listeners are all
+    // added, after this call).
+    if (id != 0 && adapter != nullptr) adapter->later([] { adapter->announce(); });
     return id;
 }
 
@@ -875,12 +880,9 @@ bool AtkAdapter::start(std::string& error) {
         return false;
     }
     tree().add_listener(*this);
-    if (Control* focused = tree().focused()) {
-        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
-    }
-    if (tree().states(tree().window().root()).has(a11y::State::Active)) {
-        g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
-    }
+    // The bridge sends only what a listener wants, and learns that from the registry after it
+    // starts; the first announcement waits until it listens (util_add_global_event_listener).
+    announce_pending_ = true;
     pump();
     return true;
 }
@@ -994,6 +996,20 @@ void AtkAdapter::pump() {
     }
     pumping_ = false;
     watch_sources(fds, timeout);
+}
+
+// Published while the window is at the front: the window first, then its focus, as when it
+// comes to the front later.
+void AtkAdapter::announce() {
+    if (!announce_pending_) return;
+    announce_pending_ = false;
+    if (!tree().states(tree().window().root()).has(a11y::State::Active)) return;
+    g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
+    if (Control* focused = tree().focused()) {
+        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
+        atk_focus_tracker_notify(object_of(focused));
+    }
+    schedule_pump();
 }
 
 void AtkAdapter::watch_sources(const std::vector<GPollFD>& fds, int timeout) {

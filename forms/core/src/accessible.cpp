@@ -392,6 +392,12 @@ class WindowTree final : public Tree, public StoreObserver {
         if (active == active_) return;
         active_ = active;
         send(state_change(&window_.root(), State::Active, active));
+        // Back at the front (or shown for the first time): the focused control is said again,
+        // as a screen reader follows the window and then its focus.
+        if (Control* focused = active ? window_.focused() : nullptr) {
+            send(state_change(focused, State::Focused, true));
+            send(plain(W::FocusGained, focused));
+        }
     }
 
     bool do_action(Control& control, int index) override {
