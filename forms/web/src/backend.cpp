@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accessible_page.h"
 #include "forms/runtime.h"
 #include "forms/typeface/typeface.h"
 #include "forms/web/start.h"
@@ -72,6 +73,7 @@ class WebBackend final : public Backend {
 
     void show(Window& window) override {
         page::show(id_of(window.root()));
+        accessible_.emplace(window, [this](const Control& c) { return id_of(c); });
         // The runtime put the focus on the first Tab stop before the window could take it.
         if (Control* focused = window.focused()) page::focus(id_of(*focused));
     }
@@ -236,6 +238,7 @@ class WebBackend final : public Backend {
     std::vector<Control*> controls_;
     std::unordered_map<const Control*, int> ids_;
     Pictures pictures_;
+    std::optional<AccessiblePage> accessible_;  // what screen readers are told, once shown
     bool reported_ = false;
     bool ended_ = false;
 };
