@@ -160,6 +160,9 @@ class SampleWindow : public ::testing::Test, protected Places {
         origin_ = server_->geometry(window_);
         ASSERT_TRUE(eventually([&] { return pixel(2, 2) == kBlue; }))
             << "the window was not painted blue";
+        // Keys sent before the window manager hands the window the focus would be lost.
+        ASSERT_TRUE(eventually([&] { return server_->keyboard_goes_to(window_); }))
+            << "the window did not get the keyboard";
     }
 
     void TearDown() override {
@@ -221,6 +224,27 @@ class SampleWindow : public ::testing::Test, protected Places {
     }
     std::vector<std::uint32_t> label_text() {
         return region({kLblPick.x + 1, kLblPick.y + 1, kLblPick.w - 2, kLblPick.h - 2});
+    }
+
+    // About a second of the program's own time, counted by the scroll bar's held arrow (its
+    // first repeat after half a second, then one each 50 ms: ten steps in all) rather than by
+    // the test's clock, which runs ahead of the program's on a loaded machine. From the bar at
+    // 0, where it is left, with the focus.
+    void let_the_program_run_a_second() {
+        const int bar_y = kHsbPick.cy();
+        const auto before = label_text();
+        click(thumb_middle(0) + kArrow, bar_y);  // a page step: 10
+        ASSERT_TRUE(eventually([&] { return label_text() != before; }));
+        const auto ten = label_text();
+        server_->key("Home");
+        ASSERT_TRUE(eventually([&] { return label_text() != ten; }));
+        const auto zero = label_text();
+        server_->press(origin_.x + kHsbPick.x + kHsbPick.w - kArrow / 2 - 1, origin_.y + bar_y);
+        const bool stepped = eventually([&] { return label_text() == ten; });
+        server_->release();
+        ASSERT_TRUE(stepped) << "the held arrow did not step ten times";
+        server_->key("Home");
+        ASSERT_TRUE(eventually([&] { return label_text() == zero; }));
     }
 
     std::unique_ptr<XServer> server_;
@@ -321,28 +345,37 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
     const auto start_caption = caption(kCmdBall);
     ASSERT_EQ(ball_top(), ball_pixels_after(0));
 
-    // Both ends of the run are timed where the window shows them, so that a slow start of the
-    // click and of the screenshot cancel out.
     click(kCmdBall);
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) != start_caption; }))
         << "the caption did not change";
-    const auto started = Clock::now();
-    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
-        << "the ball did not move";
-    std::this_thread::sleep_for(1000ms);  // the ball's run, not a wait for the program
+    // Wherever it is seen on its way up, the ball is a whole number of steps from its start,
+    // and never lower than it was seen before. (How often it steps is the headless suite's, on
+    // its virtual clock: a loaded machine runs this one's late.)
+    int seen = 0;
+    std::vector<int> off_step;
+    const bool moved = eventually([&] {
+        const int top = ball_top();
+        const auto ticks = ticks_to(top);
+        if (!ticks) {
+            off_step.push_back(top);
+            return false;
+        }
+        EXPECT_GE(*ticks, seen) << "the ball went back down";
+        seen = *ticks;
+        return seen >= 5;
+    });
+    EXPECT_TRUE(moved) << "the ball got " << seen << " steps up";
+    EXPECT_TRUE(off_step.empty()) << "the ball was seen between steps, at " << off_step.front();
     click(kCmdBall);
     // "Start" shows once the click is handled; the ball's last step was painted with it or
     // before.
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }))
         << "the caption did not return to Start";
-    const auto stopped = Clock::now();
     const int held = ball_top();
     const auto ticks = ticks_to(held);
     ASSERT_TRUE(ticks) << "the ball at " << held << " is not a whole number of 86-twip steps up";
-    const double expected = std::chrono::duration<double>(stopped - started) / 100ms;
-    EXPECT_NEAR(*ticks, expected, 3) << "one step every 100 ms";
 
-    std::this_thread::sleep_for(500ms);  // five ticks' time, in which it must not move
+    let_the_program_run_a_second();
     EXPECT_EQ(ball_top(), held) << "the ball moved while stopped";
 
     click(kCmdBall);
