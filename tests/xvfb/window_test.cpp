@@ -589,6 +589,37 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     EXPECT_TRUE(becomes(zero)) << "dragging to the left end did not show \" 0\"";
 }
 
+// A held arrow steps only while the pointer is on it: it stops when the pointer leaves the bar
+// with the button still down, and goes on when it comes back. The moving ball is the clock, so
+// that a loaded machine slows the test's waits as much as the program.
+TEST_F(SampleWindow, AHeldArrowStepsOnlyWhileThePointerIsOnIt) {
+    const int bar_y = kHsbPick.cy();
+    const int right_arrow = kHsbPick.x + kHsbPick.w - kArrow / 2 - 1;
+    const auto ticks = [&] { return ticks_to(ball_top()).value_or(-1); };
+    // Until the ball has gone n more steps up.
+    const auto ball_steps = [&](int n) {
+        const int from = ticks();
+        return eventually([&] { return ticks() >= from + n; });
+    };
+    click(kCmdBall);
+    ASSERT_TRUE(eventually([&] { return ticks() > 0; })) << "the ball did not start";
+
+    const auto design = label_text();
+    server_->press(origin_.x + right_arrow, origin_.y + bar_y);
+    ASSERT_TRUE(eventually([&] { return label_text() != design; }));
+    const auto one = label_text();
+    ASSERT_TRUE(eventually([&] { return label_text() != one; })) << "holding did not repeat";
+    server_->move(origin_.x + right_arrow, origin_.y + bar_y + 3 * kArrow);  // below the bar
+    ASSERT_TRUE(ball_steps(2));  // the move has been taken
+    const auto left_at = label_text();
+    ASSERT_TRUE(ball_steps(5));  // half a second: ten repeats' time
+    EXPECT_EQ(label_text(), left_at) << "the arrow went on stepping with the pointer off the bar";
+    server_->move(origin_.x + right_arrow, origin_.y + bar_y);
+    EXPECT_TRUE(eventually([&] { return label_text() != left_at; }))
+        << "the arrow did not step again with the pointer back on it";
+    server_->release();
+}
+
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
     ASSERT_EQ(server_->bells(), 0);
     click(kCmdBeep);
