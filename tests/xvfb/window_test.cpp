@@ -147,9 +147,10 @@ class SampleWindow : public ::testing::Test, protected Places {
   protected:
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
     virtual int dpi() const { return 96; }
+    virtual int depth() const { return 24; }
 
     void SetUp() override {
-        server_ = std::make_unique<XServer>(true, dpi());
+        server_ = std::make_unique<XServer>(true, dpi(), depth());
         app_ = Child::spawn(command(), server_->display_name(), Output::Capture);
         const auto window = server_->wait_for_window("Lumora - Sample");
         ASSERT_TRUE(window) << "no window on " << server_->display_name() << " ("
@@ -957,6 +958,54 @@ TEST_F(SampleWindowAt192Dpi, TheTextBoxsScrollBarScalesWithEverythingElse) {
     // Twice 96 DPI's 14, give or take its edges.
     EXPECT_GE(bar, 2 * 14 - 2) << "the scroll bar is " << bar << " pixels wide";
     EXPECT_LE(bar, 2 * 14 + 2) << "the scroll bar is " << bar << " pixels wide";
+}
+
+// The same window on an 8-bit screen, whose default visual maps each pixel through a colour map.
+class SampleWindowOnA256ColourScreen : public SampleWindow {
+  protected:
+    int depth() const override { return 8; }
+};
+
+// Captions are dark text on their controls' grey, as on a true-colour screen: neither boxes of
+// another colour nor missing. The window's own colours are the designed ones.
+TEST_F(SampleWindowOnA256ColourScreen, CaptionsReadAsOnTrueColour) {
+    EXPECT_TRUE(surface_is(kBlue));
+    EXPECT_EQ(pixel(kPicArea.x + 2, kPicArea.y + 2), kYellow);
+    const struct {
+        const char* name;
+        Box caption;
+    } captions[] = {
+        {"Beep!", {kCmdBeep.x + 6, kCmdBeep.y + 6, kCmdBeep.w - 12, kCmdBeep.h - 12}},
+        {"Start", {kCmdBall.x + 6, kCmdBall.y + 6, kCmdBall.w - 12, kCmdBall.h - 12}},
+        {"Ball",
+         {light(kChkBall).x + light(kChkBall).w + 2, kChkBall.y + 2,
+          kChkBall.w - light(kChkBall).w - 6, kChkBall.h - 4}},
+        {"Wagon",
+         {light(box("chkWagon")).x + light(box("chkWagon")).w + 2, box("chkWagon").y + 2,
+          box("chkWagon").w - light(box("chkWagon")).w - 6, box("chkWagon").h - 4}},
+    };
+    const Screenshot shot = server_->screenshot();
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.name);
+        int grey = 0, ink = 0, other = 0;
+        for (int y = c.caption.y; y < c.caption.y + c.caption.h; ++y) {
+            for (int x = c.caption.x; x < c.caption.x + c.caption.w; ++x) {
+                const Rgb p = shot.at(origin_.x + x, origin_.y + y);
+                if (p == kControlGrey) {
+                    ++grey;
+                } else if (p.r + p.g + p.b < 3 * 96) {
+                    ++ink;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        const int all = c.caption.w * c.caption.h;
+        EXPECT_GT(ink, 10) << "no text";
+        EXPECT_GT(grey, all / 2) << "the caption's ground is not the control's grey: " << grey
+                                 << " grey, " << ink << " dark and " << other << " other pixels";
+        EXPECT_LT(ink, all / 3) << "the text is drawn on a dark box";
+    }
 }
 
 class FaultyTick : public SampleWindow {

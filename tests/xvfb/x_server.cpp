@@ -294,14 +294,14 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XServer::XServer(bool window_manager, int dpi) {
+XServer::XServer(bool window_manager, int dpi, int depth) {
     XSetErrorHandler(ignore_errors);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    server_ =
-        Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-dpi", std::to_string(dpi), "-nolisten", "tcp", "-noreset"},
-                     "", Output::Discard);
+    server_ = Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1024x768x" + std::to_string(depth), "-dpi", std::to_string(dpi),
+                            "-nolisten", "tcp", "-noreset"},
+                           "", Output::Discard);
     close(fds[1]);
     std::string number;
     try {
@@ -503,10 +503,23 @@ Screenshot XServer::screenshot() {
     XImage* image = XGetImage(display_, root, 0, 0, shot.width, shot.height, AllPlanes, ZPixmap);
     if (image == nullptr) throw std::runtime_error("cannot read the screen");
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    // A pixel of a colour-mapped screen is an index into its colour map.
+    std::vector<std::uint32_t> colour_map;
+    if (attributes.visual->c_class != TrueColor) {
+        std::vector<XColor> cells(static_cast<std::size_t>(attributes.visual->map_entries));
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+        XQueryColors(display_, attributes.colormap, cells.data(), static_cast<int>(cells.size()));
+        for (const XColor& cell : cells) {
+            colour_map.push_back(static_cast<std::uint32_t>(
+                ((cell.red >> 8) << 16) | ((cell.green >> 8) << 8) | (cell.blue >> 8)));
+        }
+    }
     for (int j = 0; j < shot.height; ++j) {
         for (int i = 0; i < shot.width; ++i) {
+            const unsigned long pixel = XGetPixel(image, i, j);
             shot.pixels[static_cast<std::size_t>(j) * shot.width + i] =
-                static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF);
+                colour_map.empty() ? static_cast<std::uint32_t>(pixel & 0xFFFFFF)
+                                   : colour_map.at(pixel);
         }
     }
     XDestroyImage(image);

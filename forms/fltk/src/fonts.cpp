@@ -14,6 +14,14 @@
 
 namespace forms::fltk {
 
+void draw_text_for_visual(::_XDisplay* display) {
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class == TrueColor) return;
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(display, defaults);  // Xft keeps the pattern
+}
+
 std::string FontTable::installed_face(const std::string& face) {
     // Named directly rather than through fontconfig's aliases, which not every machine has:
     // DejaVu Sans is the plain sans face, Liberation Sans has Arial's metrics.
