@@ -348,6 +348,71 @@ def case_typing(session, pyatspi, app):
     check(text.queryText().caretOffset == 1, "the caret after the deletion")
 
 
+def case_text(session, pyatspi, app):
+    """The text read back as a screen reader reads it: by the older boundary calls."""
+    text = find(app, "text", "")
+    check(text.queryComponent().grabFocus(), "the text box takes the focus")
+    wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
+    window = session.window_id()
+    session.xdotool("type", "--window", window, "--delay", "20", "hello w\u00f6rld")
+    session.xdotool("key", "--window", window, "Return")
+    session.xdotool("type", "--window", window, "--delay", "20", "again. Yes")
+    t = text.queryText()
+    whole = "hello w\u00f6rld\nagain. Yes"
+    wait_for("the typed text", lambda: t.getText(0, -1) == whole)
+    B = pyatspi
+    cases = [
+        (t.getTextAtOffset, 7, B.TEXT_BOUNDARY_CHAR, ("\u00f6", 7, 8)),
+        (t.getTextAtOffset, 7, B.TEXT_BOUNDARY_WORD_START, ("w\u00f6rld\n", 6, 12)),
+        (t.getTextBeforeOffset, 7, B.TEXT_BOUNDARY_WORD_START, ("hello ", 0, 6)),
+        (t.getTextAfterOffset, 7, B.TEXT_BOUNDARY_WORD_START, ("again. ", 12, 19)),
+        (t.getTextAtOffset, 7, B.TEXT_BOUNDARY_WORD_END, (" w\u00f6rld", 5, 11)),
+        (t.getTextAtOffset, 14, B.TEXT_BOUNDARY_SENTENCE_START, ("again. ", 12, 19)),
+        (t.getTextAtOffset, 3, B.TEXT_BOUNDARY_LINE_START, ("hello w\u00f6rld\n", 0, 12)),
+        (t.getTextAfterOffset, 3, B.TEXT_BOUNDARY_LINE_START, ("again. Yes", 12, 22)),
+        (t.getTextBeforeOffset, 14, B.TEXT_BOUNDARY_LINE_START, ("hello w\u00f6rld\n", 0, 12)),
+        (t.getTextAtOffset, 14, B.TEXT_BOUNDARY_LINE_END, ("\nagain. Yes", 11, 22)),
+    ]
+    for call, offset, boundary, expected in cases:
+        got = call(offset, boundary)
+        check(tuple(got) == expected,
+              f"{call.__name__}({offset}, {boundary}) gave {tuple(got)}, not {expected}")
+    word = t.getStringAtOffset(7, pyatspi.TEXT_GRANULARITY_WORD)
+    check(tuple(word) == ("w\u00f6rld\n", 6, 12), f"the word at 7: {tuple(word)}")
+
+    # Each character where it is drawn, and found again at its place.
+    frame = app[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    box = text.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    places = [t.getCharacterExtents(i, pyatspi.DESKTOP_COORDS) for i in (0, 1, 12)]
+    for i, (x, y, w, h) in zip((0, 1, 12), places):
+        check(w > 0 and h > 0 and box.x <= x < box.x + box.width and
+              box.y <= y < box.y + box.height, f"character {i} at {x},{y} {w}x{h} in the box")
+        at = t.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+        check(at == i, f"the point of character {i} is character {at}: "
+              f"{[t.getCharacterExtents(j, pyatspi.DESKTOP_COORDS) for j in range(10, 14)]}")
+    check(places[1][0] > places[0][0] and places[2][1] > places[0][1],
+          "the second character right of the first, the second line below")
+    wx, wy, _, _ = t.getCharacterExtents(0, pyatspi.WINDOW_COORDS)
+    check((wx + frame.x, wy + frame.y) == places[0][:2], "window and screen places agree")
+    rx, ry, rw, rh = t.getRangeExtents(0, 5, pyatspi.DESKTOP_COORDS)
+    check((rx, ry) == places[0][:2] and rw > 3 * places[0][2], f"the first word {rx},{ry} {rw}")
+
+    attributes = dict(a.split(":", 1) for a in t.getDefaultAttributes().split(";"))
+    check(attributes.get("family-name") == "MS Sans Serif" and attributes.get("size") == "9.75",
+          f"the box's font {attributes}")
+    run = t.getAttributeRun(3, True)
+    check((run[1], run[2]) == (0, 22), f"one run over the text: {run[1:]}")
+
+    # The caret and the selection, moved as the user's keys move them.
+    check(t.setCaretOffset(3), "the caret moves")
+    wait_for("the caret at 3", lambda: t.caretOffset == 3, pump=pump_glib)
+    check(t.setSelection(0, 6, 11), "a selection is made")
+    wait_for("one selection", lambda: t.getNSelections() == 1, pump=pump_glib)
+    check(tuple(t.getSelection(0)) == (6, 11), f"the selection {tuple(t.getSelection(0))}")
+    check(t.removeSelection(0), "the selection is removed")
+    wait_for("no selection", lambda: t.getNSelections() == 0, pump=pump_glib)
+
+
 def case_keys(session, pyatspi, app):
     """A screen reader hears every key first and may keep one for itself, as its commands."""
     text = find(app, "text", "")
@@ -445,6 +510,7 @@ CASES_WITH_BUS = {
     "scroll": case_scroll,
     "red": case_red,
     "typing": case_typing,
+    "text": case_text,
     "keys": case_keys,
 }
 CASES_WITHOUT = {

@@ -9,7 +9,9 @@ import {inflateSync} from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.webmanifest': 'application/manifest+json', '.ico': 'image/x-icon',
+               '.svg': 'image/svg+xml'};
 
 // Serves the files of `dir` (the page's build folder) on a free port of 127.0.0.1.
 export async function serve(dir) {
@@ -24,7 +26,11 @@ export async function serve(dir) {
     response.end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close()};
+  // Closed, it answers nothing more, also on connections the browser keeps open.
+  return {origin: `http://127.0.0.1:${server.address().port}`, close: () => {
+    server.close();
+    server.closeAllConnections();
+  }};
 }
 
 // Debian's Chromium: SAMPLE_CHROMIUM, else `chromium` on the PATH. Nothing is downloaded.

@@ -4,10 +4,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,13 @@ void run_deferred(void* data) {
     deferred->deliver(deferred->action);
 }
 
+// The byte offset of a character offset (FLTK's skip_displayed_characters stops at a newline).
+int byte_at(const Fl_Text_Buffer& buffer, int characters) {
+    int at = 0;
+    for (int n = 0; n < characters && at < buffer.length(); ++n) at = buffer.next_char(at);
+    return at;
+}
+
 void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))(); }
 
 }  // namespace
@@ -73,6 +83,7 @@ Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Cont
 Accessibility::~Accessibility() {
     adapter_.reset();
     tree_.reset();
+    layouts_.clear();
     if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
     Fl::remove_timeout(give_up, this);
     for (const auto& [fd, slot] : watched_) Fl::remove_fd(fd);
@@ -146,11 +157,18 @@ void Accessibility::publish(const std::string& bus) {
     auto start = reinterpret_cast<atk::StartFunction>(::dlsym(module, atk::start_symbol));
     if (start == nullptr) return say("the adapter " + path + " has no entry point");
     tree_ = accessible::make_tree(form_.control().window());
+    for (const auto& control : form_.control().window().controls()) {
+        auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(*control));
+        if (editor == nullptr) continue;
+        layouts_.push_back(std::make_unique<EditorLayout>(*editor));
+        tree_->set_text_layout(*control, layouts_.back().get());
+    }
     after_event();
     std::string error;
     atk::Adapter* adapter = start(*this, error);
     if (adapter == nullptr) {
         tree_.reset();
+        layouts_.clear();
         return say(error);
     }
     // The module stays open for the rest of the run: ATK's types live in it.
@@ -218,6 +236,60 @@ bool Accessibility::grab_focus(Control& control) {
     deliver_([&control] { control.window().runtime().user_focus(control); });
     after_event();
     return true;
+}
+
+bool Accessibility::set_caret(Control& control, accessible::Caret caret) {
+    auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(control));
+    if (editor == nullptr || editor->buffer() == nullptr) return false;
+    Fl_Text_Buffer& buffer = *editor->buffer();
+    const auto bytes = [&buffer](int characters) { return byte_at(buffer, characters); };
+    if (caret.selection_start != caret.selection_end) {
+        buffer.select(bytes(caret.selection_start), bytes(caret.selection_end));
+    } else {
+        buffer.unselect();
+    }
+    editor->insert_position(bytes(caret.offset));
+    editor->show_insert_position();
+    after_event();
+    return true;
+}
+
+// FLTK counts bytes, the tree characters; the display's lines are its wrapped lines.
+std::vector<int> Accessibility::EditorLayout::line_starts() const {
+    auto& editor = static_cast<Fl_Text_Editor&>(editor_);
+    std::vector<int> starts;
+    Fl_Text_Buffer* buffer = editor.buffer();
+    if (buffer == nullptr) return starts;
+    const int length = buffer->length();
+    for (int at = 0; at <= length;) {
+        starts.push_back(buffer->count_displayed_characters(0, at));
+        const int next = editor.skip_lines(at, 1, true);
+        if (next <= at) break;
+        at = next;
+        if (at == length && buffer->char_at(length - 1) != '\n') break;
+    }
+    return starts;
+}
+
+std::optional<accessible::TextLayout::Box> Accessibility::EditorLayout::character(
+    int offset) const {
+    auto& editor = static_cast<Fl_Text_Editor&>(editor_);
+    Fl_Text_Buffer* buffer = editor.buffer();
+    if (buffer == nullptr) return std::nullopt;
+    const int at = byte_at(*buffer, offset);
+    int x = 0, y = 0;
+    if (editor.position_to_xy(at, &x, &y) == 0) return std::nullopt;
+    fl_font(editor.textfont(), editor.textsize());
+    int width = 0;
+    if (at < buffer->length()) {
+        const unsigned c = buffer->char_at(at);
+        if (c != '\n') {
+            const char* text = buffer->address(at);
+            width = static_cast<int>(fl_width(text, fl_utf8len1(*text)));
+        }
+    }
+    // The window's children are placed in the window's own pixels.
+    return Box{x, y, std::max(width, 1), fl_height()};
 }
 
 void Accessibility::defer(std::function<void()> action) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "forms/typeface/typeface.h"
 #include "units.h"
 
 namespace forms::fltk {
@@ -22,16 +23,8 @@ void draw_text_for_visual(::_XDisplay* display) {
     XftDefaultSet(display, defaults);  // Xft keeps the pattern
 }
 
-std::string FontTable::installed_face(const std::string& face) {
-    // Named directly rather than through fontconfig's aliases, which not every machine has:
-    // DejaVu Sans is the plain sans face, Liberation Sans has Arial's metrics.
-    if (face == "MS Sans Serif") return "DejaVu Sans";
-    if (face == "Arial") return "Liberation Sans";
-    return face;
-}
-
 Face FontTable::face_of(const Font& font) {
-    return {installed_face(font.face), font.weight >= 600, font.italic};
+    return {typeface::installed_family(font.face), font.weight >= 600, font.italic};
 }
 
 void FontTable::prepare(std::span<const Font> fonts) {

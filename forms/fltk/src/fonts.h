@@ -40,9 +40,6 @@ class FontTable {
     // Registers the face with FLTK the first time it is asked for, and opens it at the size.
     FlFont get(const Font& font);
 
-    // The installed face that stands in for a face name of the form definitions.
-    static std::string installed_face(const std::string& face);
-
     // What fontconfig gave for each face and size opened, one line each: the face as FLTK
     // names it, the pixel size, then the file and the properties that decide its pixels.
     std::vector<std::string> describe() const;

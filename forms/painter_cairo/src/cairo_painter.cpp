@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "forms/painter/geometry.h"
+
 namespace forms::painter {
 
 namespace {
@@ -25,24 +27,6 @@ cairo_fill_rule_t rule_of(FillRule rule) {
     return rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
 }
 
-bool on_tile(Hatch hatch, int x, int y) {
-    switch (hatch) {
-        case Hatch::Horizontal:
-            return y == 7;
-        case Hatch::Vertical:
-            return x == 7;
-        case Hatch::ForwardDiagonal:
-            return x == y;
-        case Hatch::BackwardDiagonal:
-            return x + y == 7;
-        case Hatch::Cross:
-            return x == 7 || y == 7;
-        case Hatch::DiagonalCross:
-            return x == y || x + y == 7;
-    }
-    return false;
-}
-
 // The hatch's 8 x 8 tile in the colour, repeated from the origin with sharp pixels.
 cairo_pattern_t* hatch_pattern(Hatch hatch, Colour colour) {
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
@@ -54,7 +38,7 @@ cairo_pattern_t* hatch_pattern(Hatch hatch, Colour colour) {
     if (data != nullptr) {
         for (int y = 0; y < 8; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < 8; ++x) row[x] = on_tile(hatch, x, y) ? argb : 0u;
+            for (int x = 0; x < 8; ++x) row[x] = painter::on_hatch_tile(hatch, x, y) ? argb : 0u;
         }
     }
     cairo_surface_mark_dirty(tile);

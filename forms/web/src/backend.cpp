@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/runtime.h"
+#include "forms/typeface/typeface.h"
 #include "forms/web/start.h"
 #include "page.h"
 #include "pictures.h"
@@ -45,13 +46,6 @@ double number(const Control& control, Prop prop) {
 
 int pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
-// The faces that stand in for the definitions' fonts, as on the desktop, then the browser's.
-std::string font_family(const std::string& face) {
-    if (face == "MS Sans Serif") return "\"DejaVu Sans\", \"MS Sans Serif\", sans-serif";
-    if (face == "Arial") return "\"Liberation Sans\", Arial, sans-serif";
-    return "\"" + face + "\", sans-serif";
-}
-
 long css_colour(Colour colour) {
     return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
 }
@@ -71,9 +65,6 @@ class WebBackend final : public Backend {
                          parent, option ? parent : -1);
             update_all(*control);
         }
-        for (const auto& control : window.controls()) {
-            if (control->kind() == Kind::Timer) timer_changed(*control);
-        }
     }
 
     void show(Window& window) override {
@@ -86,11 +77,11 @@ class WebBackend final : public Backend {
 
     void property_changed(Control& control, Prop prop) override { update(control, prop); }
 
-    void timer_changed(Control& timer) override {
-        const bool running = !ended_ && timer.boolean(Prop::Enabled);
-        const long interval = running ? static_cast<long>(number(timer, Prop::Interval)) : 0;
-        page::timer(id_of(timer), interval);
+    void start_timer(Control& timer, long interval) override {
+        if (!ended_) page::timer(id_of(timer), interval);
     }
+
+    void stop_timer(Control& timer) override { page::timer(id_of(timer), 0); }
 
     void beep() override { page::beep(); }
 
@@ -146,8 +137,8 @@ class WebBackend final : public Backend {
                 break;
             case Prop::Font: {
                 const Font& font = control.font();
-                page::font(id, font_family(font.face), font.points(), font.weight, font.italic,
-                           font.underline, font.strikethrough);
+                page::font(id, typeface::css_family_list(font.face), font.points(), font.weight,
+                           font.italic, font.underline, font.strikethrough);
                 break;
             }
             case Prop::BackColor:
@@ -267,12 +258,12 @@ std::optional<Fault> fault_from_query(const std::string& query) {
     const std::string key = "fault=";
     const auto at = query.find(key);
     if (at == std::string::npos) return std::nullopt;
-    std::string fault = query.substr(at + key.size());
-    fault = fault.substr(0, fault.find('&'));
+    std::string asked = query.substr(at + key.size());
+    asked = asked.substr(0, asked.find('&'));
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
-        const auto dot = fault.find('.', start);
-        parts.push_back(fault.substr(start, dot - start));
+        const auto dot = asked.find('.', start);
+        parts.push_back(asked.substr(start, dot - start));
         if (dot == std::string::npos) break;
         start = dot + 1;
     }

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "forms/bytes/reader.h"
-#include "forms/metafile/picture_cache.h"
+#include "forms/metafile_cairo/picture_cache.h"
 #include "views/clickable.h"
 #include "views/sprite.h"
 
