@@ -77,9 +77,8 @@ std::unique_ptr<Gdiplus::TextureBrush> hatch_brush(painter::Hatch hatch, painter
     const std::array<std::uint8_t, 8> rows = painter::hatch_tile(hatch);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            tile.SetPixel(x, y,
-                          ((rows[y] >> x) & 1u) != 0 ? colour_of(colour)
-                                                              : Gdiplus::Color(0, 0, 0, 0));
+            tile.SetPixel(
+                x, y, ((rows[y] >> x) & 1u) != 0 ? colour_of(colour) : Gdiplus::Color(0, 0, 0, 0));
         }
     }
     return std::make_unique<Gdiplus::TextureBrush>(&tile, Gdiplus::WrapModeTile);
