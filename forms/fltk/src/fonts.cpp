@@ -15,6 +15,14 @@
 
 namespace forms::fltk {
 
+void draw_text_for_visual(::_XDisplay* display) {
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class == TrueColor) return;
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(display, defaults);  // Xft keeps the pattern
+}
+
 Face FontTable::face_of(const Font& font) const {
     const presentation::FontLook look = presentation::font_look(font, twips_per_pixel_);
     return {look.family, look.bold, look.italic};

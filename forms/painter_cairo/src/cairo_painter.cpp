@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "forms/painter/geometry.h"
+
 namespace forms::painter {
 
 namespace {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accessible_page.h"
 #include "forms/runtime.h"
 #include "forms/test_hooks.h"
 #include "forms/web/start.h"
@@ -49,6 +50,7 @@ class WebBackend final : public Backend {
 
     void show(Window& window) override {
         page::show(id_of(window.root()));
+        accessible_.emplace(window, [this](const Control& c) { return id_of(c); });
         // The runtime put the focus on the first Tab stop before the window could take it.
         if (Control* focused = window.focused()) page::focus(id_of(*focused));
     }
@@ -107,6 +109,7 @@ class WebBackend final : public Backend {
     std::vector<Control*> controls_;
     std::vector<std::unique_ptr<View>> views_;  // by control number
     std::unordered_map<const Control*, int> ids_;
+    std::optional<AccessiblePage> accessible_;  // what screen readers are told, once shown
     bool reported_ = false;
     bool ended_ = false;
 };

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "forms/metafile/picture_cache.h"
+#include "forms/metafile_cairo/picture_cache.h"
 #include "views/clickable.h"
 #include "views/sprite.h"
 

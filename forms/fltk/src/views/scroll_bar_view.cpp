@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,13 @@ class ScrollBarView : public Fl_Scrollbar, public View {
 
     static void repeat(void* data) {
         auto* self = static_cast<ScrollBarView*>(data);
+        // A repeat may fall due before events that came in the meantime are read, on a loaded
+        // machine: the button's release or the pointer's leaving goes first, so that a short
+        // click stays one step and a step follows the pointer.
+        if (fl_display != nullptr && XPending(fl_display) > 0) {
+            Fl::repeat_timeout(kEventsFirst, repeat, data);
+            return;
+        }
         Fl::repeat_timeout(kNextRepeat, repeat, data);
         if (self->mouse_inside_) self->step_once();
     }
@@ -210,6 +218,7 @@ class ScrollBarView : public Fl_Scrollbar, public View {
 
     static constexpr double kFirstRepeat = 0.5;
     static constexpr double kNextRepeat = 0.05;
+    static constexpr double kEventsFirst = 0.005;
 
     Part part_ = Part::Nothing;
     int mouse_x_ = 0;

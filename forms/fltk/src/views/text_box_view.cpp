@@ -226,9 +226,10 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         redraw();
     }
 
-    static void modified(int, int, int, int, const char*, void* data) {
+    static void modified(int, int inserted, int deleted, int, const char*, void* data) {
         auto* self = static_cast<TextBoxView*>(data);
-        if (self->setting_) return;
+        // FLTK tells selection changes here too; only a changed text is the box's Change.
+        if (self->setting_ || (inserted == 0 && deleted == 0)) return;
         char* text = self->text_buffer.text();
         std::string typed(text);
         std::free(text);
