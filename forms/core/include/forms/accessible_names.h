@@ -9,7 +9,7 @@
 namespace forms::accessible {
 
 struct Naming {
-    std::string control;                  // as in the form's definition: "picBall"
+    std::string control;                  // as in the form's definition: "picChart"
     std::string name;                     // empty: the control keeps the name it has
     std::vector<std::string> controls{};  // the controls whose value this one sets
 };
