@@ -304,7 +304,9 @@ def case_tree(session, pyatspi, app):
         ("radio button", "Red", {"checkable", "showing"}, ["click"]),
         ("scroll bar", "Pick a Number", {"horizontal", "focusable"}, []),
         ("label", "0", {"showing"}, []),
-        ("text", "", {"editable", "multi line", "focusable"}, []),
+        ("text", "Type here", {"editable", "multi line", "focusable"}, []),
+        ("panel", "Bouncing ball", {"focusable", "showing"}, []),
+        ("animation", "Ball", {"showing"}, []),
     ]
     for role, name, must, actions in expected:
         node = find(app, role, name)
@@ -316,10 +318,8 @@ def case_tree(session, pyatspi, app):
             names = [action.getName(i) for i in range(action.nActions)]
         check(names == actions, f"{role} {name!r} has the actions {names}")
     check("checked" not in states(pyatspi, find(app, "radio button", "Red")), "Red is not checked")
-    images = [n for n in nodes(app) if n.getRoleName() == "image"]
-    check(len(images) == 6 and all("showing" not in states(pyatspi, i) for i in images),
-          "six hidden images")
-    check(any(n.getRoleName() == "animation" for n in nodes(app)), "the ball")
+    # The pictures are in the tree only while shown.
+    check(not [n for n in nodes(app) if n.getRoleName() == "image"], "no hidden picture")
 
     # The option buttons are one group, the frame labels them.
     red = find(app, "radio button", "Red")
@@ -327,8 +327,10 @@ def case_tree(session, pyatspi, app):
                  for r in red.getRelationSet()}
     group = relations.get(pyatspi.RELATION_MEMBER_OF, [])
     check(sorted(t.name for t in group) == ["Black", "Blue", "Green", "Red"], "the colour group")
-    labels = relations.get(pyatspi.RELATION_LABELLED_BY, [])
-    check([t.name for t in labels] == ["Color"], "Red is labelled by its frame")
+    # Its own caption names it: the group's name is said once, by the group.
+    check(not relations.get(pyatspi.RELATION_LABELLED_BY), "Red has its own name alone")
+    colour = find(app, "panel", "Color")
+    check(colour.queryText().getText(0, -1) == "Color", "the frame shows its caption as text")
     bar = find(app, "scroll bar", "Pick a Number")
     value = bar.queryValue()
     check((value.currentValue, value.minimumValue, value.maximumValue) == (0, 0, 100),
@@ -365,7 +367,7 @@ def case_beep(session, pyatspi, app):
 
 def case_start(session, pyatspi, app):
     start = find(app, "push button", "Start")
-    ball = next(n for n in nodes(app) if n.getRoleName() == "animation").queryComponent()
+    ball = find(app, "animation", "Ball").queryComponent()
     before = ball.getExtents(pyatspi.WINDOW_COORDS).y
     check(start.queryAction().doAction(0), "Start takes its action")
     wait_for("the button to say Stop", lambda: start.name == "Stop")
@@ -374,15 +376,21 @@ def case_start(session, pyatspi, app):
 
 def case_ball(session, pyatspi, app):
     box = find(app, "check box", "Ball")
-    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    added = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: added.append(e.any_data.name if e.any_data else None),
+        "object:children-changed:add")
     check(box.queryAction().doAction(0), "Ball takes its action")
     wait_for("Ball checked", lambda: "checked" in states(pyatspi, box))
-    wait_for("one picture showing",
-             lambda: sum("showing" in states(pyatspi, i) for i in images) == 1)
+    wait_for("the picture come into the tree", lambda: "Ball picture" in added, pump=pump_glib)
+    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    check([i.name for i in images] == ["Ball picture"] and
+          "showing" in states(pyatspi, images[0]), "one picture, showing")
     # The ball's picture is the one at the top left of the pictures.
-    shown = next(i for i in images if "showing" in states(pyatspi, i))
-    place = shown.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    place = images[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     check((place.x, place.y) == (104, 16), f"the ball's picture at {place.x},{place.y}")
+    check(box.queryAction().doAction(0), "Ball takes its action again")
+    wait_for("the picture gone", lambda: not [n for n in nodes(app) if n.getRoleName() == "image"])
 
 
 def case_scroll(session, pyatspi, app):
@@ -406,7 +414,7 @@ def case_red(session, pyatspi, app):
 
 
 def case_typing(session, pyatspi, app):
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     events = []
     pyatspi.Registry.registerEventListener(
         lambda e: events.append((e.type, e.detail1, e.detail2, e.any_data)),
@@ -429,7 +437,7 @@ def case_typing(session, pyatspi, app):
 
 def case_text(session, pyatspi, app):
     """The text read back as a screen reader reads it: by the older boundary calls."""
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     check(text.queryComponent().grabFocus(), "the text box takes the focus")
     wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
     window = session.window_id()
@@ -536,7 +544,7 @@ def case_announced(sample, bell_watch):
 
 def case_keys(session, pyatspi, app):
     """A screen reader hears every key first and may keep one for itself, as its commands."""
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     heard = []
 
     def listener(event):
