@@ -1,9 +1,10 @@
 # The two commands a person needs: `make run` and `make test`. Each installs what is missing first.
 BUILD_DIR := build
 WEB_DIR := build-web
+WINDOWS_DIR := build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build web deps deps-test configure screenshot bench asan fuzz package format clean
+.PHONY: run test build web windows package-windows deps deps-test configure screenshot bench asan fuzz package format clean
 
 # The program alone, one line per step; a failing step shows its output in full.
 run: deps
@@ -14,11 +15,12 @@ run: deps
 
 # Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
 # is found, then everything is built: the program, and the web page with its suites.
-test: deps-test web tests/web/node_modules/.package-lock.json
+test: deps-test web windows tests/web/node_modules/.package-lock.json
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build: configure
 	cmake --build --preset default -j $(JOBS)
@@ -31,6 +33,12 @@ web: deps-test
 # puppeteer-core for the page's tests, as the lock file pins it; it drives Debian's Chromium.
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
+
+# Sample.exe and the Windows suites, cross-built with MinGW-w64 into build-windows/; the
+# suites run under Wine (make test runs them).
+windows: deps-test
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
@@ -71,4 +79,4 @@ format:
 	tools/format
 
 clean:
-	rm -rf $(BUILD_DIR) $(WEB_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) $(WEB_DIR) $(WINDOWS_DIR) build-asan build-fuzz

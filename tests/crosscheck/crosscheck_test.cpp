@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 extern char** environ;
 

@@ -112,7 +112,10 @@ TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
     };
     const std::vector<Case> cases = {
         {"an inch by half an inch", red_picture(), 96, 48},
-        {"a plain file's window extent", WmfWriter().window_ext(30, 70).bytes(), 30, 70},
+        {"a plain file's window extent at 1440 units per inch",
+         WmfWriter().window_ext(450, 1050).bytes(), 30, 70},
+        {"a plain file without a window: what it draws, at 1440 units per inch",
+         WmfWriter().rectangle(100, 100, 1540, 820).bytes(), 96, 48},
         // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
         {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
          1024},
@@ -207,7 +210,7 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
          "broken.wmf: metafile version is 0x0200, expected 0x0300 or 0x0100, at byte 26"},
         {"missing file", {(dir_ / "none.wmf").string(), out}, 1, "cannot open"},
         {"too large a file", {huge.string(), out}, 1, "larger than 4 MiB"},
-        {"no size known", {sizeless.string(), out}, 1, "does not say its size"},
+        {"no size known", {sizeless.string(), out}, 1, "gives no size of a pixel or more"},
         {"size not a size", {good.string(), out, "big"}, 1, "is not WIDTHxHEIGHT"},
         {"size with junk", {good.string(), out, "10x10x"}, 1, "is not WIDTHxHEIGHT"},
         {"zero size", {good.string(), out, "0x10"}, 1, "is outside"},

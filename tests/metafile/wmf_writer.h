@@ -27,11 +27,13 @@ inline constexpr std::uint16_t kSetWindowExt = 0x020C;
 inline constexpr std::uint16_t kSetViewportOrg = 0x020D;
 inline constexpr std::uint16_t kSetViewportExt = 0x020E;
 inline constexpr std::uint16_t kOffsetWindowOrg = 0x020F;
+inline constexpr std::uint16_t kOffsetViewportOrg = 0x0211;
 inline constexpr std::uint16_t kLineTo = 0x0213;
 inline constexpr std::uint16_t kMoveTo = 0x0214;
 inline constexpr std::uint16_t kPolygon = 0x0324;
 inline constexpr std::uint16_t kPolyline = 0x0325;
 inline constexpr std::uint16_t kScaleWindowExt = 0x0410;
+inline constexpr std::uint16_t kScaleViewportExt = 0x0412;
 inline constexpr std::uint16_t kEllipse = 0x0418;
 inline constexpr std::uint16_t kRectangle = 0x041B;
 inline constexpr std::uint16_t kSetPixel = 0x041F;
@@ -40,6 +42,11 @@ inline constexpr std::uint16_t kPolyPolygon = 0x0538;
 inline constexpr std::uint16_t kRoundRect = 0x061C;
 inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
+inline constexpr std::uint16_t kCreatePalette = 0x00F7;
+inline constexpr std::uint16_t kOffsetClipRgn = 0x0220;
+inline constexpr std::uint16_t kExcludeClipRect = 0x0415;
+inline constexpr std::uint16_t kIntersectClipRect = 0x0416;
+inline constexpr std::uint16_t kSelectClipRegion = 0x012C;
 inline constexpr std::uint16_t kArc = 0x0817;
 inline constexpr std::uint16_t kPie = 0x081A;
 inline constexpr std::uint16_t kChord = 0x0830;
@@ -59,7 +66,8 @@ inline constexpr std::uint16_t kHsHorizontal = 0, kHsVertical = 1, kHsFDiagonal 
                                kHsBDiagonal = 3, kHsCross = 4, kHsDiagCross = 5;
 inline constexpr std::uint16_t kAlternate = 1, kWinding = 2;
 inline constexpr std::uint16_t kTransparent = 1, kOpaque = 2;
-inline constexpr std::uint16_t kMmText = 1, kMmLoMetric = 2, kMmIsotropic = 7, kMmAnisotropic = 8;
+inline constexpr std::uint16_t kMmText = 1, kMmLoMetric = 2, kMmHiMetric = 3, kMmTwips = 6,
+                               kMmIsotropic = 7, kMmAnisotropic = 8;
 inline constexpr std::uint16_t kR2Black = 1, kR2NotCopyPen = 4, kR2Not = 6, kR2XorPen = 7,
                                kR2MaskPen = 9, kR2NotXorPen = 10, kR2Nop = 11, kR2CopyPen = 13,
                                kR2MergePen = 15, kR2White = 16;
@@ -74,6 +82,13 @@ constexpr std::uint16_t word(int value) { return static_cast<std::uint16_t>(valu
 struct XY {
     int x;
     int y;
+};
+
+// One scan of a region: the rows from top to bottom, covered by each span's [left, right).
+struct Scan {
+    int top;
+    int bottom;
+    std::vector<XY> spans;  // x: left, y: right
 };
 
 class WmfWriter {
@@ -123,6 +138,29 @@ class WmfWriter {
     WmfWriter& map_mode(int mode) { return record(kSetMapMode, {word(mode)}); }
     WmfWriter& save() { return record(kSaveDc, {}); }
     WmfWriter& restore(int which) { return record(kRestoreDc, {word(which)}); }
+
+    WmfWriter& intersect_clip(int l, int t, int r, int b) {
+        return box(kIntersectClipRect, l, t, r, b);
+    }
+    WmfWriter& exclude_clip(int l, int t, int r, int b) {
+        return box(kExcludeClipRect, l, t, r, b);
+    }
+    WmfWriter& offset_clip(int dx, int dy) { return record(kOffsetClipRgn, {word(dy), word(dx)}); }
+    WmfWriter& select_clip(int index) { return record(kSelectClipRegion, {word(index)}); }
+    // A region object of these scans; it takes the next slot of the table like any object.
+    WmfWriter& region(const std::vector<Scan>& scans) {
+        std::vector<std::uint16_t> params{0, 6, 0, 0, 0, word(static_cast<int>(scans.size())),
+                                          0, 0, 0, 0, 0};
+        for (const Scan& scan : scans) {
+            const int count = static_cast<int>(scan.spans.size()) * 2;
+            params.insert(params.end(), {word(count), word(scan.top), word(scan.bottom)});
+            for (const XY span : scan.spans)
+                params.insert(params.end(), {word(span.x), word(span.y)});
+            params.push_back(word(count));
+        }
+        ++next_slot_;
+        return record(kCreateRegion, std::move(params));
+    }
 
     WmfWriter& rectangle(int l, int t, int r, int b) { return box(kRectangle, l, t, r, b); }
     WmfWriter& ellipse(int l, int t, int r, int b) { return box(kEllipse, l, t, r, b); }

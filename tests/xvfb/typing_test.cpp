@@ -107,6 +107,27 @@ TEST_F(Typing, KeysTypedTheMomentTheWindowMapsAllArriveInOrder) {
         << "the text box holds \"" << last_text(app) << "\"";
 }
 
+// Selecting and moving in the text leaves it as it is, and raises no Change: only the keys that
+// change the text do, once each.
+TEST_F(Typing, TheTextBoxChangesOnlyWhenItsTextDoes) {
+    Child app = start();
+    const auto origin = window_of(app);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(eventually([&] { return !lines_starting(app.stderr_text(), "font ").empty(); }));
+    server_->click(origin->x + kTextX, origin->y + kTextY);
+    server_->keys({"a", "b", "c"});
+    ASSERT_TRUE(eventually([&] { return last_text(app) == "abc"; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+    server_->key("ctrl+a");
+    server_->click(origin->x + kTextX, origin->y + kTextY);  // deselects
+    server_->keys({"shift+Left", "shift+Home", "Left", "shift+End", "End"});
+    server_->keys({"d"});
+    ASSERT_TRUE(eventually([&] { return last_text(app) == "abcd"; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+    EXPECT_EQ(lines_starting(app.stderr_text(), "text "),
+              (std::vector<std::string>{"a", "ab", "abc", "abcd"}));
+}
+
 // The fonts are the faces, sizes and weights that fontconfig's own configuration of this
 // machine gives for the definition's fonts, drawn the same way.
 TEST_F(Typing, TheWindowDrawsWithTheFacesTheSystemConfigurationGives) {

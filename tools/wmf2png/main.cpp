@@ -1,7 +1,8 @@
 // wmf2png: renders a Windows metafile to a PNG file.
 //   wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]
 // Without a size, the picture's natural size at 96 DPI (from the placeable header, else the
-// window extent), scaled down to fit kMaxSide. Faults of the file that still leave something to
+// window extent at 1440 units per inch or its mapping mode's, else the box of what it draws),
+// scaled down to fit kMaxSide. Faults of the file that still leave something to
 // play (a wrong checksum, sizes in the header that disagree with the file, a missing end record,
 // a record that cannot be read and so ends the picture there) are warnings, and what the player
 // skipped or could not obey is listed too, all on stderr; stdout stays empty.
@@ -22,7 +23,7 @@
 
 #include "forms/bytes/reader.h"
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ mf::PixelSize parse_size(std::string_view text) {
 mf::PixelSize default_size(const mf::Metafile& picture) {
     const auto natural = mf::natural_size(picture);
     if (!natural) {
-        throw Failure{"the picture does not say its size; give one as WIDTHxHEIGHT"};
+        throw Failure{"the picture gives no size of a pixel or more; give one as WIDTHxHEIGHT"};
     }
     const double larger = std::max(natural->width, natural->height);
     if (larger <= kMaxSide) return *natural;

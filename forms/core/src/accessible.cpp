@@ -255,6 +255,105 @@ class WindowTree final : public Tree, public StoreObserver {
         return c;
     }
 
+    TextSpan text_around(const Control& control, int offset, Boundary boundary,
+                         Side side) const override {
+        const auto t = text(control);
+        if (!t) return {};
+        return accessible::text_around(*t, offset, boundary, side, line_starts(control));
+    }
+
+    TextSpan text_of_granularity(const Control& control, int offset,
+                                 Granularity granularity) const override {
+        const auto t = text(control);
+        if (!t) return {};
+        return accessible::text_of_granularity(*t, offset, granularity, line_starts(control));
+    }
+
+    std::optional<Bounds> character_bounds(const Control& control, int offset) const override {
+        const auto t = text(control);
+        if (!t || offset < 0 || offset > character_count(*t)) return std::nullopt;
+        if (const TextLayout* layout = layout_of(control)) {
+            const auto box = layout->character(offset);
+            if (!box) return std::nullopt;
+            return Bounds{box->x, box->y, box->width, box->height};
+        }
+        // No layout from the backend: a grid of cells as wide as half the font's size.
+        const Bounds outer = bounds(control);
+        const double em =
+            text_attributes(control).points * 20 / window_.runtime().twips_per_pixel();
+        const int width = std::max(1, static_cast<int>(std::lround(em / 2)));
+        const int height = std::max(1, static_cast<int>(std::ceil(em * 1.25)));
+        const std::string_view s = *t;
+        int line = 0, column = 0;
+        for (std::size_t at = 0, n = 0; at < s.size() && static_cast<int>(n) < offset; ++at) {
+            if (is_continuation(s[at])) continue;
+            ++n;
+            if (s[at] == '\n') {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+        return Bounds{outer.x + text_margin + column * width, outer.y + text_margin + line * height,
+                      width, height};
+    }
+
+    std::optional<Bounds> range_bounds(const Control& control, int start, int end) const override {
+        std::optional<Bounds> out;
+        for (int at = start; at < end; ++at) {
+            const auto b = character_bounds(control, at);
+            if (!b) continue;
+            if (!out) {
+                out = b;
+                continue;
+            }
+            const int right = std::max(out->x + out->width, b->x + b->width);
+            const int bottom = std::max(out->y + out->height, b->y + b->height);
+            out->x = std::min(out->x, b->x);
+            out->y = std::min(out->y, b->y);
+            out->width = right - out->x;
+            out->height = bottom - out->y;
+        }
+        return out;
+    }
+
+    std::optional<int> offset_at_point(const Control& control, int x, int y) const override {
+        const auto t = text(control);
+        if (!t) return std::nullopt;
+        const int n = character_count(*t);
+        for (int at = 0; at < n; ++at) {
+            const auto b = character_bounds(control, at);
+            if (b && x >= b->x && y >= b->y && x < b->x + b->width && y < b->y + b->height) {
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    TextAttributes text_attributes(const Control& control) const override {
+        TextAttributes a;
+        if (!control.has(Prop::Font)) return a;
+        const Font& font = std::get<Font>(control.value(Prop::Font));
+        a.family = font.face;
+        a.points = font.points();
+        a.weight = font.weight;
+        a.italic = font.italic;
+        a.underline = font.underline;
+        a.strikethrough = font.strikethrough;
+        if (control.has(Prop::ForeColor)) a.foreground = control.colour(Prop::ForeColor).rgb;
+        if (control.has(Prop::BackColor)) a.background = control.colour(Prop::BackColor).rgb;
+        return a;
+    }
+
+    void set_text_layout(const Control& control, const TextLayout* layout) override {
+        if (layout != nullptr) {
+            layouts_[&control] = layout;
+        } else {
+            layouts_.erase(&control);
+        }
+    }
+
     std::vector<std::string> actions(const Control& control) const override {
         const auto actions = kind_of(control).actions();
         return {actions.begin(), actions.end()};
@@ -293,6 +392,12 @@ class WindowTree final : public Tree, public StoreObserver {
         if (active == active_) return;
         active_ = active;
         send(state_change(&window_.root(), State::Active, active));
+        // Back at the front (or shown for the first time): the focused control is said again,
+        // as a screen reader follows the window and then its focus.
+        if (Control* focused = active ? window_.focused() : nullptr) {
+            send(state_change(focused, State::Focused, true));
+            send(plain(W::FocusGained, focused));
+        }
     }
 
     bool do_action(Control& control, int index) override {
@@ -360,6 +465,18 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
   private:
+    // Pixels between a text box's edge and its first character, for the estimate.
+    static constexpr int text_margin = 3;
+
+    const TextLayout* layout_of(const Control& control) const {
+        const auto found = layouts_.find(&control);
+        return found == layouts_.end() ? nullptr : found->second;
+    }
+    std::vector<int> line_starts(const Control& control) const {
+        const TextLayout* layout = layout_of(control);
+        return layout != nullptr ? layout->line_starts() : std::vector<int>{};
+    }
+
     void send(Notification notification) {
         // A listener may remove itself while it is told.
         const std::vector<Listener*> listeners = listeners_;
@@ -514,6 +631,7 @@ class WindowTree final : public Tree, public StoreObserver {
     Window& window_;
     bool active_ = false;
     std::map<const Control*, Caret> carets_;
+    std::map<const Control*, const TextLayout*> layouts_;
     std::vector<Listener*> listeners_;
 };
 

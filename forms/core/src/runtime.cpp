@@ -189,12 +189,19 @@ Form& Runtime::create_instance(BoundForm& form) {
     if (!instance) {
         throw RuntimeError(ErrorCode::ObjectCreation, "Cannot create the form " + name);
     }
+    building_ = true;
     std::unique_ptr<Window> window = create_window(form);
     window->attach(*instance);
     instance->window_ = window.get();
     form.default_instance = instance.get();
     if (phase_ == Phase::NotStarted) phase_ = Phase::Created;
     backend_.window_created(*window);
+    building_ = false;
+    for (const auto& control : window->controls()) {
+        if (running_timers_.contains(control.get())) {
+            backend_.start_timer(*control, std::get<Long>(control->value(Prop::Interval)));
+        }
+    }
     windows_.push_back(std::move(window));
     instances_.push_back(std::move(instance));
     return *form.default_instance;
@@ -272,6 +279,9 @@ void Runtime::finish(int status, std::optional<Report> report) {
     phase_ = Phase::Ended;
     exit_status_ = status;
     report_ = report;
+    // The timers stop with the program, before a report that the user may take a while to read.
+    for (Control* timer : running_timers_) backend_.stop_timer(*timer);
+    running_timers_.clear();
     if (report) {
         std::fprintf(stderr, "%s: %s\n", report->title.c_str(), report->message.c_str());
         backend_.report(*report);
@@ -376,6 +386,18 @@ void Runtime::change(Control& control, Prop prop, Value value) {
     control.store(prop, std::move(value));
     changed(control, prop);
 }
+
+void Runtime::start_timer(Control& timer, Long interval) {
+    if (phase_ == Phase::Ended) return;
+    running_timers_.insert(&timer);
+    if (!building_) backend_.start_timer(timer, interval);
+}
+
+void Runtime::stop_timer(Control& timer) {
+    if (running_timers_.erase(&timer) > 0 && !building_) backend_.stop_timer(timer);
+}
+
+bool Runtime::timer_running(const Control& timer) const { return running_timers_.contains(&timer); }
 
 void Runtime::beep() {
     if (trace_) emit({TraceEntry::What::Beep, {}, {}, {}});

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "forms/metafile/ink.h"
+
 namespace forms::metafile {
 
 namespace paint = forms::painter;
@@ -50,7 +52,14 @@ struct Box {
 struct UnsupportedObject {
     Function function;
 };
-using Object = std::variant<LogPen, LogBrush, LogFont, UnsupportedObject>;
+using Object = std::variant<LogPen, LogBrush, LogFont, CreateRegion, UnsupportedObject>;
+
+// One narrowing of the clip, in device pixels: to the union of the boxes, or (exclude) to
+// everything outside the one box.
+struct ClipStep {
+    bool exclude = false;
+    std::vector<Box> boxes;
+};
 
 struct DcState {
     LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
@@ -69,9 +78,11 @@ struct DcState {
     std::uint16_t bk_mode = static_cast<std::uint16_t>(BkMode::Opaque);
     Colour bk_colour{255, 255, 255, 0};
     Colour text_colour{0, 0, 0, 0};
-    std::uint16_t rop2 = static_cast<std::uint16_t>(Rop2::CopyPen);
+    Rop2 rop2 = Rop2::CopyPen;
     double position_x = 0;
     double position_y = 0;
+    // Applied in order; none: the whole target.
+    std::vector<ClipStep> clip;
 };
 
 paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
@@ -113,7 +124,8 @@ class Player {
           budget_(options.area_budget * width * height),
           max_pen_width_(2 * (width + height) + 16) {
         // Without records saying otherwise, the bounding box of a placeable file fills the
-        // target, and a plain file draws one logical unit per pixel.
+        // target; a plain file's window is the one it sets before drawing, else the box of
+        // what it draws; one logical unit per pixel when it draws nothing.
         state_.window_width = width;
         state_.window_height = height;
         if (picture.placeable) {
@@ -126,6 +138,12 @@ class Player {
             } else {
                 report(0, "placeable bounding box is empty; drawing one unit per pixel");
             }
+        } else if (const auto window = picture_window(picture);
+                   window && window->width != 0 && window->height != 0) {
+            state_.window_x = window->x;
+            state_.window_y = window->y;
+            state_.window_width = window->width;
+            state_.window_height = window->height;
         }
     }
 
@@ -254,7 +272,10 @@ class Player {
         if (!charge(Box{x, y, x + 1, y + 1})) return;
         paint::Path pixel;
         pixel.rectangle(x, y, 1, 1);
-        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.colour)}});
+        clipped([&] {
+            painter_.fill(pixel, paint::FillRule::Winding,
+                          paint::Brush{.ink = {colour_of(r.colour)}});
+        });
     }
 
     // ---- Objects ----
@@ -294,6 +315,8 @@ class Player {
                     state_.brush = object;
                 } else if constexpr (std::is_same_v<T, LogFont>) {
                     state_.font = object;
+                } else if constexpr (std::is_same_v<T, CreateRegion>) {
+                    select_clip(object);
                 } else {
                     report(record_->offset, "object " + std::to_string(r.index) + " (made by " +
                                                 record_name(object.function) +
@@ -301,6 +324,62 @@ class Player {
                 }
             },
             *objects_[r.index]);
+    }
+
+    void on(const CreateRegion& r) { create(r); }
+
+    // ---- Clipping ----
+
+    void on(const IntersectClipRect& r) {
+        state_.clip.push_back(ClipStep{false, {bounds_of(r.box)}});
+    }
+
+    void on(const ExcludeClipRect& r) { state_.clip.push_back(ClipStep{true, {bounds_of(r.box)}}); }
+
+    void on(const OffsetClipRgn& r) {
+        const double dx = r.dx * x_scale();
+        const double dy = r.dy * y_scale();
+        for (auto& step : state_.clip) {
+            for (auto& b : step.boxes) b = Box{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy};
+        }
+    }
+
+    void on(const SelectClipRegion& r) {
+        if (!valid_slot(r.index, "select")) return;
+        if (const auto* region = std::get_if<CreateRegion>(&*objects_[r.index])) {
+            select_clip(*region);
+        } else {
+            report(record_->offset,
+                   "object " + std::to_string(r.index) + " is not a region; the clip is kept");
+        }
+    }
+
+    // The clip becomes the region, in the device pixels of the current window.
+    void select_clip(const CreateRegion& region) {
+        ClipStep step;
+        for (const Rect& rect : region.rects) step.boxes.push_back(bounds_of(rect));
+        state_.clip.assign(1, std::move(step));
+    }
+
+    // Runs `draw` inside the current clip; the painter's own clip is as before afterwards.
+    template <typename Draw>
+    void clipped(Draw&& draw) {
+        if (state_.clip.empty()) {
+            draw();
+            return;
+        }
+        painter_.save();
+        for (const ClipStep& step : state_.clip) {
+            paint::Path path;
+            if (step.exclude) {
+                path.rectangle(-kCoordinateLimit, -kCoordinateLimit, 2 * kCoordinateLimit,
+                               2 * kCoordinateLimit);
+            }
+            for (const Box& b : step.boxes) path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            painter_.clip(path, step.exclude ? paint::FillRule::EvenOdd : paint::FillRule::Winding);
+        }
+        draw();
+        painter_.restore();
     }
 
     void on(const DeleteObject& r) {
@@ -342,6 +421,20 @@ class Player {
     void on(const SetViewportExt& r) {
         state_.viewport_width = r.extent.width;
         state_.viewport_height = r.extent.height;
+    }
+
+    void on(const OffsetViewportOrg& r) {
+        state_.viewport_x += r.dx;
+        state_.viewport_y += r.dy;
+    }
+
+    void on(const ScaleViewportExt& r) {
+        if (r.x_denom == 0 || r.y_denom == 0) {
+            report(record_->offset, "viewport extent scale with a zero denominator is ignored");
+            return;
+        }
+        state_.viewport_width = std::trunc(state_.viewport_width * r.x_num / r.x_denom);
+        state_.viewport_height = std::trunc(state_.viewport_height * r.y_num / r.y_denom);
     }
 
     void on(const OffsetWindowOrg& r) {
@@ -390,11 +483,11 @@ class Player {
             report(record_->offset, "unknown drawing mode " + std::to_string(r.mode));
             return;
         }
-        if (paint::approximated_as_copy(static_cast<paint::RasterOp>(r.mode))) {
+        if (approximated_as_copy(static_cast<Rop2>(r.mode))) {
             report(record_->offset,
                    "drawing mode " + std::to_string(r.mode) + " is drawn as R2_COPYPEN");
         }
-        state_.rop2 = r.mode;
+        state_.rop2 = static_cast<Rop2>(r.mode);  // checked to be one of the sixteen above
     }
 
     void on(const SaveDc&) { saved_.push_back(state_); }
@@ -574,16 +667,16 @@ class Player {
         return true;
     }
 
-    std::optional<paint::Ink> ink(Colour c) const {
-        return paint::ink_for(static_cast<paint::RasterOp>(state_.rop2), colour_of(c));
-    }
+    std::optional<paint::Ink> ink(Colour c) const { return ink_for(state_.rop2, colour_of(c)); }
 
     template <typename Trace>
     void draw(Box box, bool closed, Trace&& trace) {
         const bool stroked = state_.pen.style() != PenStyle::Null;
         if (!charge(box, stroked ? pen_width() / 2 : 0)) return;
-        if (closed) fill(trace);
-        if (stroked) stroke(trace);
+        clipped([&] {
+            if (closed) fill(trace);
+            if (stroked) stroke(trace);
+        });
     }
 
     template <typename Trace>

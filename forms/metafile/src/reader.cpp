@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "forms/metafile/metafile.h"
 
@@ -192,6 +194,47 @@ LogFont font(Reader& in) {
     return f;
 }
 
+// A region object: a header, its bounds, then scans of spans. Every count is checked against
+// the bytes left before anything is allocated.
+CreateRegion region(Reader& in) {
+    in.u16("region chain");
+    in.u16("region type");
+    in.u32("region object count");
+    in.u16("region size");
+    const std::size_t scans = in.u16("region scan count");
+    in.u16("region largest scan");
+    CreateRegion r;
+    r.bounds.left = in.i16("region bounds");
+    r.bounds.top = in.i16("region bounds");
+    r.bounds.right = in.i16("region bounds");
+    r.bounds.bottom = in.i16("region bounds");
+    // The smallest scan is four words: count, top, bottom, count again.
+    if (scans > in.remaining() / 8) {
+        throw Error(in.pos(), in.piece() + ": scan count " + std::to_string(scans) +
+                                  " does not fit in the " + std::to_string(in.remaining()) +
+                                  " bytes left");
+    }
+    for (std::size_t i = 0; i < scans; ++i) {
+        const std::size_t at = in.pos();
+        const std::size_t count = in.u16("scan coordinate count");
+        const std::int16_t top = in.i16("scan top");
+        const std::int16_t bottom = in.i16("scan bottom");
+        if (count % 2 != 0 || count * 2 + 2 > in.remaining()) {
+            throw Error(at, in.piece() + ": scan of " + std::to_string(count) +
+                                " coordinates is odd or does not fit in the record");
+        }
+        for (std::size_t k = 0; k < count / 2; ++k) {
+            const std::int16_t left = in.i16("scan line");
+            const std::int16_t right = in.i16("scan line");
+            r.rects.push_back(Rect{left, top, right, bottom});
+        }
+        if (in.u16("scan coordinate count") != count) {
+            throw Error(in.pos() - 2, in.piece() + ": the scan's two coordinate counts differ");
+        }
+    }
+    return r;
+}
+
 RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
     switch (function) {
         case Function::Polygon:
@@ -288,6 +331,20 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             record.x_num = in.i16("scale");
             return record;
         }
+        case Function::ScaleViewportExt: {
+            ScaleViewportExt record;
+            record.y_denom = in.i16("scale");
+            record.y_num = in.i16("scale");
+            record.x_denom = in.i16("scale");
+            record.x_num = in.i16("scale");
+            return record;
+        }
+        case Function::OffsetViewportOrg: {
+            OffsetViewportOrg record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
         case Function::SetPolyFillMode:
             return SetPolyFillMode{in.u16("fill mode")};
         case Function::SetBkMode:
@@ -316,6 +373,20 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             for (std::size_t i = 0; i < count; ++i) record.data.push_back(in.u8("escape data"));
             return record;
         }
+        case Function::IntersectClipRect:
+            return IntersectClipRect{reversed_rect(in)};
+        case Function::ExcludeClipRect:
+            return ExcludeClipRect{reversed_rect(in)};
+        case Function::OffsetClipRgn: {
+            OffsetClipRgn record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
+        case Function::SelectClipRegion:
+            return SelectClipRegion{in.u16("region index")};
+        case Function::CreateRegion:
+            return region(in);
         case Function::MoveTo:
             return MoveTo{reversed_point(in, "point")};
         case Function::LineTo:
@@ -535,6 +606,85 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     }
 }
 
+namespace {
+
+// The logical box of what the records draw, ignoring any change of window between them.
+class DrawnBox {
+  public:
+    void add(Point p) {
+        x0_ = std::min<std::int32_t>(x0_, p.x);
+        y0_ = std::min<std::int32_t>(y0_, p.y);
+        x1_ = std::max<std::int32_t>(x1_, p.x);
+        y1_ = std::max<std::int32_t>(y1_, p.y);
+        empty_ = false;
+    }
+    void add(const Rect& r) {
+        add(Point{r.left, r.top});
+        add(Point{r.right, r.bottom});
+    }
+    void add(const std::vector<Point>& points) {
+        for (const Point p : points) add(p);
+    }
+
+    void add(const Record& record, Point& position) {
+        std::visit(
+            [&](const auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline>) {
+                    add(body.points);
+                } else if constexpr (std::is_same_v<T, PolyPolygon>) {
+                    for (const auto& polygon : body.polygons) add(polygon);
+                } else if constexpr (std::is_same_v<T, Ellipse> || std::is_same_v<T, Rectangle> ||
+                                     std::is_same_v<T, RoundRect> || std::is_same_v<T, Arc> ||
+                                     std::is_same_v<T, Pie> || std::is_same_v<T, Chord>) {
+                    add(body.box);
+                } else if constexpr (std::is_same_v<T, MoveTo>) {
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, LineTo>) {
+                    add(position);
+                    add(body.point);
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, SetPixel>) {
+                    add(body.point);
+                }
+            },
+            record.body);
+    }
+
+    std::optional<Window> window(bool y_up) const {
+        if (empty_ || x1_ == x0_ || y1_ == y0_) return std::nullopt;
+        if (y_up) return Window{x0_, y1_, x1_ - x0_, y0_ - y1_};
+        return Window{x0_, y0_, x1_ - x0_, y1_ - y0_};
+    }
+
+  private:
+    bool empty_ = true;
+    std::int32_t x0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t y0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t x1_ = std::numeric_limits<std::int32_t>::min();
+    std::int32_t y1_ = std::numeric_limits<std::int32_t>::min();
+};
+
+bool metric(std::uint16_t mode) {
+    return mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
+           mode <= static_cast<std::uint16_t>(MapMode::Twips);
+}
+
+// The mapping mode in force at the first drawing record.
+std::uint16_t first_map_mode(const Metafile& picture) {
+    std::uint16_t mode = static_cast<std::uint16_t>(MapMode::Text);
+    for (const auto& record : picture.records) {
+        if (const auto* m = std::get_if<SetMapMode>(&record.body)) {
+            mode = m->mode;
+        } else if (is_drawing(record.body)) {
+            break;
+        }
+    }
+    return mode;
+}
+
+}  // namespace
+
 std::optional<Window> picture_window(const Metafile& picture) {
     std::optional<Window> window;
     std::optional<Point> origin;
@@ -557,7 +707,29 @@ std::optional<Window> picture_window(const Metafile& picture) {
         window->x = origin->x;
         window->y = origin->y;
     }
+    if (!window) {
+        // A file that never says its window is framed by what it draws, as peers show it.
+        DrawnBox box;
+        Point position;
+        for (const auto& record : picture.records) box.add(record, position);
+        window = box.window(metric(first_map_mode(picture)));
+    }
     return window;
+}
+
+double units_per_inch(const Metafile& picture) {
+    switch (static_cast<MapMode>(first_map_mode(picture))) {
+        case MapMode::LoMetric:
+            return 254;
+        case MapMode::HiMetric:
+            return 2540;
+        case MapMode::LoEnglish:
+            return 100;
+        case MapMode::HiEnglish:
+            return 1000;
+        default:
+            return 1440;
+    }
 }
 
 std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
@@ -569,8 +741,9 @@ std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
         width = std::abs(static_cast<double>(b.right) - b.left) * scale;
         height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
     } else if (const auto window = picture_window(picture)) {
-        width = std::abs(static_cast<double>(window->width));
-        height = std::abs(static_cast<double>(window->height));
+        const double scale = dpi / units_per_inch(picture);
+        width = std::abs(static_cast<double>(window->width)) * scale;
+        height = std::abs(static_cast<double>(window->height)) * scale;
     }
     const double rounded_width = std::round(width);
     const double rounded_height = std::round(height);

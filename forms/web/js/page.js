@@ -570,9 +570,9 @@ var formsPage = (() => {
       const v = view(id);
       if (v && v.focus) v.focus.focus({focusVisible: true});
     },
+    // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {
       const running = timers.get(id);
-      if (running && running.interval === interval && interval > 0) return;  // keeps its rhythm
       if (running) clearTimeout(running.handle);
       timers.delete(id);
       if (!(interval > 0) || !input) return;
@@ -672,29 +672,27 @@ var formsCanvas = (() => {
   const caps = ['butt', 'square', 'round'];
   const joins = ['miter', 'bevel', 'round'];
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
-  const tiles = new Map();  // hatch and colour -> its tile
+  const tiles = new Map();  // hatch tile and colour -> its canvas
 
-  // The hatches' 8 x 8 tiles: lines on the last row or column, or on the diagonals.
-  const onTile = [
-    (x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y, (x, y) => x + y === 7,
-    (x, y) => x === 7 || y === 7, (x, y) => x === y || x + y === 7,
-  ];
-  function hatchPattern(hatch, rgb) {
-    const key = hatch + ':' + rgb;
+  // The 8 x 8 tile comes from the C++ side as two words of four rows, one byte a row, bit x of
+  // a row set where the hatch's ink is.
+  function hatchPattern(tile, rgb) {
+    const key = tile[0] + ':' + tile[1] + ':' + rgb;
     if (!tiles.has(key)) {
-      const tile = document.createElement('canvas');
-      tile.width = tile.height = 8;
-      const t = tile.getContext('2d');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 8;
+      const t = canvas.getContext('2d');
       const pixels = t.createImageData(8, 8);
       for (let y = 0; y < 8; ++y) {
+        const row = (tile[y >> 2] >>> (8 * (y & 3))) & 255;
         for (let x = 0; x < 8; ++x) {
-          if (!onTile[hatch](x, y)) continue;
+          if (!((row >> x) & 1)) continue;
           const at = (y * 8 + x) * 4;
           pixels.data.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], at);
         }
       }
       t.putImageData(pixels, 0, 0);
-      tiles.set(key, tile);
+      tiles.set(key, canvas);
     }
     return context.createPattern(tiles.get(key), 'repeat');
   }
@@ -730,15 +728,15 @@ var formsCanvas = (() => {
         }
       }
     },
-    fill(rule, rgb, blend, hatch, background, backgroundBlend) {
+    fill(rule, rgb, blend, tile, background, backgroundBlend) {
       context.save();
-      if (hatch >= 0) {
+      if (tile) {
         if (background >= 0) {
           context.globalCompositeOperation = blends[backgroundBlend];
           context.fillStyle = css(background);
           context.fill(rules[rule]);
         }
-        context.fillStyle = hatchPattern(hatch, rgb);
+        context.fillStyle = hatchPattern(tile, rgb);
       } else {
         context.fillStyle = css(rgb);
       }

@@ -71,8 +71,11 @@ class KindContext {
     // Raises an event of the control. `nested`: at once, inside the running call; otherwise
     // after the running handler, if there is one.
     virtual void raise(Control& control, Event event, bool nested = false) = 0;
-    // A timer's Enabled or Interval changed: the backend reschedules its ticks.
-    virtual void timer_changed(Control& timer) = 0;
+    // The timer's clock: ticks every `interval` milliseconds counted from now, or none. The
+    // runtime passes both to the backend and remembers which timers run.
+    virtual void start_timer(Control& timer, Long interval) = 0;
+    virtual void stop_timer(Control& timer) = 0;
+    virtual bool timer_running(const Control& timer) const = 0;
     // Moves the keyboard focus to a control.
     virtual void focus(Control& control) = 0;
     // Where the thumb stood when the user's current drag began; one drag at a time.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -152,7 +153,9 @@ class Runtime : private KindContext {
     void changed(Control& control, Prop prop);
     // The kinds' rules reach the runtime through these.
     void change(Control& control, Prop prop, Value value) override;
-    void timer_changed(Control& timer) override { backend_.timer_changed(timer); }
+    void start_timer(Control& timer, Long interval) override;
+    void stop_timer(Control& timer) override;
+    bool timer_running(const Control& timer) const override;
     void focus(Control& control) override;
     std::optional<Integer>& drag_start() override { return drag_start_; }
     void emit(TraceEntry entry);  // callers test trace_ first: an entry is not free to build
@@ -172,6 +175,9 @@ class Runtime : private KindContext {
     std::optional<std::string> failing_creation_;
     std::function<void(const TraceEntry&)> trace_;
     std::optional<Integer> drag_start_;
+    std::set<Control*, std::less<>> running_timers_;
+    // A window is being built: the backend hears of its running timers once it has the window.
+    bool building_ = false;
     std::vector<std::pair<Control*, Event>> pending_;  // events that came while a handler ran
 };
 

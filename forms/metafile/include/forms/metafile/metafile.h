@@ -338,6 +338,19 @@ struct ScaleWindowExt {
     std::int16_t y_denom = 0;
     friend bool operator==(const ScaleWindowExt&, const ScaleWindowExt&) = default;
 };
+// The viewport extent becomes extent * num / denom on each axis.
+struct ScaleViewportExt {
+    std::int16_t x_num = 0;
+    std::int16_t x_denom = 0;
+    std::int16_t y_num = 0;
+    std::int16_t y_denom = 0;
+    friend bool operator==(const ScaleViewportExt&, const ScaleViewportExt&) = default;
+};
+struct OffsetViewportOrg {
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    friend bool operator==(const OffsetViewportOrg&, const OffsetViewportOrg&) = default;
+};
 struct SetPolyFillMode {
     std::uint16_t mode = 0;  // a PolyFillMode value
     friend bool operator==(const SetPolyFillMode&, const SetPolyFillMode&) = default;
@@ -384,6 +397,31 @@ struct SetPixel {
     Colour colour;
     friend bool operator==(const SetPixel&, const SetPixel&) = default;
 };
+// Clipping: the clip narrowed to a box, or to outside it, in the logical units of the time.
+struct IntersectClipRect {
+    Rect box;
+    friend bool operator==(const IntersectClipRect&, const IntersectClipRect&) = default;
+};
+struct ExcludeClipRect {
+    Rect box;
+    friend bool operator==(const ExcludeClipRect&, const ExcludeClipRect&) = default;
+};
+struct OffsetClipRgn {
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    friend bool operator==(const OffsetClipRgn&, const OffsetClipRgn&) = default;
+};
+// The clip becomes a copy of the region in the object table at `index`.
+struct SelectClipRegion {
+    std::uint16_t index = 0;
+    friend bool operator==(const SelectClipRegion&, const SelectClipRegion&) = default;
+};
+// A region: the union of its rectangles (each scan's spans between its top and bottom).
+struct CreateRegion {
+    Rect bounds;
+    std::vector<Rect> rects;
+    friend bool operator==(const CreateRegion&, const CreateRegion&) = default;
+};
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -394,8 +432,10 @@ using RecordBody =
     std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
                  CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
                  SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
-                 ScaleWindowExt, SetPolyFillMode, SetBkMode, SetBkColor, SetTextColor, SetRop2,
-                 SaveDc, RestoreDc, Escape, MoveTo, LineTo, SetPixel, UnknownRecord>;
+                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode, SetBkMode,
+                 SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo,
+                 SetPixel, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, SelectClipRegion,
+                 CreateRegion, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
@@ -470,11 +510,18 @@ struct Window {
 };
 
 // The logical window the picture is drawn in before its first drawing record: the window
-// origin and extent last set by then, else the placeable bounding box. Empty when neither says.
+// origin and extent last set by then, else the placeable bounding box, else the bounding box of
+// everything the records draw (its top at the highest y in the metric mapping modes, whose y
+// axis points up). Empty when the file draws nothing anywhere.
 std::optional<Window> picture_window(const Metafile& picture);
 
+// Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
+// (the last one set before the first drawing), else 1440.
+double units_per_inch(const Metafile& picture);
+
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
-// window extent of a plain metafile (taken as pixels). Empty when neither gives a size.
+// window of a plain metafile (see `picture_window`) at `units_per_inch`. Empty when that is
+// less than a pixel.
 std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0);
 
 }  // namespace forms::metafile

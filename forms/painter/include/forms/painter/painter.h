@@ -7,6 +7,7 @@
 // Painting is anti-aliased.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,7 +29,8 @@ struct Colour {
 };
 
 // How paint meets what is already on the surface. `Over` replaces it; the others are the
-// separable blend modes (per colour channel: |a - b|, a * b, a + b - a * b).
+// separable blend modes (per colour channel: |a - b|, a * b, a + b - a * b). A format's own
+// drawing modes are mapped onto these by that format's library.
 enum class Blend { Over, Difference, Multiply, Screen };
 
 // What colour a drawing colour becomes under a blend.
@@ -36,36 +38,6 @@ struct Ink {
     Colour colour;
     Blend blend = Blend::Over;
 };
-
-// The sixteen binary raster operations of drawing modes (the values of the Windows metafile
-// format's R2_ codes). A painter blends and cannot combine bits, so `ink_for` approximates:
-// CopyPen, Black, White, NotCopyPen and Nop are exact; Not and XorPen are a difference (exact
-// where the colour channels are 0 or 255); NotXorPen is a difference with the inverted colour;
-// MaskPen and MaskNotPen multiply; MergePen and MergeNotPen screen. The four that would invert
-// the surface first (NotMergePen, MaskPenNot, NotMaskPen, MergePenNot) draw as CopyPen.
-enum class RasterOp : std::uint8_t {
-    Black = 1,
-    NotMergePen,
-    MaskNotPen,
-    NotCopyPen,
-    MaskPenNot,
-    Not,
-    XorPen,
-    NotMaskPen,
-    MaskPen,
-    NotXorPen,
-    Nop,
-    MergeNotPen,
-    CopyPen,
-    MergePenNot,
-    MergePen,
-    White,
-};
-
-// The ink that draws `colour` under `op`; nothing for Nop, which leaves the surface alone.
-std::optional<Ink> ink_for(RasterOp op, Colour colour);
-// Whether `ink_for` draws `op` as CopyPen because it cannot invert the surface.
-bool approximated_as_copy(RasterOp op);
 
 // A shape's outline: sub-paths of lines and elliptical arcs, each open or closed.
 class Path {
@@ -114,6 +86,10 @@ enum class FillRule { EvenOdd, Winding };
 // The six hatches of 8 x 8 pixel tiles, repeated from the painter's origin: lines along the
 // tile's last row or column, or its diagonals (Forward from top left to bottom right).
 enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+
+// The hatch's 8 x 8 tile, one byte per row from the top: bit x (1 << x) is set where pixel
+// (x, y) is the hatch's ink. Every painter tiles this one pattern.
+std::array<std::uint8_t, 8> hatch_tile(Hatch hatch);
 
 struct Brush {
     Ink ink{};
