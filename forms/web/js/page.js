@@ -49,18 +49,34 @@ var formsPage = (() => {
     for (const v of views) if (v && v.drawn) snap(v);
   }
   // A canvas whose corner falls between two device pixels is resampled, blurred, however whole
-  // its size: it is moved by the fraction, less than a device pixel, to the nearest one.
+  // its size: it is moved by the fraction, less than a device pixel, to the nearest one. Where
+  // it falls is read once a frame, before the frame is drawn, for all the canvases that moved:
+  // a read at each move would lay the page out again at each.
+  const unsnapped = new Set();
+  let snapping = 0;
   function snap(v) {
-    const c = v.element;
-    if (c.hidden || !c.isConnected) return;
+    unsnapped.add(v);
+    if (!snapping) snapping = requestAnimationFrame(snapAll);
+  }
+  function snapAll() {
+    snapping = 0;
     const device = window.devicePixelRatio || 1;
-    const box = c.getBoundingClientRect();
     const off = (at) => (Math.round(at * device) - at * device) / device / fit;
-    v.nudge = v.nudge || [0, 0];
-    const next = [v.nudge[0] + off(box.left), v.nudge[1] + off(box.top)];
-    if (Math.abs(next[0] - v.nudge[0]) < 1e-4 && Math.abs(next[1] - v.nudge[1]) < 1e-4) return;
-    v.nudge = next.map((n) => n - Math.round(n * ratio) / ratio);
-    c.style.translate = `${px(v.nudge[0])} ${px(v.nudge[1])}`;
+    const moves = [];
+    for (const v of unsnapped) {
+      const c = v.element;
+      if (c.hidden || !c.isConnected) continue;
+      const box = c.getBoundingClientRect();
+      const nudge = v.nudge || [0, 0];
+      const next = [nudge[0] + off(box.left), nudge[1] + off(box.top)];
+      if (Math.abs(next[0] - nudge[0]) < 1e-4 && Math.abs(next[1] - nudge[1]) < 1e-4) continue;
+      moves.push({v, nudge: next.map((n) => n - Math.round(n * ratio) / ratio)});
+    }
+    unsnapped.clear();
+    for (const move of moves) {
+      move.v.nudge = move.nudge;
+      move.v.element.style.translate = `${px(move.nudge[0])} ${px(move.nudge[1])}`;
+    }
   }
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
@@ -443,7 +459,8 @@ var formsPage = (() => {
         target.style.height = px(h);
       }
       if (v.kind === 'HScrollBar') placeThumb(v);
-      if (v.drawn) snap(v);
+      // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
+      if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
         // Its border's two pixels besides; the canvases, drawn after it, take the new scale.
         v.natural = w + 2;
