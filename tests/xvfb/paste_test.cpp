@@ -138,6 +138,8 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
         {"truncated primary", How::MiddleClickAtEnd, 32 * 1024, Transfer::Truncated, false,
          "cannot paste: the selection's owner stopped sending after 16384 bytes\n"},
         {"understated clipboard", How::CtrlVOverHello, kMiB, Transfer::Understated, false},
+        {"numbers for text", How::CtrlVOverHello, 100, Transfer::NotText, false,
+         "cannot paste: the selection's owner sent no text\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +212,8 @@ TEST_F(Paste, TakesTheTextAsCleanedAndLatin1FromAnOwnerWithoutUtf8) {
     } cases[] = {
         {"NULs in one piece", with_nuls, Transfer::Whole, cleaned},
         {"NULs in parts", with_nuls, Transfer::Parts, cleaned},
+        {"malformed UTF-8", std::string("a\xFF") + "b\xE2\x82", Transfer::Whole,
+         std::string("a\xEF\xBF\xBD") + "b\xEF\xBF\xBD"},
         {"Latin-1 only",
          "Gr\xFC\xDF"
          "e \xA9 \xBD",
