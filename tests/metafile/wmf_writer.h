@@ -43,6 +43,10 @@ inline constexpr std::uint16_t kRoundRect = 0x061C;
 inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
 inline constexpr std::uint16_t kCreatePalette = 0x00F7;
+inline constexpr std::uint16_t kExtTextOut = 0x0A32;
+inline constexpr std::uint16_t kSetTextAlign = 0x012E;
+inline constexpr std::uint16_t kSetTextCharExtra = 0x0108;
+inline constexpr std::uint16_t kSetTextJustification = 0x020A;
 inline constexpr std::uint16_t kOffsetClipRgn = 0x0220;
 inline constexpr std::uint16_t kExcludeClipRect = 0x0415;
 inline constexpr std::uint16_t kIntersectClipRect = 0x0416;
@@ -82,6 +86,24 @@ constexpr std::uint16_t word(int value) { return static_cast<std::uint16_t>(valu
 struct XY {
     int x;
     int y;
+};
+
+// Text alignment and ExtTextOut options.
+inline constexpr std::uint16_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8,
+                               kTaBaseline = 24;
+inline constexpr std::uint16_t kEtoOpaque = 2, kEtoClipped = 4;
+
+// A LOGFONT as the writer stores it.
+struct FontSpec {
+    int height = -20;
+    const char* face = "Arial";
+    int weight = 400;
+    int escapement = 0;  // tenths of a degree
+    int char_set = 0;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    int width = 0;
 };
 
 // One scan of a region: the rows from top to bottom, covered by each span's [left, right).
@@ -138,6 +160,69 @@ class WmfWriter {
     WmfWriter& map_mode(int mode) { return record(kSetMapMode, {word(mode)}); }
     WmfWriter& save() { return record(kSaveDc, {}); }
     WmfWriter& restore(int which) { return record(kRestoreDc, {word(which)}); }
+
+    // Bytes as the 16-bit words of a record, padded with a zero byte to a whole word.
+    static void push_bytes(std::vector<std::uint16_t>& params, const std::vector<std::uint8_t>& b) {
+        for (std::size_t i = 0; i < b.size(); i += 2) {
+            params.push_back(
+                static_cast<std::uint16_t>(b[i] | (i + 1 < b.size() ? b[i + 1] << 8 : 0)));
+        }
+    }
+    static std::vector<std::uint8_t> bytes_of(const char* text) {
+        std::vector<std::uint8_t> b;
+        for (const char* c = text; *c != 0; ++c) b.push_back(static_cast<std::uint8_t>(*c));
+        return b;
+    }
+    // A font in the next slot, selected.
+    WmfWriter& use_font(const FontSpec& f) {
+        std::vector<std::uint8_t> b;
+        const auto put = [&](int v) {
+            b.push_back(static_cast<std::uint8_t>(word(v) & 0xFF));
+            b.push_back(static_cast<std::uint8_t>(word(v) >> 8));
+        };
+        put(f.height);
+        put(f.width);
+        put(f.escapement);
+        put(f.escapement);  // orientation
+        put(f.weight);
+        b.insert(b.end(),
+                 {static_cast<std::uint8_t>(f.italic), static_cast<std::uint8_t>(f.underline),
+                  static_cast<std::uint8_t>(f.strike_out), static_cast<std::uint8_t>(f.char_set), 0,
+                  0, 0, 0});
+        for (const char* c = f.face; *c != 0; ++c) b.push_back(static_cast<std::uint8_t>(*c));
+        b.resize(18 + 32, 0);
+        std::vector<std::uint16_t> params;
+        push_bytes(params, b);
+        record(kCreateFont, std::move(params));
+        return select(next_slot_++);
+    }
+    WmfWriter& text_out(int x, int y, const std::vector<std::uint8_t>& text) {
+        std::vector<std::uint16_t> params{word(static_cast<int>(text.size()))};
+        push_bytes(params, text);
+        params.insert(params.end(), {word(y), word(x)});
+        return record(kTextOut, std::move(params));
+    }
+    WmfWriter& text_out(int x, int y, const char* text) { return text_out(x, y, bytes_of(text)); }
+    // ExtTextOut; the rectangle (l, t, r, b) is written with either option, the advances when
+    // given.
+    WmfWriter& ext_text_out(int x, int y, int options, std::array<int, 4> rect, const char* text,
+                            const std::vector<int>& advances = {}) {
+        const auto b = bytes_of(text);
+        std::vector<std::uint16_t> params{word(y), word(x), word(static_cast<int>(b.size())),
+                                          word(options)};
+        if ((options & (kEtoOpaque | kEtoClipped)) != 0) {
+            for (const int v : rect) params.push_back(word(v));
+        }
+        push_bytes(params, b);
+        for (const int a : advances) params.push_back(word(a));
+        return record(kExtTextOut, std::move(params));
+    }
+    WmfWriter& text_align(int mode) { return record(kSetTextAlign, {word(mode)}); }
+    WmfWriter& text_color(std::uint32_t c) { return record(kSetTextColor, {low(c), high(c)}); }
+    WmfWriter& char_extra(int extra) { return record(kSetTextCharExtra, {word(extra)}); }
+    WmfWriter& justification(int extra, int count) {
+        return record(kSetTextJustification, {word(count), word(extra)});
+    }
 
     WmfWriter& intersect_clip(int l, int t, int r, int b) {
         return box(kIntersectClipRect, l, t, r, b);
