@@ -44,6 +44,69 @@ inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
 inline constexpr std::uint16_t kCreatePalette = 0x00F7;
 inline constexpr std::uint16_t kExtTextOut = 0x0A32;
+inline constexpr std::uint16_t kStretchDib = 0x0F43;
+inline constexpr std::uint16_t kDibStretchBlt = 0x0B41;
+inline constexpr std::uint16_t kDibBitBlt = 0x0940;
+inline constexpr std::uint16_t kSetDibToDev = 0x0D33;
+inline constexpr std::uint16_t kDibCreatePatternBrush = 0x0142;
+
+// Ternary raster operations.
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086,
+                               kSrcInvert = 0x00660046, kPatCopy = 0x00F00021,
+                               kBlackness = 0x00000042, kWhiteness = 0x00FF0062,
+                               kDstInvert = 0x00550009;
+
+// A device-independent bitmap: an info header (or the old 12-byte core header), its colour
+// table (0x00RRGGBB entries), bit-field masks, then `data` exactly as the file stores it.
+struct DibSpec {
+    int width = 2;
+    int height = 2;  // negative: top-down
+    int bits = 24;
+    int compression = 0;
+    std::vector<std::uint32_t> palette{};
+    std::vector<std::uint32_t> masks{};
+    std::vector<std::uint8_t> data{};
+    bool core = false;
+};
+
+inline std::vector<std::uint8_t> dib_bytes(const DibSpec& d) {
+    std::vector<std::uint8_t> b;
+    const auto put16 = [&](int v) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(static_cast<int>(v & 0xFFFF));
+        put16(static_cast<int>(v >> 16));
+    };
+    if (d.core) {
+        put32(12);
+        put16(d.width);
+        put16(d.height);
+        put16(1);
+        put16(d.bits);
+    } else {
+        put32(40);
+        put32(static_cast<std::uint32_t>(d.width));
+        put32(static_cast<std::uint32_t>(d.height));
+        put16(1);
+        put16(d.bits);
+        put32(static_cast<std::uint32_t>(d.compression));
+        put32(static_cast<std::uint32_t>(d.data.size()));
+        put32(0);
+        put32(0);
+        put32(static_cast<std::uint32_t>(d.palette.size()));
+        put32(0);
+        for (const auto m : d.masks) put32(m);
+    }
+    for (const auto c : d.palette) {
+        b.insert(b.end(), {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8),
+                           static_cast<std::uint8_t>(c >> 16)});
+        if (!d.core) b.push_back(0);
+    }
+    b.insert(b.end(), d.data.begin(), d.data.end());
+    return b;
+}
 inline constexpr std::uint16_t kSetTextAlign = 0x012E;
 inline constexpr std::uint16_t kSetTextCharExtra = 0x0108;
 inline constexpr std::uint16_t kSetTextJustification = 0x020A;
@@ -217,6 +280,47 @@ class WmfWriter {
         for (const int a : advances) params.push_back(word(a));
         return record(kExtTextOut, std::move(params));
     }
+    // META_STRETCHDIB of the bitmap's (sx, sy, sw, sh) onto (dx, dy, dw, dh).
+    WmfWriter& stretch_dib(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    0,
+                                          word(src[3]), word(src[2]), word(src[1]),
+                                          word(src[0]), word(dst[3]), word(dst[2]),
+                                          word(dst[1]), word(dst[0])};
+        push_bytes(params, dib);
+        return record(kStretchDib, std::move(params));
+    }
+    WmfWriter& dib_stretch_blt(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                               const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(src[3]),
+                                          word(src[2]), word(src[1]), word(src[0])};
+        if (dib.empty()) params.push_back(0);  // the reserved word of the form without one
+        params.insert(params.end(), {word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+        push_bytes(params, dib);
+        return record(kDibStretchBlt, std::move(params));
+    }
+    // META_DIBBITBLT of (width, height) from (sx, sy) to (dx, dy); no bitmap: the operation alone.
+    WmfWriter& dib_bit_blt(std::uint32_t rop, int sx, int sy, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop), high(rop), word(sy), word(sx)};
+        if (dib.empty()) params.push_back(0);
+        params.insert(params.end(), {word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+        push_bytes(params, dib);
+        return record(kDibBitBlt, std::move(params));
+    }
+    WmfWriter& set_dib_to_dev(std::array<int, 4> dst, const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{
+            0, word(dst[3]), 0, 0, 0, word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])};
+        push_bytes(params, dib);
+        return record(kSetDibToDev, std::move(params));
+    }
+    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{5, 0};
+        push_bytes(params, dib);
+        record(kDibCreatePatternBrush, std::move(params));
+        return select(next_slot_++);
+    }
+
     WmfWriter& text_align(int mode) { return record(kSetTextAlign, {word(mode)}); }
     WmfWriter& text_color(std::uint32_t c) { return record(kSetTextColor, {low(c), high(c)}); }
     WmfWriter& char_extra(int extra) { return record(kSetTextCharExtra, {word(extra)}); }

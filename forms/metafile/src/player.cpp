@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,7 +56,12 @@ struct Box {
 struct UnsupportedObject {
     Function function;
 };
-using Object = std::variant<LogPen, LogBrush, LogFont, CreateRegion, UnsupportedObject>;
+// A pattern brush: its bitmap, shared by the table slot and every state that selected it.
+struct PatternBrush {
+    std::shared_ptr<const Dib> pattern;
+};
+using Object =
+    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, UnsupportedObject>;
 
 // One narrowing of the clip, in device pixels: to the union of the boxes, or (exclude) to
 // everything outside the one box.
@@ -66,6 +73,7 @@ struct ClipStep {
 struct DcState {
     LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
     LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
+    std::shared_ptr<const Dib> pattern;              // with a pattern brush selected
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -311,6 +319,98 @@ class Player {
 
     void on(const CreateFont& r) { create(r.font); }
 
+    void on(const CreatePatternBrush& r) {
+        if (r.pattern.palette_indices) {
+            report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
+        }
+        create(PatternBrush{std::make_shared<const Dib>(r.pattern)});
+    }
+
+    // ---- Bitmaps ----
+
+    void on(const BitmapRecord& r) {
+        const auto op = bitmap_ink(r.raster_op);
+        if (!op) {
+            report(record_->offset, "raster operation " + hex(r.raster_op) + " is drawn as " +
+                                        (r.bitmap ? "SRCCOPY" : "PATCOPY"));
+        }
+        const BitmapInk ink =
+            op.value_or(BitmapInk{r.bitmap ? BitmapInk::Source::Bitmap : BitmapInk::Source::Brush});
+        if (ink.source == BitmapInk::Source::Nothing) return;
+        // The destination in device pixels, its sides signed: a negative one mirrors.
+        const DPoint a = device(r.dest.x, r.dest.y);
+        const DPoint b = device(static_cast<double>(r.dest.x) + r.dest_size.width,
+                                static_cast<double>(r.dest.y) + r.dest_size.height);
+        const Box box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                      std::max(a.y, b.y)};
+        if (!charge(box)) return;
+        paint::Path area;
+        area.rectangle(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        if (ink.source != BitmapInk::Source::Bitmap) {
+            clipped([&] {
+                if (ink.source == BitmapInk::Source::Brush) {
+                    fill([&](paint::Path& path, bool, double) { path = area; }, box);
+                    return;
+                }
+                const paint::Colour c = ink.source == BitmapInk::Source::Black
+                                            ? paint::Colour{0, 0, 0}
+                                            : paint::Colour{255, 255, 255};
+                painter_.fill(area, paint::FillRule::Winding,
+                              paint::Brush{.ink = paint::Ink{c, ink.blend}});
+            });
+            return;
+        }
+        if (!r.bitmap) {
+            report(record_->offset, "the operation needs a bitmap and the record has none");
+            return;
+        }
+        if (r.bitmap->palette_indices) {
+            report(record_->offset, "the bitmap's colours are palette indices, drawn as greys");
+        }
+        const auto source = crop(*r.bitmap, r.source, r.source_size);
+        if (source.empty()) return;
+        const int w = std::abs(r.source_size.width);
+        const int h = std::abs(r.source_size.height);
+        clipped([&] {
+            if (!painter_.image(paint::Image{w, h, source}, a.x, a.y, b.x - a.x, b.y - a.y,
+                                ink.blend)) {
+                skip(record_->function);
+                if (!told_no_images_) report(record_->offset, "the painter draws no images");
+                told_no_images_ = true;
+            }
+        });
+    }
+
+    // The source rectangle of the bitmap, whose rows count from the bottom in a bottom-up one;
+    // parts outside the bitmap are black.
+    static std::vector<std::uint32_t> crop(const Dib& dib, Point at, Size size) {
+        const int w = std::abs(size.width);
+        const int h = std::abs(size.height);
+        std::vector<std::uint32_t> out;
+        if (w == 0 || h == 0 || static_cast<std::uint64_t>(w) * h > std::uint64_t{1} << 24) {
+            return out;
+        }
+        out.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+        const int top = dib.bottom_up ? dib.height - at.y - h : at.y;
+        for (int y = 0; y < h; ++y) {
+            const int sy = top + y;
+            if (sy < 0 || sy >= dib.height) continue;
+            for (int x = 0; x < w; ++x) {
+                const int sx = at.x + x;
+                if (sx < 0 || sx >= dib.width) continue;
+                out[static_cast<std::size_t>(y) * w + x] =
+                    dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            }
+        }
+        return out;
+    }
+
+    static std::string hex(std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+        return text;
+    }
+
     void on(const SelectObject& r) {
         if (!valid_slot(r.index, "select")) return;
         std::visit(
@@ -320,6 +420,11 @@ class Player {
                     state_.pen = object;
                 } else if constexpr (std::is_same_v<T, LogBrush>) {
                     state_.brush = object;
+                    state_.pattern.reset();
+                } else if constexpr (std::is_same_v<T, PatternBrush>) {
+                    state_.brush =
+                        LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), Colour{}, 0};
+                    state_.pattern = object.pattern;
                 } else if constexpr (std::is_same_v<T, LogFont>) {
                     state_.font = object;
                 } else if constexpr (std::is_same_v<T, CreateRegion>) {
@@ -867,23 +972,79 @@ class Player {
         const bool stroked = state_.pen.style() != PenStyle::Null;
         if (!charge(box, stroked ? pen_width() / 2 : 0)) return;
         clipped([&] {
-            if (closed) fill(trace);
+            if (closed) fill(trace, box);
             if (stroked) stroke(trace);
         });
     }
 
+    static paint::Hatch hatch_of(HatchStyle style) {
+        switch (style) {
+            case HatchStyle::Horizontal:
+                return paint::Hatch::Horizontal;
+            case HatchStyle::Vertical:
+                return paint::Hatch::Vertical;
+            case HatchStyle::ForwardDiagonal:
+                return paint::Hatch::ForwardDiagonal;
+            case HatchStyle::BackwardDiagonal:
+                return paint::Hatch::BackwardDiagonal;
+            case HatchStyle::Cross:
+                return paint::Hatch::Cross;
+            case HatchStyle::DiagonalCross:
+                break;
+        }
+        return paint::Hatch::DiagonalCross;
+    }
+
+    // The pattern repeated from the device origin over the visible part of `box`, one bitmap
+    // pixel a device pixel, inside the path.
+    void fill_pattern(const paint::Path& path, paint::FillRule rule, Box box) {
+        const Dib& dib = *state_.pattern;
+        const double x0 = std::floor(std::max(box.x0, 0.0));
+        const double y0 = std::floor(std::max(box.y0, 0.0));
+        const double x1 = std::ceil(std::min(box.x1, width_));
+        const double y1 = std::ceil(std::min(box.y1, height_));
+        if (!(x1 > x0 && y1 > y0) || dib.width <= 0 || dib.height <= 0) return;
+        const int w = static_cast<int>(x1 - x0);
+        const int h = static_cast<int>(y1 - y0);
+        std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const int sy = (static_cast<int>(y0) + y) % dib.height;
+            for (int x = 0; x < w; ++x) {
+                const int sx = (static_cast<int>(x0) + x) % dib.width;
+                tiled[static_cast<std::size_t>(y) * w + x] =
+                    dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            }
+        }
+        painter_.save();
+        painter_.clip(path, rule);
+        if (!painter_.image(paint::Image{w, h, tiled}, x0, y0, w, h, paint::Blend::Over)) {
+            if (!told_no_images_) report(record_->offset, "the painter draws no images");
+            told_no_images_ = true;
+        }
+        painter_.restore();
+    }
+
     template <typename Trace>
-    void fill(Trace& trace) {
+    void fill(Trace&& trace, Box box) {
         const LogBrush& brush = state_.brush;
         const auto style = static_cast<BrushStyle>(brush.style);
         if (style == BrushStyle::Null) return;
+        const auto rule = state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
+                              ? paint::FillRule::Winding
+                              : paint::FillRule::EvenOdd;
+        if (style == BrushStyle::DibPattern && state_.pattern) {
+            paint::Path path;
+            trace(path, false, 1.0);
+            fill_pattern(path, rule, box);
+            return;
+        }
         const auto ink_of_brush = ink(brush.colour);
         if (!ink_of_brush) return;
         paint::Path path;
         trace(path, false, 1.0);
         paint::Brush fill{.ink = *ink_of_brush};
         if (style == BrushStyle::Hatched && brush.hatch <= 5) {
-            fill.hatch = static_cast<paint::Hatch>(brush.hatch);
+            fill.hatch = hatch_of(static_cast<HatchStyle>(brush.hatch));
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
                 fill.background = ink(state_.bk_colour);
             }
@@ -957,6 +1118,7 @@ class Player {
     double budget_;
     double spent_ = 0;
     bool told_no_text_ = false;
+    bool told_no_images_ = false;
     std::set<std::uint8_t> told_charset_;
     double max_pen_width_;
     DcState state_;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "dib.h"
 #include "forms/metafile/metafile.h"
 
 namespace forms::metafile {
@@ -270,6 +271,63 @@ ExtTextOut ext_text_out(Reader& in) {
     return r;
 }
 
+Size reversed_size(Reader& in, const char* field) {
+    Size s;
+    s.height = in.i16(field);
+    s.width = in.i16(field);
+    return s;
+}
+
+// The bitmap records. A record with no room beyond its fixed fields (the high byte of its
+// function gives their number of words) carries no bitmap, and then has a reserved word.
+BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words) {
+    BitmapRecord r;
+    const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
+    const bool has_bitmap = size_words != fixed_words + 3;
+    switch (function) {
+        case Function::StretchDib: {
+            r.raster_op = in.u32("raster operation");
+            const std::uint16_t usage = in.u16("colour usage");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+        case Function::DibStretchBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        case Function::DibBitBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "size");
+            r.source_size = r.dest_size;
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        default: {  // SetDibToDev: the bitmap's scans at one pixel a unit, always SRCCOPY
+            const std::uint16_t usage = in.u16("colour usage");
+            in.u16("scan count");
+            in.u16("first scan");
+            r.source = reversed_point(in, "source position");
+            r.source_size = reversed_size(in, "size");
+            r.dest_size = r.source_size;
+            r.dest = reversed_point(in, "destination position");
+            r.raster_op = 0x00CC0020;
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+    }
+}
+
 RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
     switch (function) {
         case Function::Polygon:
@@ -441,6 +499,21 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             record.break_extra = in.i16("break extra");
             return record;
         }
+        case Function::StretchDib:
+        case Function::DibStretchBlt:
+        case Function::DibBitBlt:
+        case Function::SetDibToDev:
+            return bitmap_record(function, in, size_words);
+        case Function::DibCreatePatternBrush: {
+            const std::uint16_t style = in.u16("brush style");
+            const std::uint16_t usage = in.u16("colour usage");
+            if (style != static_cast<std::uint16_t>(BrushStyle::DibPattern) &&
+                style != static_cast<std::uint16_t>(BrushStyle::DibPatternPt)) {
+                // An old device-dependent bitmap: kept as an object the player cannot draw.
+                return UnknownRecord{size_words};
+            }
+            return CreatePatternBrush{read_dib(in, usage)};
+        }
         case Function::MoveTo:
             return MoveTo{reversed_point(in, "point")};
         case Function::LineTo:
@@ -543,7 +616,7 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
            std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
-           std::holds_alternative<ExtTextOut>(body);
+           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body);
 }
 
 }  // namespace
@@ -693,6 +766,13 @@ class DrawnBox {
                                      std::is_same_v<T, RoundRect> || std::is_same_v<T, Arc> ||
                                      std::is_same_v<T, Pie> || std::is_same_v<T, Chord>) {
                     add(body.box);
+                } else if constexpr (std::is_same_v<T, BitmapRecord>) {
+                    add(body.dest);
+                    const auto far = [](int v) {
+                        return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+                    };
+                    add(Point{far(body.dest.x + body.dest_size.width),
+                              far(body.dest.y + body.dest_size.height)});
                 } else if constexpr (std::is_same_v<T, MoveTo>) {
                     position = body.point;
                 } else if constexpr (std::is_same_v<T, LineTo>) {

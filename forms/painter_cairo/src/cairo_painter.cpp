@@ -282,6 +282,53 @@ void CairoPainter::text(const Text& text, const Font& font, const Ink& ink) {
     cairo_restore(cr_);
 }
 
+bool CairoPainter::image(const Image& image, double x, double y, double width, double height,
+                         Blend blend) {
+    const std::size_t count = static_cast<std::size_t>(std::max(image.width, 0)) *
+                              static_cast<std::size_t>(std::max(image.height, 0));
+    // Nothing to draw, but nothing this painter cannot draw either.
+    if (count == 0 || image.pixels.size() < count || !(std::abs(width) > 1e-6) ||
+        !(std::abs(height) > 1e-6) || !std::isfinite(width + height + x + y)) {
+        return true;
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data == nullptr) {
+        cairo_surface_destroy(surface);
+        return true;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(data + row * stride);
+        for (int col = 0; col < image.width; ++col) {
+            const std::uint32_t p = image.pixels[static_cast<std::size_t>(row) * image.width + col];
+            const std::uint32_t a = p >> 24;
+            // Cairo keeps colours premultiplied by their alpha.
+            const auto pre = [a](std::uint32_t c) { return c * a / 255; };
+            out[col] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) |
+                       pre(p & 0xFF);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, width / image.width, height / image.height);
+    cairo_set_source_surface(cr_, surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr_);
+    // Enlarged bitmaps keep their pixels sharp, as peers draw them; reduced ones are smoothed.
+    const bool enlarged = std::abs(width) >= image.width && std::abs(height) >= image.height;
+    cairo_pattern_set_filter(pattern, enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, image.width, image.height);
+    cairo_set_operator(cr_, operator_of(blend));
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(surface);
+    return true;
+}
+
 std::optional<std::string> CairoPainter::failure() const {
     const cairo_status_t status = cairo_status(cr_);
     if (status == CAIRO_STATUS_SUCCESS) return std::nullopt;

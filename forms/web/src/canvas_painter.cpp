@@ -4,6 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -25,6 +26,20 @@ EM_JS(void, forms_canvas_stroke, (int rgb, int blend, double width, int cap, int
 EM_JS(void, forms_canvas_paint, (int rgb, int blend), { formsCanvas.paint(rgb, blend); });
 EM_JS(void, forms_canvas_clip, (int rule), { formsCanvas.clip(rule); });
 EM_JS(void, forms_canvas_save, (), { formsCanvas.save(); });
+EM_JS(void, forms_canvas_measure, (const char* text, const char* family, double size, int weight,
+                                   int italic, double stretch, double* out), {
+    const m = formsCanvas.measure(UTF8ToString(text), UTF8ToString(family), size, weight,
+                                  italic !== 0, stretch);
+    HEAPF64.set(m, out >> 3);
+});
+EM_JS(void, forms_canvas_text, (const char* text, double x, double y, double angle,
+                                const char* family, double size, int weight, int italic,
+                                int underline, int strike, double stretch, int rgb,
+                                const double* advances, int advance_count), {
+    formsCanvas.text(UTF8ToString(text), x, y, angle, UTF8ToString(family), size, weight,
+                     italic !== 0, underline !== 0, strike !== 0, stretch, rgb,
+                     Array.from(HEAPF64.subarray(advances >> 3, (advances >> 3) + advance_count)));
+});
 EM_JS(void, forms_canvas_restore, (), { formsCanvas.restore(); });
 // clang-format on
 
@@ -86,6 +101,26 @@ void CanvasPainter::save() {
 
 void CanvasPainter::restore() {
     if (ready_) forms_canvas_restore();
+}
+
+std::optional<painter::TextExtent> CanvasPainter::measure(std::string_view utf8,
+                                                          const painter::Font& font) {
+    if (!ready_ || !(font.size > 0 && font.size <= 65536 && font.stretch > 0)) return std::nullopt;
+    const std::string text(utf8);
+    double out[3] = {0, 0, 0};
+    forms_canvas_measure(text.c_str(), font.family.c_str(), font.size, font.weight,
+                         font.italic ? 1 : 0, font.stretch, out);
+    return painter::TextExtent{out[0], out[1], out[2]};
+}
+
+void CanvasPainter::text(const painter::Text& text, const painter::Font& font,
+                         const painter::Ink& ink) {
+    if (!ready_) return;
+    forms_canvas_text(text.utf8.c_str(), text.origin.x, text.origin.y, text.angle,
+                      font.family.c_str(), font.size, font.weight, font.italic ? 1 : 0,
+                      font.underline ? 1 : 0, font.strike_out ? 1 : 0, font.stretch,
+                      rgb(ink.colour), text.advances.data(),
+                      static_cast<int>(text.advances.size()));
 }
 
 std::optional<std::string> CanvasPainter::failure() const {

@@ -21,6 +21,10 @@ class CanvasPainter final : public painter::Painter {
     void save() override;
     void restore() override;
     std::optional<std::string> failure() const override;
+    std::optional<painter::TextExtent> measure(std::string_view utf8,
+                                               const painter::Font& font) override;
+    void text(const painter::Text& text, const painter::Font& font,
+              const painter::Ink& ink) override;
 
   private:
     bool ready_ = false;

@@ -465,6 +465,36 @@ struct SetTextJustification {
     std::uint16_t break_count = 0;
     friend bool operator==(const SetTextJustification&, const SetTextJustification&) = default;
 };
+// A device-independent bitmap decoded to pixels: rows from the top, each pixel 0xAARRGGBB
+// (opaque). Palettes, bit fields and run-length encodings are resolved by the reader.
+struct Dib {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    // The colour table held palette indices (DIB_PAL_COLORS), which a file without a palette
+    // cannot resolve: the indices were read as greys.
+    bool palette_indices = false;
+    // Stored from the bottom row up, whose source rectangles count rows from the bottom.
+    bool bottom_up = true;
+    friend bool operator==(const Dib&, const Dib&) = default;
+};
+// The bitmap records: the source rectangle of the bitmap stretched onto the destination
+// rectangle (logical units) under a ternary raster operation. No bitmap: the operation alone
+// (PATCOPY, BLACKNESS, ...) on the destination.
+struct BitmapRecord {
+    std::uint32_t raster_op = 0;
+    Point source;  // in the bitmap's pixels, from its first stored row
+    Size source_size;
+    Point dest;
+    Size dest_size;
+    std::optional<Dib> bitmap;
+    friend bool operator==(const BitmapRecord&, const BitmapRecord&) = default;
+};
+// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap.
+struct CreatePatternBrush {
+    Dib pattern;
+    friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
+};
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -479,7 +509,7 @@ using RecordBody =
                  SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo,
                  SetPixel, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, SelectClipRegion,
                  CreateRegion, TextOut, ExtTextOut, SetTextAlign, SetTextCharExtra,
-                 SetTextJustification, UnknownRecord>;
+                 SetTextJustification, BitmapRecord, CreatePatternBrush, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input

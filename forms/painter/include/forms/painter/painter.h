@@ -137,6 +137,14 @@ struct Text {
     std::vector<double> advances{};
 };
 
+// Pixels for `image`: rows from the top, each 0xAARRGGBB (not premultiplied), at least
+// width * height of them.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::span<const std::uint32_t> pixels;
+};
+
 class Painter {
   public:
     virtual ~Painter() = default;
@@ -161,6 +169,20 @@ class Painter {
         (void)font;
         return std::nullopt;
     }
+    // Images. Draws `image` stretched onto the rectangle at (x, y) of width x height pixels,
+    // mirrored on an axis whose side is negative, under the blend. A painter that cannot draw
+    // images returns false, and its users skip them (and say so).
+    virtual bool image(const Image& image, double x, double y, double width, double height,
+                       Blend blend) {
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)width;
+        (void)height;
+        (void)blend;
+        return false;
+    }
+
     // Draws the text's glyphs in the ink, with its font's underline and strike-out; called only
     // where `measure` gives an extent.
     virtual void text(const Text& text, const Font& font, const Ink& ink) {
