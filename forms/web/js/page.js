@@ -675,6 +675,25 @@ var formsCanvas = (() => {
     clip(rule) { context.clip(rules[rule]); },
     save() { context.save(); },
     restore() { context.restore(); },
+    // A bitmap of 0xAARRGGBB words onto the rectangle; negative sides mirror.
+    image(words, width, height, x, y, w, h, blend) {
+      const tile = document.createElement('canvas');
+      tile.width = width;
+      tile.height = height;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(width, height);
+      for (let i = 0; i < width * height; ++i) {
+        const p = words[i];
+        pixels.data.set([(p >>> 16) & 255, (p >>> 8) & 255, p & 255, p >>> 24], i * 4);
+      }
+      t.putImageData(pixels, 0, 0);
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.translate(x, y);
+      context.scale(w / width, h / height);
+      context.drawImage(tile, 0, 0);
+      context.restore();
+    },
     // Text: the family quoted, with sans-serif behind it for a browser that lacks it.
     setFont(family, size, weight, italic) {
       context.font = (italic ? 'italic ' : '') + weight + ' ' + size + 'px ' +

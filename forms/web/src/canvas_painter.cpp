@@ -4,6 +4,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ EM_JS(void, forms_canvas_stroke, (int rgb, int blend, double width, int cap, int
 EM_JS(void, forms_canvas_paint, (int rgb, int blend), { formsCanvas.paint(rgb, blend); });
 EM_JS(void, forms_canvas_clip, (int rule), { formsCanvas.clip(rule); });
 EM_JS(void, forms_canvas_save, (), { formsCanvas.save(); });
+EM_JS(void, forms_canvas_image, (const std::uint32_t* pixels, int width, int height, double x,
+                                 double y, double w, double h, int blend), {
+    formsCanvas.image(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height), width,
+                      height, x, y, w, h, blend);
+});
 EM_JS(void, forms_canvas_measure, (const char* text, const char* family, double size, int weight,
                                    int italic, double stretch, double* out), {
     const m = formsCanvas.measure(UTF8ToString(text), UTF8ToString(family), size, weight,
@@ -101,6 +108,18 @@ void CanvasPainter::save() {
 
 void CanvasPainter::restore() {
     if (ready_) forms_canvas_restore();
+}
+
+bool CanvasPainter::image(const painter::Image& image, double x, double y, double width,
+                          double height, painter::Blend blend) {
+    const auto count = static_cast<std::size_t>(std::max(image.width, 0)) *
+                       static_cast<std::size_t>(std::max(image.height, 0));
+    if (!ready_ || count == 0 || image.pixels.size() < count || width == 0 || height == 0) {
+        return true;
+    }
+    forms_canvas_image(image.pixels.data(), image.width, image.height, x, y, width, height,
+                       static_cast<int>(blend));
+    return true;
 }
 
 std::optional<painter::TextExtent> CanvasPainter::measure(std::string_view utf8,
