@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/picture_cache.h"
-#include "forms/metafile/render.h"
-#include "wmf_writer.h"
+#include "forms/metafile_cairo/picture_cache.h"
+#include "forms/metafile_cairo/render.h"
+#include "wmfgen/metafile_builder.h"
 
 namespace {
 
 namespace mf = forms::metafile;
-using namespace wmf_test;
 
 constexpr int kWidth = 65;
 constexpr int kHeight = 73;
@@ -28,31 +27,43 @@ constexpr int kHeight = 73;
 // 1000-unit window, a few ellipses, round rectangles and lines, with pens and brushes made,
 // selected and deleted for each shape.
 std::vector<std::uint8_t> medium_picture() {
-    WmfWriter w;
-    w.placeable(0, 0, 1000, 1100, 1440).objects(4).window_org(0, 0).window_ext(1000, 1100);
+    wmfgen::MetafileBuilder w(1000, 1100, 1440);
+    w.set_window_org(0, 0);
+    w.set_window_ext(1000, 1100);
+    const auto at = [](double v) { return static_cast<std::int16_t>(v); };
     for (int i = 0; i < 40; ++i) {
         const auto shade = static_cast<std::uint8_t>(i * 6);
-        w.pen(kPsSolid, i % 3, rgb(0, 0, 0)).select(0);
-        w.brush(i % 7 == 0 ? kBsHatched : kBsSolid, rgb(shade, 120, 255 - shade), i % 6).select(1);
-        w.fill_mode(i % 2 == 0 ? kAlternate : kWinding);
+        const auto pen = w.create_pen(wmfgen::PenStyle::Solid, at(i % 3), {0, 0, 0});
+        w.select_object(pen);
+        const auto brush =
+            w.create_brush(i % 7 == 0 ? wmfgen::BrushStyle::Hatched : wmfgen::BrushStyle::Solid,
+                           {shade, 120, static_cast<std::uint8_t>(255 - shade)},
+                           static_cast<wmfgen::Hatch>(i % 6));
+        w.select_object(brush);
+        w.set_poly_fill_mode(i % 2 == 0 ? wmfgen::PolyFillMode::Alternate
+                                        : wmfgen::PolyFillMode::Winding);
         // A lumpy outline around a centre, as a drawn part of a toy would be.
         const int points = 8 + (i * 7) % 23;
         const double cx = 150 + (i * 97) % 700, cy = 150 + (i * 61) % 800;
         const double radius = 60 + (i * 13) % 140;
-        std::vector<std::uint16_t> polygon{word(points)};
+        std::vector<wmfgen::Point> polygon;
         for (int k = 0; k < points; ++k) {
             const double angle = 6.283185307 * k / points;
             const double r = radius * (k % 2 == 0 ? 1.0 : 0.8);
-            polygon.push_back(word(static_cast<int>(cx + r * std::cos(angle))));
-            polygon.push_back(word(static_cast<int>(cy + r * std::sin(angle))));
+            polygon.push_back({at(cx + r * std::cos(angle)), at(cy + r * std::sin(angle))});
         }
-        w.record(kPolygon, polygon);
-        if (i % 4 == 0) w.polyline({{i * 20, 0}, {1000 - i * 20, 1100}, {500, i * 25}});
-        if (i % 8 == 0) w.ellipse(i * 10, i * 12, 300 + i * 10, 400 + i * 12);
-        if (i % 16 == 0) w.round_rect(100, 100, 900, 1000, 80, 60);
-        w.remove(0).remove(1);
+        w.polygon(polygon);
+        if (i % 4 == 0) {
+            const wmfgen::Point line[] = {
+                {at(i * 20), 0}, {at(1000 - i * 20), 1100}, {500, at(i * 25)}};
+            w.polyline(line);
+        }
+        if (i % 8 == 0) w.ellipse({at(i * 10), at(i * 12), at(300 + i * 10), at(400 + i * 12)});
+        if (i % 16 == 0) w.round_rect({100, 100, 900, 1000}, 80, 60);
+        w.delete_object(pen);
+        w.delete_object(brush);
     }
-    return w.bytes();
+    return w.finish();
 }
 
 void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 namespace {
 

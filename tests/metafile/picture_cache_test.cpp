@@ -1,5 +1,5 @@
 // The picture cache renders a picture once per size and hands out the same pixels after that.
-#include "forms/metafile/picture_cache.h"
+#include "forms/metafile_cairo/picture_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 #include "pixels.h"
 #include "wmf_writer.h"
 
@@ -301,11 +301,114 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(20, 30, kBlue), clear(20, 10)}},
-        {"a plain file without a window draws one unit per pixel",
-         WmfWriter().use_pen(kPsNull, 0, 0).use_brush(kBsSolid, blue).rectangle(0, 0, 10, 10),
+        {"a plain file without a window is framed by what it draws",
+         WmfWriter()
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(10, 10, 20, 20)
+             .use_brush(kBsSolid, red)
+             .rectangle(20, 20, 30, 30),
          40,
          40,
-         {is(9, 9, kBlue), clear(10, 10)}},
+         {is(1, 1, kBlue), is(18, 18, kBlue), is(21, 21, kRed), is(38, 38, kRed), clear(38, 1),
+          clear(1, 38)}},
+        {"a window extent with a negative height turns the picture upside down",
+         WmfWriter()
+             .window_org(0, 40)
+             .window_ext(40, -40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(0, 0, 40, 10),
+         40,
+         40,
+         {is(20, 35, kBlue), clear(20, 25), clear(20, 5)}},
+        {"a window extent with a negative width mirrors it",
+         WmfWriter()
+             .window_org(40, 0)
+             .window_ext(-40, 40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .polygon({{0, 0}, {10, 0}, {0, 10}}),
+         40,
+         40,
+         {is(38, 1, kBlue), is(32, 1, kBlue), clear(1, 1), clear(38, 20)}},
+        {"an inverted placeable box turns the picture upside down",
+         WmfWriter()
+             .placeable(0, 40, 40, 0)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .polygon({{0, 0}, {10, 0}, {0, 10}}),
+         40,
+         40,
+         {is(1, 38, kBlue), is(1, 32, kBlue), clear(1, 1), clear(38, 38)}},
+        {"a scaled viewport leaves the picture where the window puts it",
+         WmfWriter()
+             .window_ext(40, 40)
+             .record(kScaleViewportExt, {1, 2, 1, 2})
+             .record(kOffsetViewportOrg, {word(-7), word(-7)})
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(20, 20, 40, 40),
+         40,
+         40,
+         {is(30, 30, kBlue), clear(10, 10)}},
+    });
+}
+
+TEST(MetafilePlayer, Clips) {
+    // A 40 x 40 picture whose last record paints it all blue; what the clip lets through shows.
+    const auto cover = [](WmfWriter w) {
+        return w.use_pen(kPsNull, 0, 0).use_brush(kBsSolid, blue).rectangle(0, 0, 40, 40);
+    };
+    run({
+        {"intersect: only inside the box",
+         cover(square().intersect_clip(10, 10, 30, 30)),
+         40,
+         40,
+         {is(11, 11, kBlue), is(28, 28, kBlue), clear(9, 20), clear(20, 31)}},
+        {"two intersections leave their overlap",
+         cover(square().intersect_clip(0, 0, 30, 30).intersect_clip(20, 20, 40, 40)),
+         40,
+         40,
+         {is(25, 25, kBlue), clear(15, 15), clear(35, 35)}},
+        {"exclude: everything but the box",
+         cover(square().exclude_clip(10, 10, 30, 30)),
+         40,
+         40,
+         {clear(20, 20), is(5, 5, kBlue), is(35, 20, kBlue)}},
+        {"offset moves the clip by logical units",
+         cover(square().intersect_clip(0, 0, 10, 10).offset_clip(20, 10)),
+         40,
+         40,
+         {is(25, 15, kBlue), clear(5, 5)}},
+        {"a region of two scans",
+         cover(
+             square().region({{0, 10, {{0, 10}, {30, 40}}}, {30, 40, {{10, 20}}}}).select_clip(0)),
+         40,
+         40,
+         {is(5, 5, kBlue), is(35, 5, kBlue), clear(20, 5), is(15, 35, kBlue), clear(5, 35),
+          clear(20, 20)}},
+        {"selecting a region replaces the clip, not narrows it",
+         cover(square().intersect_clip(0, 0, 5, 5).region({{20, 40, {{20, 40}}}}).select_clip(0)),
+         40,
+         40,
+         {is(30, 30, kBlue), clear(2, 2)}},
+        {"the clip is in pixels: a later window does not move it",
+         cover(square().intersect_clip(0, 0, 20, 20).window_ext(80, 80)),
+         40,
+         40,
+         {is(10, 10, kBlue), clear(30, 30)}},
+        {"restoring a saved state brings back its clip",
+         cover(
+             square().intersect_clip(0, 0, 20, 40).save().intersect_clip(0, 0, 40, 5).restore(-1)),
+         40,
+         40,
+         {is(10, 30, kBlue), clear(30, 10)}},
+        {"an empty region hides everything",
+         cover(square().region({}).select_clip(0)),
+         40,
+         40,
+         {clear(20, 20)}},
     });
 }
 
@@ -330,10 +433,10 @@ TEST(MetafilePlayer, ObjectTableAndSavedStates) {
         {"objects the player cannot draw still take their slot",
          square()
              .objects(4)
-             .record(kCreateRegion, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})  // slot 0
-             .brush(kBsSolid, blue)                                     // slot 1
-             .brush(kBsSolid, red)                                      // slot 2
-             .pen(kPsNull, 0, 0)                                        // slot 3
+             .record(kCreatePalette, {0x0300, 0})  // slot 0
+             .brush(kBsSolid, blue)                // slot 1
+             .brush(kBsSolid, red)                 // slot 2
+             .pen(kPsNull, 0, 0)                   // slot 3
              .select(3)
              .select(2)
              .rectangle(0, 0, 40, 40),
@@ -594,8 +697,8 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
          WmfWriter().rop2(2),
          {"drawing mode 2 is drawn as R2_COPYPEN"}},
         {"selecting an object the player does not draw",
-         WmfWriter().objects(1).record(kCreateRegion, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).select(0),
-         {"(made by META_CREATEREGION) cannot be selected"}},
+         WmfWriter().objects(1).record(kCreatePalette, {0x0300, 0}).select(0),
+         {"(made by META_CREATEPALETTE) cannot be selected"}},
         {"a pen style only newer formats have",
          WmfWriter().pen(7, 0, 0),
          {"pen style 7 is drawn as a solid pen"}},
@@ -622,7 +725,9 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
                              .record(kEscape, {0x0001, 0})
                              .record(kSetTextColor, {0, 0});
-    const Played p = play_bytes(picture.bytes(), 8, 8);
+    PlayOptions no_text;
+    no_text.draw_text = false;
+    const Played p = play_bytes(picture.bytes(), 8, 8, no_text);
     const std::map<Function, std::size_t> expected = {
         {Function::TextOut, 2}, {Function::BitBlt, 1}, {Function::Escape, 1}};
     EXPECT_EQ(p.result.skipped, expected);

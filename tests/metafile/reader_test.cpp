@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 #include "pixels.h"
 #include "wmf_writer.h"
 
@@ -154,7 +154,32 @@ TEST(MetafileReader, DecodesEachRecordKind) {
         {"move to", kMoveTo, {20, 10}, MoveTo{Point{10, 20}}},
         {"line to", kLineTo, {word(-20), 10}, LineTo{Point{10, -20}}},
         {"set pixel", kSetPixel, {teal_low, teal_high, 4, 3}, SetPixel{Point{3, 4}, teal}},
-        {"text out is kept unknown", kTextOut, {2, 'o' | ('k' << 8), 0, 0}, UnknownRecord{3 + 4}},
+        {"text out",
+         kTextOut,
+         {3, 'h' | ('i' << 8), '!', 20, 10},
+         TextOut{Point{10, 20}, {'h', 'i', '!'}}},
+        {"ext text out with its rectangle and advances",
+         kExtTextOut,
+         {20, 10, 2, 6, 1, 2, 3, 4, 'h' | ('i' << 8), 7, word(-8)},
+         ExtTextOut{Point{10, 20}, 6, Rect{1, 2, 3, 4}, {'h', 'i'}, {7, -8}}},
+        {"ext text out with neither",
+         kExtTextOut,
+         {20, 10, 1, 0, 'h'},
+         ExtTextOut{Point{10, 20}, 0, std::nullopt, {'h'}, {}}},
+        {"text alignment", kSetTextAlign, {25}, SetTextAlign{25}},
+        {"character extra", kSetTextCharExtra, {word(-3)}, SetTextCharExtra{-3}},
+        {"justification", kSetTextJustification, {2, 30}, SetTextJustification{30, 2}},
+        {"scale viewport extent", kScaleViewportExt, {4, 3, 2, 1}, ScaleViewportExt{1, 2, 3, 4}},
+        {"offset viewport origin", kOffsetViewportOrg, {word(-4), 9}, OffsetViewportOrg{9, -4}},
+        {"intersect clip", kIntersectClipRect, {4, 3, 2, 1}, IntersectClipRect{Rect{1, 2, 3, 4}}},
+        {"exclude clip", kExcludeClipRect, {4, 3, 2, 1}, ExcludeClipRect{Rect{1, 2, 3, 4}}},
+        {"offset clip", kOffsetClipRgn, {word(-4), 9}, OffsetClipRgn{9, -4}},
+        {"select clip region", kSelectClipRegion, {3}, SelectClipRegion{3}},
+        {"region of two scans, the second of two spans",
+         kCreateRegion,
+         {0, 6, 0, 0, 0, 2, 0, 1, 2, 30, 40, 2, 2, 10, 1, 5, 2, 4, 10, 20, 5, 9, 25, 30, 4},
+         CreateRegion{Rect{1, 2, 30, 40},
+                      {Rect{1, 2, 5, 10}, Rect{5, 10, 9, 20}, Rect{25, 10, 30, 20}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +365,37 @@ TEST(MetafileReader, RefusesMalformedFiles) {
              return b;
          },
          "byte count 9 is more than the 2 bytes left", 26},
+        {"a string longer than its record",
+         [] {
+             return WmfWriter().record(kTextOut, {50, 0}).bytes();
+         },
+         "string of 50 bytes is longer than the 2 bytes left", 26},
+        {"an ext text out cut off in its rectangle",
+         [] {
+             return WmfWriter().record(kExtTextOut, {0, 0, 0, kEtoClipped, 1}).bytes();
+         },
+         "text rectangle is cut off", 34},
+        {"region scan count larger than the record",
+         [] {
+             auto b = WmfWriter().region({{0, 1, {{0, 1}}}}).bytes();
+             put16(b, 34, 40);  // the scan count
+             return b;
+         },
+         "scan count 40 does not fit", 46},
+        {"a scan whose span count runs past the record",
+         [] {
+             auto b = WmfWriter().region({{0, 1, {{0, 1}}}}).bytes();
+             put16(b, 46, 8);  // the scan's first count
+             return b;
+         },
+         "scan of 8 coordinates is odd or does not fit", 46},
+        {"a scan whose two counts differ",
+         [] {
+             auto b = WmfWriter().region({{0, 1, {{0, 1}}}}).bytes();
+             put16(b, 56, 4);  // the scan's closing count
+             return b;
+         },
+         "the scan's two coordinate counts differ", 56},
         {"pen record too short for its colour",
          [] {
              return WmfWriter().record(kCreatePen, {0, 1, 0}).bytes();
@@ -538,19 +594,35 @@ TEST(MetafileReader, FindsTheWindowAndNaturalSize) {
              .rectangle(0, 0, 1, 1)
              .bytes(),
          Window{0, 0, 844, 910}, PixelSize{270, 291}},
-        {"plain file: the last window extent before drawing",
+        {"plain file: the last window extent before drawing, at 1440 units per inch",
          WmfWriter()
              .window_org(5, 6)
              .window_ext(1, 1)
-             .window_ext(120, 164)
+             .window_ext(2880, 1440)
              .rectangle(0, 0, 1, 1)
              .window_ext(3, 3)
              .bytes(),
-         Window{5, 6, 120, 164}, PixelSize{120, 164}},
-        {"plain file with a negative extent", WmfWriter().window_ext(-50, 40).bytes(),
-         Window{0, 0, -50, 40}, PixelSize{50, 40}},
-        {"plain file saying nothing of its size", WmfWriter().rectangle(0, 0, 1, 1).bytes(),
-         std::nullopt, std::nullopt},
+         Window{5, 6, 2880, 1440}, PixelSize{192, 96}},
+        {"plain file with a negative extent", WmfWriter().window_ext(-720, 1440).bytes(),
+         Window{0, 0, -720, 1440}, PixelSize{48, 96}},
+        {"plain file in a metric mapping mode",
+         WmfWriter().map_mode(kMmHiMetric).window_ext(2540, 1270).rectangle(0, 0, 1, 1).bytes(),
+         Window{0, 0, 2540, 1270}, PixelSize{96, 48}},
+        {"plain file without a window: the box of what it draws",
+         WmfWriter()
+             .rectangle(100, 200, 400, 300)
+             .move_to(-50, 250)
+             .line_to(0, 250)
+             .polyline({{200, 200}, {300, 1640}})
+             .bytes(),
+         Window{-50, 200, 450, 1440}, PixelSize{30, 96}},
+        {"without a window, metric modes put the top at the highest y",
+         WmfWriter().map_mode(kMmTwips).rectangle(0, -1440, 1440, 0).bytes(),
+         Window{0, 0, 1440, -1440}, PixelSize{96, 96}},
+        {"plain file drawing nothing", WmfWriter().bk_mode(kOpaque).bytes(), std::nullopt,
+         std::nullopt},
+        {"plain file drawing a single point", WmfWriter().set_pixel(3, 3, 0).bytes(), std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,23 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sample_fixture.h"
+
+namespace forms::accessible {
+void PrintTo(const TextSpan& s, std::ostream* out) {
+    *out << "[" << s.start << "," << s.end << ") \"" << s.text << "\"";
+}
+void PrintTo(const Bounds& b, std::ostream* out) {
+    *out << b.x << "," << b.y << " " << b.width << "x" << b.height;
+}
+}  // namespace forms::accessible
 
 namespace sample::testing {
 namespace {
@@ -40,6 +52,11 @@ class Recorder : public forms::accessible::Listener {
             line += ' ';
             line +=
                 std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
+        }
+        if (n.what == Notification::What::ChildAdded ||
+            n.what == Notification::What::ChildRemoved) {
+            line += ' ';
+            line += std::to_string(n.offset);
         }
         if (n.what == Notification::What::CaretMoved) {
             line += ' ';
@@ -95,8 +112,9 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         {"optBlack", Role::RadioButton, "Black"},
         {"cmdBall", Role::PushButton, "Start"},
         {"cmdBeep", Role::PushButton, "Beep!"},
-        {"picBall", Role::Panel, ""},
-        {"shpBall", Role::Graphic, ""},
+        // No caption and no label: the program's names.
+        {"picBall", Role::Panel, "Bouncing ball"},
+        {"shpBall", Role::Graphic, "Ball"},
         {"fraPick", Role::Panel, "Pick a Number"},
         // No caption of its own: the frame around it names it.
         {"hsbPick", Role::ScrollBar, "Pick a Number"},
@@ -104,8 +122,8 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         {"fraStuff", Role::Panel, "Toys"},
         {"chkBall", Role::CheckBox, "Ball"},
         {"chkTrike", Role::CheckBox, "Trike"},
-        {"txtBox", Role::Text, ""},
-        {"imgTrike", Role::Image, ""},
+        {"txtBox", Role::Text, "Type here"},
+        {"imgTrike", Role::Image, "Trike picture"},
     };
     tree();
     for (const auto& c : cases) {
@@ -114,8 +132,15 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         EXPECT_EQ(tree().role(node), c.role);
         EXPECT_EQ(tree().name(node), c.name);
     }
-    // Every control but the timer has a node, its children in definition order.
-    EXPECT_EQ(tree().nodes().size(), 27u);
+    // Every control but the timer and the six hidden pictures has a node, its children in
+    // definition order; a picture comes into the tree when shown and leaves it when hidden.
+    EXPECT_EQ(tree().nodes().size(), 21u);
+    session().click("chkBear");
+    EXPECT_EQ(tree().nodes().size(), 22u);
+    const auto top = tree().children(control("frmSample"));
+    EXPECT_NE(std::find(top.begin(), top.end(), &control("imgBear")), top.end());
+    session().click("chkBear");
+    EXPECT_EQ(tree().nodes().size(), 21u);
     std::vector<std::string> colour;
     for (auto* child : tree().children(control("fraColor"))) colour.push_back(child->name());
     EXPECT_THAT(colour, ElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
@@ -154,8 +179,10 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
 TEST_F(AccessibleTest, RelationsGroupTheOptionsAndLabelByTheFrames) {
     EXPECT_THAT(related("optRed", RelationKind::MemberOf),
                 UnorderedElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
-    EXPECT_THAT(related("optRed", RelationKind::LabelledBy), ElementsAre("fraColor"));
-    EXPECT_THAT(related("fraPick", RelationKind::LabelFor), ElementsAre("hsbPick", "lblPick"));
+    // Its own caption names an option button: the group's name is the frame's alone.
+    EXPECT_THAT(related("optRed", RelationKind::LabelledBy), IsEmpty());
+    // A frame labels what it names, what has no caption of its own.
+    EXPECT_THAT(related("fraPick", RelationKind::LabelFor), ElementsAre("hsbPick"));
     EXPECT_THAT(related("hsbPick", RelationKind::LabelledBy), ElementsAre("fraPick"));
     EXPECT_THAT(related("hsbPick", RelationKind::ControllerFor), ElementsAre("lblPick"));
     EXPECT_THAT(related("lblPick", RelationKind::ControlledBy), ElementsAre("hsbPick"));
@@ -199,12 +226,12 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
         {"click Red again", [](auto& s) { s.click("optRed"); }, {}},
         {"click Ball",
          [](auto& s) { s.click("chkBall"); },
-         {"chkBall state-changed checked on", "imgBall state-changed visible on",
-          "imgBall state-changed showing on"}},
+         {"chkBall state-changed checked on", "imgBall child-added 7",
+          "imgBall state-changed visible on", "imgBall state-changed showing on"}},
         {"click Ball again",
          [](auto& s) { s.click("chkBall"); },
          {"chkBall state-changed checked off", "imgBall state-changed visible off",
-          "imgBall state-changed showing off"}},
+          "imgBall state-changed showing off", "imgBall child-removed 7"}},
         {"scroll right",
          [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
          {"hsbPick value-changed", "lblPick name-changed"}},
@@ -291,11 +318,20 @@ TEST_F(AccessibleTest, NothingActsOnAHiddenOrDisabledControl) {
 TEST_F(AccessibleTest, TheWindowIsActiveWhileItHasTheKeyboard) {
     tree().window_activated(true);
     tree().window_activated(true);
+    EXPECT_THAT(recorder.take(),
+                ElementsAre("frmSample state-changed active on", "optBlue state-changed focused on",
+                            "optBlue focus-gained"));
     EXPECT_TRUE(tree().states(control("frmSample")).has(State::Active));
     EXPECT_FALSE(tree().states(control("optBlue")).has(State::Active));
     tree().window_activated(false);
-    EXPECT_THAT(recorder.take(), ElementsAre("frmSample state-changed active on",
-                                             "frmSample state-changed active off"));
+    EXPECT_THAT(recorder.take(), ElementsAre("frmSample state-changed active off"));
+    // Each return to the front says the window, then the control that has the focus.
+    session().focus("cmdBeep");
+    recorder.take();
+    tree().window_activated(true);
+    EXPECT_THAT(recorder.take(),
+                ElementsAre("frmSample state-changed active on", "cmdBeep state-changed focused on",
+                            "cmdBeep focus-gained"));
 }
 
 TEST_F(AccessibleTest, FocusIsLostBeforeItIsGained) {
@@ -323,6 +359,77 @@ TEST_F(AccessibleTest, TheCaretIsInCharacters) {
     // A caret past a text that has shrunk is kept at its end.
     session().type("txtBox", "x");
     EXPECT_EQ(tree().caret(control("txtBox")).offset, 1);
+}
+
+}  // namespace
+}  // namespace sample::testing
+
+namespace sample::testing {
+namespace {
+
+using forms::accessible::Boundary;
+using forms::accessible::Granularity;
+using forms::accessible::Side;
+using forms::accessible::TextSpan;
+
+// A layout as a backend gives it: ten pixels a character, twenty a line, wrapped at five.
+class GridLayout : public forms::accessible::TextLayout {
+  public:
+    std::vector<int> line_starts() const override { return {0, 5, 8}; }
+    std::optional<Box> character(int offset) const override {
+        if (offset > 9) return std::nullopt;  // scrolled out of sight
+        const int line = offset < 5 ? 0 : offset < 8 ? 1 : 2;
+        const int column = offset - (line == 0 ? 0 : line == 1 ? 5 : 8);
+        return Box{100 + 10 * column, 50 + 20 * line, 10, 20};
+    }
+};
+
+TEST_F(AccessibleTest, TheTextBoxIsReadByItsStretchesAndDrawnCharacters) {
+    tree();
+    session().type("txtBox", "ab c\xC3\xA9\nde fg");  // 11 characters, two lines
+    const auto& box = control("txtBox");
+    EXPECT_EQ(tree().text_around(box, 4, Boundary::WordStart, Side::At),
+              (TextSpan{3, 6, "c\xC3\xA9\n"}));
+    EXPECT_EQ(tree().text_around(box, 2, Boundary::LineStart, Side::After),
+              (TextSpan{6, 11, "de fg"}));
+    EXPECT_EQ(tree().text_of_granularity(box, 7, Granularity::Line), (TextSpan{6, 11, "de fg"}));
+    // Other kinds have no text to read.
+    EXPECT_EQ(tree().text_around(control("lblPick"), 0, Boundary::Char, Side::At), TextSpan{});
+    EXPECT_FALSE(tree().character_bounds(control("lblPick"), 0));
+
+    // Without a layout the tree estimates one cell a character, inside the box.
+    const auto outer = tree().bounds(box);
+    const auto first = tree().character_bounds(box, 0), second = tree().character_bounds(box, 7);
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(first->x, outer.x);
+    EXPECT_GT(first->y, outer.y);
+    EXPECT_GT(second->y, first->y);  // the second line below the first
+    EXPECT_EQ(tree().offset_at_point(box, second->x + 1, second->y + 1), 7);
+    EXPECT_FALSE(tree().character_bounds(box, 12));
+
+    // With one, its places and its wrapped lines.
+    GridLayout layout;
+    tree().set_text_layout(box, &layout);
+    EXPECT_EQ(tree().character_bounds(box, 6), (forms::accessible::Bounds{110, 70, 10, 20}));
+    EXPECT_EQ(tree().range_bounds(box, 3, 7), (forms::accessible::Bounds{100, 50, 50, 40}));
+    EXPECT_EQ(tree().offset_at_point(box, 125, 75), 7);
+    EXPECT_EQ(tree().offset_at_point(box, 10, 10), std::nullopt);
+    EXPECT_EQ(tree().text_of_granularity(box, 2, Granularity::Line),
+              (TextSpan{0, 5, "ab c\xC3\xA9"}));
+    EXPECT_FALSE(tree().character_bounds(box, 10));
+    tree().set_text_layout(box, nullptr);
+    EXPECT_EQ(tree().text_of_granularity(box, 2, Granularity::Line),
+              (TextSpan{0, 6, "ab c\xC3\xA9\n"}));
+}
+
+TEST_F(AccessibleTest, TheTextIsInTheBoxsFontAndColours) {
+    const auto a = tree().text_attributes(control("txtBox"));
+    EXPECT_EQ(a.family, "MS Sans Serif");
+    EXPECT_DOUBLE_EQ(a.points, 9.75);
+    EXPECT_EQ(a.weight, 400);
+    EXPECT_FALSE(a.italic);
+    EXPECT_EQ(a.foreground, 0x000000u);
+    EXPECT_EQ(a.background, 0xFFFFFFu);
 }
 
 }  // namespace

@@ -89,6 +89,89 @@ describe('the page', () => {
     await page.close();
   });
 
+  // What the eye sees of two drawing choices: the number sits in the middle of its white box,
+  // and the ball's hatch is a cross of both diagonals, not one.
+  test('the number is centred in its label, for short and long numbers', async () => {
+    const {page} = await open();
+    const box = await (await page.$(selector('lblPick'))).boundingBox();
+    for (const key of ['', 'End']) {
+      if (key) {
+        await page.focus(selector('hsbPick'));
+        await page.keyboard.press(key);
+        await waitFor(page, () => document.querySelector('[data-name="lblPick"]').textContent === ' 100');
+      }
+      const png = decodePng(await page.screenshot({type: 'png', clip: box}));
+      let first = png.width, last = -1;
+      for (let x = 2; x < png.width - 2; ++x) {
+        for (let y = 2; y < png.height - 2; ++y) {
+          if (png.rgba(x, y).slice(0, 3).every((c) => c < 128)) {
+            first = Math.min(first, x);
+            last = Math.max(last, x);
+          }
+        }
+      }
+      assert.ok(last > first, `the label shows its text (${key || 'at start'})`);
+      const left = first, right = png.width - 1 - last;
+      // The text's own blank (" 100") shifts it by half a blank's width at most.
+      assert.ok(Math.abs(left - right) <= 6, `${key || 'at start'}: ${left} pixels left of the text, ${right} right`);
+    }
+    await page.close();
+  });
+
+  // A picture's hatched brush, as the painter's C++ side hands its tile to the page: each of the
+  // six hatches fills a square with its own lines and no others.
+  test('the painter\'s hatches show their lines, the diagonal cross both diagonals', async () => {
+    const {page} = await open();
+    const hatches = ['horizontal', 'vertical', 'forward', 'backward', 'cross', 'diagonal cross'];
+    const lines = await page.evaluate(() => {
+      const id = Number(document.querySelector('[data-name="imgBall"]').dataset.control);
+      const square = new Float64Array([0, 0, 0, 0, 0, 0, 0, 0, 1, 32, 0, 0, 0, 0, 0, 0,
+                                       1, 32, 32, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,
+                                       4, 0, 0, 0, 0, 0, 0, 0]);
+      // Each hatch's 8 x 8 tile as the C++ side hands it over: rows 0 to 3 in the first word,
+      // 4 to 7 in the second, bit x of a row's byte where the ink is.
+      const lines = [(x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y,
+                     (x, y) => x + y === 7, (x, y) => x === 7 || y === 7,
+                     (x, y) => x === y || x + y === 7];
+      const seen = [];
+      for (let hatch = 0; hatch < 6; ++hatch) {
+        const tile = [0, 0];
+        for (let y = 0; y < 8; ++y) {
+          for (let x = 0; x < 8; ++x) {
+            if (lines[hatch](x, y)) tile[y >> 2] |= 1 << (8 * (y & 3) + x);
+          }
+        }
+        formsCanvas.begin(id, 32, 32);
+        formsCanvas.trace(square, 5);
+        formsCanvas.fill(1, 0x0000ff, 0, tile, -1, 0);
+        const c = document.querySelector('[data-name="imgBall"]');
+        const {data, width} = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+        const ink = (x, y) => data[(y * width + x) * 4 + 3] > 250;
+        // Inked pixels with an inked neighbour along each of the four directions.
+        const runs = {across: 0, down: 0, falling: 0, rising: 0};
+        let inked = 0;
+        for (let y = 1; y < width - 1; ++y) {
+          for (let x = 0; x < width - 1; ++x) {
+            if (!ink(x, y)) continue;
+            ++inked;
+            runs.across += ink(x + 1, y);
+            runs.down += ink(x, y + 1);
+            runs.falling += ink(x + 1, y + 1);
+            runs.rising += ink(x + 1, y - 1);
+          }
+        }
+        // A line's pixels nearly all have a neighbour along it; crossings give a few others.
+        seen.push(Object.keys(runs).filter((k) => runs[k] > inked / 4).join(' '));
+      }
+      return seen;
+    });
+    assert.deepEqual(Object.fromEntries(hatches.map((h, i) => [h, lines[i]])), {
+      'horizontal': 'across', 'vertical': 'down', 'forward': 'falling', 'backward': 'rising',
+      'cross': 'across down', 'diagonal cross': 'falling rising',
+    });
+    await page.close();
+  });
+
   test('each colour repaints only the surface', async () => {
     const {page} = await open();
     const colours = {optRed: [255, 0, 0], optGreen: [0, 255, 0], optBlack: [0, 0, 0],

@@ -78,15 +78,19 @@ struct Screenshot {
 
 class XServer {
   public:
-    // Starts Xvfb on a free display (1024x768x24, at 96 DPI unless told) and, when asked,
-    // openbox on it.
-    explicit XServer(bool window_manager, int dpi = 96);
+    // Starts Xvfb on a free display (1024x768, 24 bits deep and at 96 DPI unless told) and,
+    // when asked, openbox on it. At 8 bits the screen's default visual is PseudoColor.
+    explicit XServer(bool window_manager, int dpi = 96, int depth = 24);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
     const std::string& display_name() const { return display_name_; }
     Display* display() const { return display_; }
+
+    // Stops the server with SIGSTOP: it keeps its connections and answers none of them. The
+    // server goes on again when this server object ends.
+    void stop_answering();
 
     // The viewable top-level client window with this WM_NAME, if any.
     std::optional<::Window> find_window(const std::string& name);

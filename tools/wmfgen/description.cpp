@@ -134,49 +134,52 @@ template <typename T>
 using Names = std::span<const std::pair<std::string_view, T>>;
 
 constexpr std::pair<std::string_view, PenStyle> kPenStyles[] = {
-    {"solid", PenStyle::solid},
-    {"dash", PenStyle::dash},
-    {"dot", PenStyle::dot},
-    {"dashdot", PenStyle::dash_dot},
-    {"dashdotdot", PenStyle::dash_dot_dot},
-    {"insideframe", PenStyle::inside_frame},
+    {"solid", PenStyle::Solid},
+    {"dash", PenStyle::Dash},
+    {"dot", PenStyle::Dot},
+    {"dashdot", PenStyle::DashDot},
+    {"dashdotdot", PenStyle::DashDotDot},
+    {"insideframe", PenStyle::InsideFrame},
 };
 constexpr std::pair<std::string_view, Hatch> kHatches[] = {
-    {"horizontal", Hatch::horizontal}, {"vertical", Hatch::vertical},
-    {"fdiagonal", Hatch::fdiagonal},   {"bdiagonal", Hatch::bdiagonal},
-    {"cross", Hatch::cross},           {"diagcross", Hatch::diagcross},
+    {"horizontal", Hatch::Horizontal},
+    {"vertical", Hatch::Vertical},
+    {"fdiagonal", Hatch::ForwardDiagonal},
+    {"bdiagonal", Hatch::BackwardDiagonal},
+    {"cross", Hatch::Cross},
+    {"diagcross", Hatch::DiagonalCross},
 };
 constexpr std::pair<std::string_view, MapMode> kMapModes[] = {
-    {"text", MapMode::text},           {"lometric", MapMode::lometric},
-    {"himetric", MapMode::himetric},   {"loenglish", MapMode::loenglish},
-    {"hienglish", MapMode::hienglish}, {"twips", MapMode::twips},
-    {"isotropic", MapMode::isotropic}, {"anisotropic", MapMode::anisotropic},
+    {"text", MapMode::Text},           {"lometric", MapMode::LoMetric},
+    {"himetric", MapMode::HiMetric},   {"loenglish", MapMode::LoEnglish},
+    {"hienglish", MapMode::HiEnglish}, {"twips", MapMode::Twips},
+    {"isotropic", MapMode::Isotropic}, {"anisotropic", MapMode::Anisotropic},
 };
 constexpr std::pair<std::string_view, PolyFillMode> kFillModes[] = {
-    {"alternate", PolyFillMode::alternate},
-    {"winding", PolyFillMode::winding},
+    {"alternate", PolyFillMode::Alternate},
+    {"winding", PolyFillMode::Winding},
 };
 constexpr std::pair<std::string_view, BkMode> kBkModes[] = {
-    {"transparent", BkMode::transparent},
-    {"opaque", BkMode::opaque},
+    {"transparent", BkMode::Transparent},
+    {"opaque", BkMode::Opaque},
 };
 constexpr std::pair<std::string_view, Rop2> kRop2s[] = {
-    {"black", Rop2::black},
-    {"notmergepen", Rop2::notmergepen},
-    {"masknotpen", Rop2::masknotpen},
-    {"notcopypen", Rop2::notcopypen},
-    {"maskpennot", Rop2::maskpennot},
-    {"not", Rop2::not_dest},
-    {"xorpen", Rop2::xorpen},
-    {"notmaskpen", Rop2::notmaskpen},
-    {"maskpen", Rop2::maskpen},
-    {"notxorpen", Rop2::notxorpen},
-    {"nop", Rop2::nop},
-    {"mergenotpen", Rop2::mergenotpen},
-    {"copypen", Rop2::copypen},
-    {"mergepennot", Rop2::mergepennot},
-    {"mergepen", Rop2::mergepen},
-    {"white", Rop2::white},
+    {"black", Rop2::Black},
+    {"notmergepen", Rop2::NotMergePen},
+    {"masknotpen", Rop2::MaskNotPen},
+    {"notcopypen", Rop2::NotCopyPen},
+    {"maskpennot", Rop2::MaskPenNot},
+    {"not", Rop2::Not},
+    {"xorpen", Rop2::XorPen},
+    {"notmaskpen", Rop2::NotMaskPen},
+    {"maskpen", Rop2::MaskPen},
+    {"notxorpen", Rop2::NotXorPen},
+    {"nop", Rop2::Nop},
+    {"mergenotpen", Rop2::MergeNotPen},
+    {"copypen", Rop2::CopyPen},
+    {"mergepennot", Rop2::MergePenNot},
+    {"mergepen", Rop2::MergePen},
+    {"white", Rop2::White},
 };
 
 // Reads the tokens of one statement in order; every complaint names the statement and line.
@@ -438,7 +441,7 @@ class Compiler {
         const std::string name = new_name(in);
         if (in.peek() == "null") {
             in.word("a pen style");
-            bind(name, builder_->create_pen(PenStyle::null, 0, {}), line);
+            bind(name, builder_->create_pen(PenStyle::Null, 0, {}), line);
             return;
         }
         const PenStyle style = in.choice(Names<PenStyle>(kPenStyles), "pen style");
@@ -452,12 +455,12 @@ class Compiler {
         const std::string& style = in.word("a brush style (solid, hatched or null)");
         std::uint16_t slot = 0;
         if (style == "solid") {
-            slot = builder_->create_brush(BrushStyle::solid, in.colour());
+            slot = builder_->create_brush(BrushStyle::Solid, in.colour());
         } else if (style == "hatched") {
             const Hatch hatch = in.choice(Names<Hatch>(kHatches), "hatch");
-            slot = builder_->create_brush(BrushStyle::hatched, in.colour(), hatch);
+            slot = builder_->create_brush(BrushStyle::Hatched, in.colour(), hatch);
         } else if (style == "null") {
-            slot = builder_->create_brush(BrushStyle::null, {});
+            slot = builder_->create_brush(BrushStyle::Null, {});
         } else {
             in.back_and_fail("unknown brush style " + quoted(style) +
                              " (known: solid, hatched, null)");

@@ -5,32 +5,7 @@
 namespace wmfgen {
 namespace {
 
-// Record functions of the records this builder writes.
-enum Function : std::uint16_t {
-    META_EOF = 0x0000,
-    META_SAVEDC = 0x001E,
-    META_SETBKMODE = 0x0102,
-    META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104,
-    META_SETPOLYFILLMODE = 0x0106,
-    META_RESTOREDC = 0x0127,
-    META_SELECTOBJECT = 0x012D,
-    META_DELETEOBJECT = 0x01F0,
-    META_SETBKCOLOR = 0x0201,
-    META_SETTEXTCOLOR = 0x0209,
-    META_SETWINDOWORG = 0x020B,
-    META_SETWINDOWEXT = 0x020C,
-    META_CREATEPENINDIRECT = 0x02FA,
-    META_CREATEFONTINDIRECT = 0x02FB,
-    META_CREATEBRUSHINDIRECT = 0x02FC,
-    META_POLYGON = 0x0324,
-    META_POLYLINE = 0x0325,
-    META_ELLIPSE = 0x0418,
-    META_RECTANGLE = 0x041B,
-    META_POLYPOLYGON = 0x0538,
-    META_ROUNDRECT = 0x061C,
-    META_ESCAPE = 0x0626,
-};
+using forms::metafile::Function;
 
 constexpr std::uint16_t kCommentEscape = 0x000F;
 constexpr std::size_t kFaceNameBytes = 32;
@@ -84,13 +59,13 @@ MetafileBuilder::MetafileBuilder(std::int16_t width, std::int16_t height,
         throw BuildError("the picture needs a positive number of units per inch");
 }
 
-void MetafileBuilder::record(std::uint16_t function, std::span<const std::uint16_t> params) {
+void MetafileBuilder::record(Function function, std::span<const std::uint16_t> params) {
     const std::size_t words = 3 + params.size();
     if (words > std::numeric_limits<std::uint32_t>::max() / 2) throw BuildError("record too large");
     const auto size = static_cast<std::uint32_t>(words);
     records_.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
     records_.push_back(static_cast<std::uint16_t>(size >> 16));
-    records_.push_back(function);
+    records_.push_back(static_cast<std::uint16_t>(function));
     records_.insert(records_.end(), params.begin(), params.end());
     if (size > largest_record_) largest_record_ = size;
 }
@@ -126,7 +101,7 @@ std::uint16_t MetafileBuilder::create_pen(PenStyle style, std::int16_t width, Co
     std::vector<std::uint16_t> params{static_cast<std::uint16_t>(style), word(width), 0};
     push_colour(params, colour);
     const std::uint16_t slot = take_slot();
-    record(META_CREATEPENINDIRECT, params);
+    record(Function::CreatePenIndirect, params);
     return slot;
 }
 
@@ -135,7 +110,7 @@ std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Colour colour, Hat
     push_colour(params, colour);
     params.push_back(static_cast<std::uint16_t>(hatch));
     const std::uint16_t slot = take_slot();
-    record(META_CREATEBRUSHINDIRECT, params);
+    record(Function::CreateBrushIndirect, params);
     return slot;
 }
 
@@ -163,25 +138,25 @@ std::uint16_t MetafileBuilder::create_font(const Font& font) {
         params.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
     }
     const std::uint16_t slot = take_slot();
-    record(META_CREATEFONTINDIRECT, params);
+    record(Function::CreateFontIndirect, params);
     return slot;
 }
 
 void MetafileBuilder::select_object(std::uint16_t slot) {
     require_object(slot, "select");
     const std::uint16_t params[] = {slot};
-    record(META_SELECTOBJECT, params);
+    record(Function::SelectObject, params);
 }
 
 void MetafileBuilder::delete_object(std::uint16_t slot) {
     require_object(slot, "delete");
     const std::uint16_t params[] = {slot};
-    record(META_DELETEOBJECT, params);
+    record(Function::DeleteObject, params);
     slots_[slot] = false;
 }
 
-void MetafileBuilder::points_record(std::uint16_t function, std::span<const Point> points) {
-    const char* what = function == META_POLYGON ? "a polygon" : "a polyline";
+void MetafileBuilder::points_record(Function function, std::span<const Point> points) {
+    const char* what = function == Function::Polygon ? "a polygon" : "a polyline";
     if (points.size() < 2) throw BuildError(std::string(what) + " needs at least 2 points");
     std::vector<std::uint16_t> params;
     push_point_count(params, points.size(), what);
@@ -190,11 +165,11 @@ void MetafileBuilder::points_record(std::uint16_t function, std::span<const Poin
 }
 
 void MetafileBuilder::polygon(std::span<const Point> points) {
-    points_record(META_POLYGON, points);
+    points_record(Function::Polygon, points);
 }
 
 void MetafileBuilder::polyline(std::span<const Point> points) {
-    points_record(META_POLYLINE, points);
+    points_record(Function::Polyline, points);
 }
 
 void MetafileBuilder::polypolygon(std::span<const std::vector<Point>> polygons) {
@@ -209,65 +184,65 @@ void MetafileBuilder::polypolygon(std::span<const std::vector<Point>> polygons) 
         push_point_count(params, points.size(), "a polygon of a polypolygon");
     }
     for (const auto& points : polygons) push_points(params, points);
-    record(META_POLYPOLYGON, params);
+    record(Function::PolyPolygon, params);
 }
 
-void MetafileBuilder::ellipse(Rect box) { record(META_ELLIPSE, box_params(box)); }
+void MetafileBuilder::ellipse(Rect box) { record(Function::Ellipse, box_params(box)); }
 
-void MetafileBuilder::rectangle(Rect box) { record(META_RECTANGLE, box_params(box)); }
+void MetafileBuilder::rectangle(Rect box) { record(Function::Rectangle, box_params(box)); }
 
 void MetafileBuilder::round_rect(Rect box, std::int16_t corner_width, std::int16_t corner_height) {
     std::vector<std::uint16_t> params{word(corner_height), word(corner_width)};
     const auto corners = box_params(box);
     params.insert(params.end(), corners.begin(), corners.end());
-    record(META_ROUNDRECT, params);
+    record(Function::RoundRect, params);
 }
 
 void MetafileBuilder::set_map_mode(MapMode mode) {
     const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
-    record(META_SETMAPMODE, params);
+    record(Function::SetMapMode, params);
 }
 
 void MetafileBuilder::set_window_org(std::int16_t x, std::int16_t y) {
     const std::uint16_t params[] = {word(y), word(x)};
-    record(META_SETWINDOWORG, params);
+    record(Function::SetWindowOrg, params);
 }
 
 void MetafileBuilder::set_window_ext(std::int16_t width, std::int16_t height) {
     if (width == 0 || height == 0) throw BuildError("a window extent cannot be zero");
     const std::uint16_t params[] = {word(height), word(width)};
-    record(META_SETWINDOWEXT, params);
+    record(Function::SetWindowExt, params);
 }
 
 void MetafileBuilder::set_poly_fill_mode(PolyFillMode mode) {
     const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
-    record(META_SETPOLYFILLMODE, params);
+    record(Function::SetPolyFillMode, params);
 }
 
 void MetafileBuilder::set_bk_mode(BkMode mode) {
     const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
-    record(META_SETBKMODE, params);
+    record(Function::SetBkMode, params);
 }
 
 void MetafileBuilder::set_bk_colour(Colour colour) {
     std::vector<std::uint16_t> params;
     push_colour(params, colour);
-    record(META_SETBKCOLOR, params);
+    record(Function::SetBkColor, params);
 }
 
 void MetafileBuilder::set_text_colour(Colour colour) {
     std::vector<std::uint16_t> params;
     push_colour(params, colour);
-    record(META_SETTEXTCOLOR, params);
+    record(Function::SetTextColor, params);
 }
 
 void MetafileBuilder::set_rop2(Rop2 op) {
     const std::uint16_t params[] = {static_cast<std::uint16_t>(op)};
-    record(META_SETROP2, params);
+    record(Function::SetRop2, params);
 }
 
 void MetafileBuilder::save_dc() {
-    record(META_SAVEDC, {});
+    record(Function::SaveDc, {});
     ++saved_states_;
 }
 
@@ -280,7 +255,7 @@ void MetafileBuilder::restore_dc(std::int16_t which) {
                          std::to_string(saved_states_) + " saved");
     }
     const std::uint16_t params[] = {word(which)};
-    record(META_RESTOREDC, params);
+    record(Function::RestoreDc, params);
     saved_states_ = remaining;
 }
 
@@ -294,7 +269,7 @@ void MetafileBuilder::comment(std::string_view text) {
         const auto high = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         params.push_back(static_cast<std::uint16_t>(low | (high << 8)));
     }
-    record(META_ESCAPE, params);
+    record(Function::Escape, params);
 }
 
 std::vector<std::uint8_t> MetafileBuilder::finish() const {
@@ -336,7 +311,7 @@ std::vector<std::uint8_t> MetafileBuilder::finish() const {
 
     for (const std::uint16_t w : records_) put16(out, w);
     put32(out, kEofWords);
-    put16(out, META_EOF);
+    put16(out, static_cast<std::uint16_t>(Function::Eof));
     return out;
 }
 

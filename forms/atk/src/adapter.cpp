@@ -63,6 +63,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     }
 
     void notify(const a11y::Notification& notification) override;
+    void announce();
     bool key(const KeyEvent& event) override;
     void pump();
 
@@ -77,6 +78,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;
+    bool announce_pending_ = false;
     bool pumping_ = false;
 };
 
@@ -101,7 +103,7 @@ AtkRole atk_role(a11y::Role role) {
         case a11y::Role::Image:
             return ATK_ROLE_IMAGE;
         case a11y::Role::Graphic:
-            return ATK_ROLE_ANIMATION;  // the moving ball; ATK has no plain "graphic"
+            return ATK_ROLE_ANIMATION;  // ATK has no plain graphic: the nearest for a drawn shape
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -415,40 +417,61 @@ gunichar text_get_character_at_offset(AtkText* t, gint offset) {
     return g_utf8_get_char_validated(text.c_str() + a11y::byte_offset(text, offset), -1);
 }
 
-// The stretch of text around an offset: its character, word or line.
+a11y::Boundary boundary_of(AtkTextBoundary boundary) {
+    switch (boundary) {
+        case ATK_TEXT_BOUNDARY_CHAR:
+            return a11y::Boundary::Char;
+        case ATK_TEXT_BOUNDARY_WORD_START:
+            return a11y::Boundary::WordStart;
+        case ATK_TEXT_BOUNDARY_WORD_END:
+            return a11y::Boundary::WordEnd;
+        case ATK_TEXT_BOUNDARY_SENTENCE_START:
+            return a11y::Boundary::SentenceStart;
+        case ATK_TEXT_BOUNDARY_SENTENCE_END:
+            return a11y::Boundary::SentenceEnd;
+        case ATK_TEXT_BOUNDARY_LINE_START:
+            return a11y::Boundary::LineStart;
+        case ATK_TEXT_BOUNDARY_LINE_END:
+            return a11y::Boundary::LineEnd;
+    }
+    return a11y::Boundary::Char;
+}
+
+gchar* span_out(const a11y::TextSpan& span, gint* start_offset, gint* end_offset) {
+    if (start_offset) *start_offset = span.start;
+    if (end_offset) *end_offset = span.end;
+    return g_strdup(span.text.c_str());
+}
+
+template <a11y::Side Side>
+gchar* text_get_text_around(AtkText* t, gint offset, AtkTextBoundary boundary, gint* start_offset,
+                            gint* end_offset) {
+    return span_out(adapter->tree().text_around(control_of(t), offset, boundary_of(boundary), Side),
+                    start_offset, end_offset);
+}
+
 gchar* text_get_string_at_offset(AtkText* t, gint offset, AtkTextGranularity granularity,
                                  gint* start_offset, gint* end_offset) {
-    const std::string text = text_of(t);
-    const int count = a11y::character_count(text);
-    offset = std::clamp(offset, 0, count);
-    std::vector<gunichar> chars;
-    for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
-        chars.push_back(g_utf8_get_char(p));
-    }
-    int start = offset, end = offset;
+    a11y::Granularity g = a11y::Granularity::Char;
     switch (granularity) {
         case ATK_TEXT_GRANULARITY_CHAR:
-            end = std::min(offset + 1, count);
+            g = a11y::Granularity::Char;
             break;
-        case ATK_TEXT_GRANULARITY_WORD: {
-            const auto word = [&](int i) {
-                return g_unichar_isalnum(chars[static_cast<std::size_t>(i)]);
-            };
-            while (start > 0 && word(start - 1)) --start;
-            while (end < count && word(end)) ++end;
-            while (end < count && !word(end)) ++end;  // with the space after it
+        case ATK_TEXT_GRANULARITY_WORD:
+            g = a11y::Granularity::Word;
             break;
-        }
-        default: {  // lines, sentences and paragraphs: the text's lines
-            while (start > 0 && chars[static_cast<std::size_t>(start - 1)] != '\n') --start;
-            while (end < count && chars[static_cast<std::size_t>(end)] != '\n') ++end;
-            if (end < count) ++end;
+        case ATK_TEXT_GRANULARITY_SENTENCE:
+            g = a11y::Granularity::Sentence;
             break;
-        }
+        case ATK_TEXT_GRANULARITY_LINE:
+            g = a11y::Granularity::Line;
+            break;
+        case ATK_TEXT_GRANULARITY_PARAGRAPH:
+            g = a11y::Granularity::Paragraph;
+            break;
     }
-    if (start_offset) *start_offset = start;
-    if (end_offset) *end_offset = end;
-    return substring(text, start, end);
+    return span_out(adapter->tree().text_of_granularity(control_of(t), offset, g), start_offset,
+                    end_offset);
 }
 
 gint text_get_n_selections(AtkText* t) {
@@ -468,20 +491,120 @@ gchar* text_get_selection(AtkText* t, gint index, gint* start, gint* end) {
     return substring(text_of(t), c.selection_start, c.selection_end);
 }
 
-// One run of attributes over the whole text: screen readers read lines only once they have one.
+AtkAttributeSet* add_attribute(AtkAttributeSet* set, AtkTextAttribute which,
+                               const std::string& value) {
+    auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    attribute->name = g_strdup(atk_text_attribute_get_name(which));
+    attribute->value = g_strdup(value.c_str());
+    return g_slist_prepend(set, attribute);
+}
+
+// ATK's colours are "red,green,blue" in sixteen bits each.
+std::string atk_colour(unsigned bgr) {
+    const auto wide = [](unsigned byte) { return std::to_string((byte & 0xFF) * 257); };
+    return wide(bgr) + "," + wide(bgr >> 8) + "," + wide(bgr >> 16);
+}
+
+AtkAttributeSet* text_get_default_attributes(AtkText* t) {
+    const a11y::TextAttributes a = adapter->tree().text_attributes(control_of(t));
+    AtkAttributeSet* set = nullptr;
+    char points[32];
+    g_ascii_formatd(points, sizeof points, "%g", a.points);
+    set = add_attribute(set, ATK_TEXT_ATTR_FAMILY_NAME, a.family);
+    set = add_attribute(set, ATK_TEXT_ATTR_SIZE, points);
+    set = add_attribute(set, ATK_TEXT_ATTR_WEIGHT, std::to_string(a.weight));
+    set = add_attribute(set, ATK_TEXT_ATTR_STYLE, a.italic ? "italic" : "normal");
+    set = add_attribute(set, ATK_TEXT_ATTR_UNDERLINE, a.underline ? "single" : "none");
+    set = add_attribute(set, ATK_TEXT_ATTR_STRIKETHROUGH, a.strikethrough ? "true" : "false");
+    set = add_attribute(set, ATK_TEXT_ATTR_FG_COLOR, atk_colour(a.foreground));
+    set = add_attribute(set, ATK_TEXT_ATTR_BG_COLOR, atk_colour(a.background));
+    return set;
+}
+
+// One run over the whole text, in the box's font: screen readers read lines only once they
+// have a run.
 AtkAttributeSet* text_get_run_attributes(AtkText* t, gint, gint* start, gint* end) {
     if (start) *start = 0;
     if (end) *end = a11y::character_count(text_of(t));
-    return nullptr;
+    return text_get_default_attributes(t);
 }
 
-AtkAttributeSet* text_get_default_attributes(AtkText*) { return nullptr; }
+// From window pixels to what the caller asked for.
+void place(AtkText* t, a11y::Bounds& b, AtkCoordType coords) {
+    if (coords == ATK_XY_SCREEN) {
+        int ox = 0, oy = 0;
+        adapter->host().window_origin(ox, oy);
+        b.x += ox;
+        b.y += oy;
+    } else if (coords == ATK_XY_PARENT) {
+        if (Control* parent = adapter->tree().parent(control_of(t))) {
+            const a11y::Bounds p = adapter->tree().bounds(*parent);
+            b.x -= p.x;
+            b.y -= p.y;
+        }
+    }
+}
 
-void text_get_character_extents(AtkText* t, gint, gint* x, gint* y, gint* w, gint* h,
+void text_get_character_extents(AtkText* t, gint offset, gint* x, gint* y, gint* w, gint* h,
                                 AtkCoordType coords) {
-    node_get_extents(ATK_COMPONENT(t), x, y, nullptr, nullptr, coords);
-    if (w) *w = 0;
-    if (h) *h = 0;
+    a11y::Bounds b =
+        adapter->tree().character_bounds(control_of(t), offset).value_or(a11y::Bounds{});
+    if (b.width > 0) place(t, b, coords);
+    if (x) *x = b.width > 0 ? b.x : -1;
+    if (y) *y = b.width > 0 ? b.y : -1;
+    if (w) *w = b.width;
+    if (h) *h = b.height;
+}
+
+void text_get_range_extents(AtkText* t, gint start, gint end, AtkCoordType coords,
+                            AtkTextRectangle* rect) {
+    if (rect == nullptr) return;
+    const auto found = adapter->tree().range_bounds(control_of(t), start, end);
+    a11y::Bounds b = found.value_or(a11y::Bounds{-1, -1, 0, 0});
+    if (found) place(t, b, coords);
+    *rect = {b.x, b.y, b.width, b.height};
+}
+
+gint text_get_offset_at_point(AtkText* t, gint x, gint y, AtkCoordType coords) {
+    a11y::Bounds origin{0, 0, 0, 0};
+    place(t, origin, coords);
+    return adapter->tree().offset_at_point(control_of(t), x - origin.x, y - origin.y).value_or(-1);
+}
+
+// Moving the caret or the selection is the user's; it is made on the event loop.
+gboolean caret_later(AtkText* t, a11y::Caret caret) {
+    Control* control = &control_of(t);
+    const int count = a11y::character_count(text_of(t));
+    const auto inside = [count](int at) { return at >= 0 && at <= count; };
+    if (!inside(caret.offset) || !inside(caret.selection_start) || !inside(caret.selection_end)) {
+        return FALSE;
+    }
+    adapter->later([control, caret] { adapter->host().set_caret(*control, caret); });
+    return TRUE;
+}
+
+gboolean text_set_caret_offset(AtkText* t, gint offset) {
+    return caret_later(t, {offset, offset, offset});
+}
+
+gboolean text_set_selection(AtkText* t, gint index, gint start, gint end) {
+    if (index != 0) return FALSE;
+    const int count = a11y::character_count(text_of(t));
+    if (end < 0) end = count;
+    if (start > end) std::swap(start, end);
+    return caret_later(t, {end, start, end});
+}
+
+gboolean text_add_selection(AtkText* t, gint start, gint end) {
+    // One selection at most, as in the box itself.
+    if (text_get_n_selections(t) != 0) return FALSE;
+    return text_set_selection(t, 0, start, end);
+}
+
+gboolean text_remove_selection(AtkText* t, gint index) {
+    if (index != 0 || text_get_n_selections(t) == 0) return FALSE;
+    const int offset = adapter->tree().caret(control_of(t)).offset;
+    return caret_later(t, {offset, offset, offset});
 }
 
 void text_init(gpointer g_iface, gpointer) {
@@ -491,6 +614,15 @@ void text_init(gpointer g_iface, gpointer) {
     iface->get_caret_offset = text_get_caret_offset;
     iface->get_character_at_offset = text_get_character_at_offset;
     iface->get_string_at_offset = text_get_string_at_offset;
+    iface->get_text_at_offset = text_get_text_around<a11y::Side::At>;
+    iface->get_text_before_offset = text_get_text_around<a11y::Side::Before>;
+    iface->get_text_after_offset = text_get_text_around<a11y::Side::After>;
+    iface->get_range_extents = text_get_range_extents;
+    iface->set_caret_offset = text_set_caret_offset;
+    iface->set_selection = text_set_selection;
+    iface->add_selection = text_add_selection;
+    iface->remove_selection = text_remove_selection;
+    iface->get_offset_at_point = text_get_offset_at_point;
     iface->get_n_selections = text_get_n_selections;
     iface->get_selection = text_get_selection;
     iface->get_run_attributes = text_get_run_attributes;
@@ -537,7 +669,7 @@ void editable_init(gpointer g_iface, gpointer) {
     iface->delete_text = editable_delete_text;
 }
 
-// AtkImage: the toy pictures.
+// AtkImage: pictures.
 
 void image_get_position(AtkImage* image, gint* x, gint* y, AtkCoordType coords) {
     node_get_extents(ATK_COMPONENT(image), x, y, nullptr, nullptr, coords);
@@ -569,13 +701,15 @@ GType subtype(const char* name,
     return type;
 }
 
-GType type_for(a11y::Role role) {
+GType type_for(a11y::Role role, bool has_text) {
     static const GType action = subtype("FormsActionNode", {{ATK_TYPE_ACTION, action_init}});
     static const GType value = subtype("FormsValueNode", {{ATK_TYPE_VALUE, value_init}});
     static const GType text = subtype(
         "FormsTextNode", {{ATK_TYPE_TEXT, text_init}, {ATK_TYPE_EDITABLE_TEXT, editable_init}});
     static const GType image = subtype("FormsImageNode", {{ATK_TYPE_IMAGE, image_init}});
     static const GType window = subtype("FormsWindowNode", {{ATK_TYPE_WINDOW, window_init}});
+    static const GType shown_text = subtype("FormsShownTextNode", {{ATK_TYPE_TEXT, text_init}});
+    if (has_text && role != a11y::Role::Text) return shown_text;
     switch (role) {
         case a11y::Role::PushButton:
         case a11y::Role::CheckBox:
@@ -677,6 +811,9 @@ guint util_add_global_event_listener(GSignalEmissionHook listener, const gchar* 
         }
     }
     g_strfreev(parts);
+    // A listener's events are now sent: the window can say itself (once its listeners are all
+    // added, after this call).
+    if (id != 0 && adapter != nullptr) adapter->later([] { adapter->announce(); });
     return id;
 }
 
@@ -720,7 +857,8 @@ void install_util() {
 
 AtkObject* AtkAdapter::build(Control& control, AtkObject* parent) {
     const a11y::Role role = tree().role(control);
-    auto* node = static_cast<Node*>(g_object_new(type_for(role), nullptr));
+    auto* node =
+        static_cast<Node*>(g_object_new(type_for(role, tree().text(control).has_value()), nullptr));
     node->control = &control;
     AtkObject* object = ATK_OBJECT(node);
     atk_object_initialize(object, nullptr);
@@ -745,12 +883,9 @@ bool AtkAdapter::start(std::string& error) {
         return false;
     }
     tree().add_listener(*this);
-    if (Control* focused = tree().focused()) {
-        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
-    }
-    if (tree().states(tree().window().root()).has(a11y::State::Active)) {
-        g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
-    }
+    // The bridge sends only what a listener wants, and learns that from the registry after it
+    // starts; the first announcement waits until it listens (util_add_global_event_listener).
+    announce_pending_ = true;
     pump();
     return true;
 }
@@ -763,9 +898,12 @@ AtkAdapter::~AtkAdapter() {
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {
+    using W = a11y::Notification::What;
+    if (n.what == W::ChildAdded && object_of(n.control) == nullptr) {
+        if (AtkObject* parent = object_of(tree().parent(*n.control))) build(*n.control, parent);
+    }
     AtkObject* object = object_of(n.control);
     if (object == nullptr) return;
-    using W = a11y::Notification::What;
     switch (n.what) {
         case W::StateChanged:
             atk_object_notify_state_change(object, atk_state(n.state), n.on);
@@ -806,6 +944,17 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             break;
         case W::FocusGained:
             atk_focus_tracker_notify(object);
+            break;
+        case W::ChildAdded:
+        case W::ChildRemoved:
+            if (AtkObject* parent = object_of(tree().parent(*n.control))) {
+                g_signal_emit_by_name(
+                    parent,
+                    n.what == W::ChildAdded ? "children-changed::add" : "children-changed::remove",
+                    n.offset, object);
+            }
+            break;
+        case W::Alert:
             break;
     }
     // The bridge has queued what it sends; the main context flushes it.
@@ -864,6 +1013,20 @@ void AtkAdapter::pump() {
     }
     pumping_ = false;
     watch_sources(fds, timeout);
+}
+
+// Published while the window is at the front: the window first, then its focus, as when it
+// comes to the front later.
+void AtkAdapter::announce() {
+    if (!announce_pending_) return;
+    announce_pending_ = false;
+    if (!tree().states(tree().window().root()).has(a11y::State::Active)) return;
+    g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
+    if (Control* focused = tree().focused()) {
+        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
+        atk_focus_tracker_notify(object_of(focused));
+    }
+    schedule_pump();
 }
 
 void AtkAdapter::watch_sources(const std::vector<GPollFD>& fds, int timeout) {

@@ -34,6 +34,13 @@ Runtime::~Runtime() = default;
 
 Window* Runtime::startup_window() const { return startup_window_; }
 
+const FormClass* Runtime::form_class(std::string_view form_name) const {
+    for (const FormClass& form : description_.forms) {
+        if (form.name == form_name) return &form;
+    }
+    return nullptr;
+}
+
 std::span<const std::uint8_t> Runtime::picture(std::string_view asset) const {
     for (const auto& file : description_.pictures) {
         if (file.name == asset) return file.bytes;
@@ -189,12 +196,19 @@ Form& Runtime::create_instance(BoundForm& form) {
     if (!instance) {
         throw RuntimeError(ErrorCode::ObjectCreation, "Cannot create the form " + name);
     }
+    building_ = true;
     std::unique_ptr<Window> window = create_window(form);
     window->attach(*instance);
     instance->window_ = window.get();
     form.default_instance = instance.get();
     if (phase_ == Phase::NotStarted) phase_ = Phase::Created;
     backend_.window_created(*window);
+    building_ = false;
+    for (const auto& control : window->controls()) {
+        if (running_timers_.contains(control.get())) {
+            backend_.start_timer(*control, std::get<Long>(control->value(Prop::Interval)));
+        }
+    }
     windows_.push_back(std::move(window));
     instances_.push_back(std::move(instance));
     return *form.default_instance;
@@ -272,6 +286,9 @@ void Runtime::finish(int status, std::optional<Report> report) {
     phase_ = Phase::Ended;
     exit_status_ = status;
     report_ = report;
+    // The timers stop with the program, before a report that the user may take a while to read.
+    for (Control* timer : running_timers_) backend_.stop_timer(*timer);
+    running_timers_.clear();
     if (report) {
         std::fprintf(stderr, "%s: %s\n", report->title.c_str(), report->message.c_str());
         backend_.report(*report);
@@ -358,7 +375,7 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     const Value previous = control.value(prop);
     control.store(prop, std::move(value));
     if (trace_) emit({TraceEntry::What::Write, control.name(), prop, control.value(prop)});
-    changed(control, prop);
+    after_change(control, prop);
     // Some writes raise an event before they return: selecting an option button raises its Click.
     if (const auto event = kind.raised_by_write(control, prop, previous)) {
         raise(control, *event, true);
@@ -367,15 +384,27 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     return {};
 }
 
-void Runtime::changed(Control& control, Prop prop) {
+void Runtime::after_change(Control& control, Prop prop) {
     kind_of(control).changed(*this, control, prop);
     backend_.property_changed(control, prop);
 }
 
-void Runtime::change(Control& control, Prop prop, Value value) {
+void Runtime::set_unchecked(Control& control, Prop prop, Value value) {
     control.store(prop, std::move(value));
-    changed(control, prop);
+    after_change(control, prop);
 }
+
+void Runtime::start_timer(Control& timer, Long interval) {
+    if (phase_ == Phase::Ended) return;
+    running_timers_.insert(&timer);
+    if (!building_) backend_.start_timer(timer, interval);
+}
+
+void Runtime::stop_timer(Control& timer) {
+    if (running_timers_.erase(&timer) > 0 && !building_) backend_.stop_timer(timer);
+}
+
+bool Runtime::timer_running(const Control& timer) const { return running_timers_.contains(&timer); }
 
 void Runtime::beep() {
     if (trace_) emit({TraceEntry::What::Beep, {}, {}, {}});

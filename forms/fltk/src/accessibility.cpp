@@ -4,10 +4,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,25 @@ void run_deferred(void* data) {
     deferred->deliver(deferred->action);
 }
 
+// The byte offset of a character offset (FLTK's skip_displayed_characters stops at a newline).
+int byte_at(const Fl_Text_Buffer& buffer, int characters) {
+    int at = 0;
+    for (int n = 0; n < characters && at < buffer.length(); ++n) at = buffer.next_char(at);
+    return at;
+}
+
+// What screen readers say for a key: the character it types, or else its keysym's name
+// ("Tab", "Return", "BackSpace", "KP_Enter", "space"), as GTK programs report them.
+std::string key_text(XKeyEvent& x, unsigned keysym) {
+    char typed[16] = {};
+    KeySym ignored = 0;
+    const int length = XLookupString(&x, typed, sizeof typed - 1, &ignored, nullptr);
+    const auto first = static_cast<unsigned char>(typed[0]);
+    if (length > 0 && first > 0x20 && first != 0x7F) return std::string(typed, length);
+    const char* name = XKeysymToString(keysym);
+    return name != nullptr ? name : "";
+}
+
 void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))(); }
 
 }  // namespace
@@ -73,6 +95,7 @@ Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Cont
 Accessibility::~Accessibility() {
     adapter_.reset();
     tree_.reset();
+    layouts_.clear();
     if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
     Fl::remove_timeout(give_up, this);
     for (const auto& [fd, slot] : watched_) Fl::remove_fd(fd);
@@ -146,11 +169,18 @@ void Accessibility::publish(const std::string& bus) {
     auto start = reinterpret_cast<atk::StartFunction>(::dlsym(module, atk::start_symbol));
     if (start == nullptr) return say("the adapter " + path + " has no entry point");
     tree_ = accessible::make_tree(form_.control().window());
+    for (const auto& control : form_.control().window().controls()) {
+        auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(*control));
+        if (editor == nullptr) continue;
+        layouts_.push_back(std::make_unique<EditorLayout>(*editor));
+        tree_->set_text_layout(*control, layouts_.back().get());
+    }
     after_event();
     std::string error;
     atk::Adapter* adapter = start(*this, error);
     if (adapter == nullptr) {
         tree_.reset();
+        layouts_.clear();
         return say(error);
     }
     // The module stays open for the rest of the run: ATK's types live in it.
@@ -185,14 +215,29 @@ bool Accessibility::key(int event) {
         return false;
     }
     XKeyEvent x = fl_xevent->xkey;
+    // FLTK may hand the same X event on more than once (an input method, a shortcut retried):
+    // the screen reader hears it once and the first answer stands.
+    if (x.serial == last_key_.serial && x.type == last_key_.type &&
+        x.keycode == last_key_.keycode && x.time == last_key_.time) {
+        return last_key_.taken;
+    }
     atk::KeyEvent key;
     key.press = event == FL_KEYBOARD;
     key.keysym = static_cast<unsigned>(XLookupKeysym(&x, (x.state & ShiftMask) ? 1 : 0));
     key.modifiers = x.state;
     key.keycode = x.keycode;
     key.time = static_cast<unsigned>(x.time);
-    if (key.press && Fl::event_length() > 0) key.text.assign(Fl::event_text(), Fl::event_length());
-    return adapter_->key(key);
+    key.text = key_text(x, key.keysym);
+    bool taken = adapter_->key(key);
+    // A release goes the way its press went, so that no one sees half a key.
+    if (key.press) {
+        pressed_taken_[x.keycode] = taken;
+    } else if (const auto press = pressed_taken_.find(x.keycode); press != pressed_taken_.end()) {
+        taken = press->second;
+        pressed_taken_.erase(press);
+    }
+    last_key_ = {x.serial, x.type, x.keycode, x.time, taken};
+    return taken;
 }
 
 std::string Accessibility::toolkit_name() { return "FLTK"; }
@@ -218,6 +263,60 @@ bool Accessibility::grab_focus(Control& control) {
     deliver_([&control] { control.window().runtime().user_focus(control); });
     after_event();
     return true;
+}
+
+bool Accessibility::set_caret(Control& control, accessible::Caret caret) {
+    auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(control));
+    if (editor == nullptr || editor->buffer() == nullptr) return false;
+    Fl_Text_Buffer& buffer = *editor->buffer();
+    const auto bytes = [&buffer](int characters) { return byte_at(buffer, characters); };
+    if (caret.selection_start != caret.selection_end) {
+        buffer.select(bytes(caret.selection_start), bytes(caret.selection_end));
+    } else {
+        buffer.unselect();
+    }
+    editor->insert_position(bytes(caret.offset));
+    editor->show_insert_position();
+    after_event();
+    return true;
+}
+
+// FLTK counts bytes, the tree characters; the display's lines are its wrapped lines.
+std::vector<int> Accessibility::EditorLayout::line_starts() const {
+    auto& editor = static_cast<Fl_Text_Editor&>(editor_);
+    std::vector<int> starts;
+    Fl_Text_Buffer* buffer = editor.buffer();
+    if (buffer == nullptr) return starts;
+    const int length = buffer->length();
+    for (int at = 0; at <= length;) {
+        starts.push_back(buffer->count_displayed_characters(0, at));
+        const int next = editor.skip_lines(at, 1, true);
+        if (next <= at) break;
+        at = next;
+        if (at == length && buffer->char_at(length - 1) != '\n') break;
+    }
+    return starts;
+}
+
+std::optional<accessible::TextLayout::Box> Accessibility::EditorLayout::character(
+    int offset) const {
+    auto& editor = static_cast<Fl_Text_Editor&>(editor_);
+    Fl_Text_Buffer* buffer = editor.buffer();
+    if (buffer == nullptr) return std::nullopt;
+    const int at = byte_at(*buffer, offset);
+    int x = 0, y = 0;
+    if (editor.position_to_xy(at, &x, &y) == 0) return std::nullopt;
+    fl_font(editor.textfont(), editor.textsize());
+    int width = 0;
+    if (at < buffer->length()) {
+        const unsigned c = buffer->char_at(at);
+        if (c != '\n') {
+            const char* text = buffer->address(at);
+            width = static_cast<int>(fl_width(text, fl_utf8len1(*text)));
+        }
+    }
+    // The window's children are placed in the window's own pixels.
+    return Box{x, y, std::max(width, 1), fl_height()};
 }
 
 void Accessibility::defer(std::function<void()> action) {

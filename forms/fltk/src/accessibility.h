@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/a11ybus/probe.h"
 #include "forms/accessible.h"
@@ -44,11 +46,23 @@ class Accessibility final : public atk::Host {
     std::string toolkit_version() override;
     void window_origin(int& x, int& y) override;
     bool grab_focus(Control& control) override;
+    bool set_caret(Control& text_box, accessible::Caret caret) override;
     void defer(std::function<void()> action) override;
     void watch(int fd, int events, std::function<void()> ready) override;
     void wake_after(double seconds, std::function<void()> wake) override;
 
   private:
+    // Where a text box's editor draws its characters.
+    class EditorLayout final : public accessible::TextLayout {
+      public:
+        explicit EditorLayout(Fl_Widget& editor) : editor_(editor) {}
+        std::vector<int> line_starts() const override;
+        std::optional<Box> character(int offset) const override;
+
+      private:
+        Fl_Widget& editor_;
+    };
+
     bool window_active() const;
     void follow_probe();
     void probe_done();
@@ -65,9 +79,18 @@ class Accessibility final : public atk::Host {
     std::unique_ptr<a11ybus::Probe> probe_;
     int probe_fd_ = -1;
     std::unique_ptr<accessible::Tree> tree_;
+    std::vector<std::unique_ptr<EditorLayout>> layouts_;
     std::unique_ptr<atk::Adapter> adapter_;
     std::map<int, std::unique_ptr<std::function<void()>>> watched_;
     std::function<void()> wake_;
+    struct LastKey {
+        unsigned long serial = 0;
+        int type = 0;
+        unsigned keycode = 0;
+        unsigned long time = 0;
+        bool taken = false;
+    } last_key_;
+    std::map<unsigned, bool> pressed_taken_;  // keycode -> its press was taken
 };
 
 }  // namespace forms::fltk

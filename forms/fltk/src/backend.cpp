@@ -6,13 +6,18 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +62,52 @@ int report_x_error(Display* display, XErrorEvent* error) {
     std::exit(1);
 }
 
+constexpr double kDefaultDisplayTimeout = 10;  // seconds
+
+// How long the X server may take to answer the connection: SAMPLE_DISPLAY_TIMEOUT, in seconds.
+double display_timeout() {
+    const char* text = std::getenv("SAMPLE_DISPLAY_TIMEOUT");
+    if (text == nullptr || *text == '\0') return kDefaultDisplayTimeout;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
+        throw std::runtime_error(std::string("SAMPLE_DISPLAY_TIMEOUT must be a number of seconds "
+                                             "above 0 and at most 86400, not '") +
+                                 text + "'");
+    }
+    return seconds;
+}
+
+// XOpenDisplay waits without end for a server that accepts the connection and never answers
+// (a stopped one), so it runs on a thread of its own while this one waits at most `seconds`.
+// Given up, the thread is left blocked: the program ends at once.
+Display* open_display(const std::string& name, double seconds) {
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        Display* display = nullptr;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, name] {
+        Display* display = XOpenDisplay(name.c_str());
+        const std::lock_guard lock(attempt->mutex);
+        attempt->display = display;
+        attempt->done = true;
+        attempt->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [&] { return attempt->done; })) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", seconds);
+        throw std::runtime_error("cannot open display " + name +
+                                 ": the server did not answer within " + limit + " s");
+    }
+    if (attempt->display == nullptr) throw std::runtime_error("cannot open display " + name);
+    return attempt->display;
+}
+
 }  // namespace
 
 struct FltkBackend::Impl {
@@ -89,7 +140,6 @@ struct FltkBackend::Impl {
         Impl* impl = nullptr;
         Control* timer = nullptr;
         double seconds = 0;
-        bool scheduled = false;
     };
 
     // User actions and ticks reach the runtime only while the program runs; an exception that
@@ -218,19 +268,18 @@ struct FltkBackend::Impl {
         return handled;
     }
 
-    void schedule(Control& timer) {
+    void start_timer(Control& timer, long interval) {
         auto& slot = timers[&timer];
         if (!slot) slot = std::make_unique<TimerSlot>(TimerSlot{this, &timer});
-        const bool enabled = timer.has(Prop::Enabled) && timer.boolean(Prop::Enabled);
-        const double interval = timer.has(Prop::Interval) ? number(timer, Prop::Interval) : 0;
-        const bool wanted = enabled && interval > 0 && !input_closed;
-        const double seconds = interval / 1000.0;
-        // Enabling a running timer again keeps its rhythm; a new interval starts it afresh.
-        if (wanted && slot->scheduled && slot->seconds == seconds) return;
         Fl::remove_timeout(tick, slot.get());
-        slot->scheduled = wanted;
-        slot->seconds = seconds;
-        if (wanted) Fl::add_timeout(seconds, tick, slot.get());
+        if (input_closed) return;
+        slot->seconds = static_cast<double>(interval) / 1000.0;
+        Fl::add_timeout(slot->seconds, tick, slot.get());
+    }
+
+    void stop_timer(const Control& timer) {
+        const auto found = timers.find(&timer);
+        if (found != timers.end()) Fl::remove_timeout(tick, found->second.get());
     }
 
     static void tick(void* data) {
@@ -241,10 +290,7 @@ struct FltkBackend::Impl {
     }
 
     void stop_timers() {
-        for (auto& [timer, slot] : timers) {
-            Fl::remove_timeout(tick, slot.get());
-            slot->scheduled = false;
-        }
+        for (auto& [timer, slot] : timers) Fl::remove_timeout(tick, slot.get());
     }
 
     static inline Impl* instance = nullptr;
@@ -275,8 +321,8 @@ FltkBackend::FltkBackend(std::string window_class) {
     if (name == nullptr || *name == '\0') {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) throw std::runtime_error(std::string("cannot open display ") + name);
+    Display* display = open_display(name, display_timeout());
+    draw_text_for_visual(display);
     program_name() = window_class;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);
@@ -302,11 +348,7 @@ void FltkBackend::window_created(Window& window) {
     std::vector<View*> built;
     for (const auto& control : window.controls()) {
         if (control.get() == &window.root()) continue;
-        if (control->kind() == Kind::Timer) {
-            impl_->timers[control.get()] =
-                std::make_unique<Impl::TimerSlot>(Impl::TimerSlot{impl_.get(), control.get()});
-            continue;
-        }
+        if (control->kind() == Kind::Timer) continue;  // only a clock: start_timer()
         View* view = make_view(*control, impl_->context);
         if (view == nullptr) continue;
         View* container =
@@ -319,7 +361,6 @@ void FltkBackend::window_created(Window& window) {
     form->update_all();
     for (View* view : built) view->update_all();
     impl_->forms.push_back(std::move(form));
-    for (auto& [timer, slot] : impl_->timers) impl_->schedule(*slot->timer);
 }
 
 void FltkBackend::show(Window& window) {
@@ -374,7 +415,11 @@ void FltkBackend::property_changed(Control& control, Prop prop) {
     if (View* view = impl_->view_of(control)) view->update(prop);
 }
 
-void FltkBackend::timer_changed(Control& timer) { impl_->schedule(timer); }
+void FltkBackend::start_timer(Control& timer, long interval) {
+    impl_->start_timer(timer, interval);
+}
+
+void FltkBackend::stop_timer(Control& timer) { impl_->stop_timer(timer); }
 
 void FltkBackend::beep() { fl_beep(FL_BEEP_DEFAULT); }
 

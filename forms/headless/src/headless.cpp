@@ -12,14 +12,12 @@ int Backend::changes(const Control& control) const {
     return found == changes_.end() ? 0 : found->second;
 }
 
-void Backend::timer_changed(Control& timer) {
-    const Long interval = std::get<Long>(timer.value(Prop::Interval));
-    if (!ended_ && timer.boolean(Prop::Enabled) && interval > 0) {
-        due_[&timer] = now_ + interval;
-    } else {
-        due_.erase(&timer);
-    }
+void Backend::start_timer(Control& timer, long interval) {
+    if (interval <= 0) throw std::invalid_argument("a timer's interval must be positive");
+    due_[&timer] = {now_ + interval, interval};
 }
+
+void Backend::stop_timer(Control& timer) { due_.erase(&timer); }
 
 void Backend::end(int status) {
     ended_ = true;
@@ -30,14 +28,14 @@ void Backend::end(int status) {
 void Backend::advance(Runtime& runtime, long long milliseconds) {
     const long long until = now_ + milliseconds;
     while (!due_.empty()) {
-        const auto next =
-            std::min_element(due_.begin(), due_.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (next->second > until) break;
+        const auto next = std::min_element(
+            due_.begin(), due_.end(),
+            [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        if (next->second.due > until) break;
         Control& timer = *next->first;
-        now_ = next->second;
+        now_ = next->second.due;
         // The next tick is counted from when this one fell due, so ticks never drift.
-        next->second += std::get<Long>(timer.value(Prop::Interval));
+        next->second.due += next->second.interval;
         runtime.timer_tick(timer);
     }
     now_ = until;

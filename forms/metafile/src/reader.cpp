@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
+#include "dib.h"
 #include "forms/metafile/metafile.h"
 
 namespace forms::metafile {
@@ -192,6 +195,139 @@ LogFont font(Reader& in) {
     return f;
 }
 
+// A region object: a header, its bounds, then scans of spans. Every count is checked against
+// the bytes left before anything is allocated.
+CreateRegion region(Reader& in) {
+    in.u16("region chain");
+    in.u16("region type");
+    in.u32("region object count");
+    in.u16("region size");
+    const std::size_t scans = in.u16("region scan count");
+    in.u16("region largest scan");
+    CreateRegion r;
+    r.bounds.left = in.i16("region bounds");
+    r.bounds.top = in.i16("region bounds");
+    r.bounds.right = in.i16("region bounds");
+    r.bounds.bottom = in.i16("region bounds");
+    // The smallest scan is four words: count, top, bottom, count again.
+    if (scans > in.remaining() / 8) {
+        throw Error(in.pos(), in.piece() + ": scan count " + std::to_string(scans) +
+                                  " does not fit in the " + std::to_string(in.remaining()) +
+                                  " bytes left");
+    }
+    for (std::size_t i = 0; i < scans; ++i) {
+        const std::size_t at = in.pos();
+        const std::size_t count = in.u16("scan coordinate count");
+        const std::int16_t top = in.i16("scan top");
+        const std::int16_t bottom = in.i16("scan bottom");
+        if (count % 2 != 0 || count * 2 + 2 > in.remaining()) {
+            throw Error(at, in.piece() + ": scan of " + std::to_string(count) +
+                                " coordinates is odd or does not fit in the record");
+        }
+        for (std::size_t k = 0; k < count / 2; ++k) {
+            const std::int16_t left = in.i16("scan line");
+            const std::int16_t right = in.i16("scan line");
+            r.rects.push_back(Rect{left, top, right, bottom});
+        }
+        if (in.u16("scan coordinate count") != count) {
+            throw Error(in.pos() - 2, in.piece() + ": the scan's two coordinate counts differ");
+        }
+    }
+    return r;
+}
+
+// A string of `count` bytes, padded to a whole number of words in the file.
+std::vector<std::uint8_t> string_bytes(Reader& in, std::size_t count, const char* field) {
+    if (count > in.remaining()) {
+        throw Error(in.pos(), in.piece() + ": " + field + " of " + std::to_string(count) +
+                                  " bytes is longer than the " + std::to_string(in.remaining()) +
+                                  " bytes left");
+    }
+    const auto bytes = in.take(count, field);
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+    if (count % 2 != 0 && in.remaining() > 0) in.u8("string padding");
+    return out;
+}
+
+ExtTextOut ext_text_out(Reader& in) {
+    ExtTextOut r;
+    r.origin = reversed_point(in, "text position");
+    const std::size_t count = in.u16("string length");
+    r.options = in.u16("text options");
+    if ((r.options & (kTextOpaque | kTextClipped)) != 0) {
+        Rect box;
+        box.left = in.i16("text rectangle");
+        box.top = in.i16("text rectangle");
+        box.right = in.i16("text rectangle");
+        box.bottom = in.i16("text rectangle");
+        r.rect = box;
+    }
+    r.bytes = string_bytes(in, count, "string");
+    // The advances are optional: writers leave them out when the face's own are meant.
+    if (count > 0 && in.remaining() >= 2 * count) {
+        r.advances.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) r.advances.push_back(in.i16("advance"));
+    }
+    return r;
+}
+
+Size reversed_size(Reader& in, const char* field) {
+    Size s;
+    s.height = in.i16(field);
+    s.width = in.i16(field);
+    return s;
+}
+
+// The bitmap records. A record with no room beyond its fixed fields (the high byte of its
+// function gives their number of words) carries no bitmap, and then has a reserved word.
+BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words) {
+    BitmapRecord r;
+    const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
+    const bool has_bitmap = size_words != fixed_words + 3;
+    switch (function) {
+        case Function::StretchDib: {
+            r.raster_op = in.u32("raster operation");
+            const std::uint16_t usage = in.u16("colour usage");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+        case Function::DibStretchBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        case Function::DibBitBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "size");
+            r.source_size = r.dest_size;
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        default: {  // SetDibToDev: the bitmap's scans at one pixel a unit, always SRCCOPY
+            const std::uint16_t usage = in.u16("colour usage");
+            in.u16("scan count");
+            in.u16("first scan");
+            r.source = reversed_point(in, "source position");
+            r.source_size = reversed_size(in, "size");
+            r.dest_size = r.source_size;
+            r.dest = reversed_point(in, "destination position");
+            r.raster_op = 0x00CC0020;
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+    }
+}
+
 RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
     switch (function) {
         case Function::Polygon:
@@ -288,6 +424,20 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             record.x_num = in.i16("scale");
             return record;
         }
+        case Function::ScaleViewportExt: {
+            ScaleViewportExt record;
+            record.y_denom = in.i16("scale");
+            record.y_num = in.i16("scale");
+            record.x_denom = in.i16("scale");
+            record.x_num = in.i16("scale");
+            return record;
+        }
+        case Function::OffsetViewportOrg: {
+            OffsetViewportOrg record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
         case Function::SetPolyFillMode:
             return SetPolyFillMode{in.u16("fill mode")};
         case Function::SetBkMode:
@@ -315,6 +465,54 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             record.data.reserve(count);
             for (std::size_t i = 0; i < count; ++i) record.data.push_back(in.u8("escape data"));
             return record;
+        }
+        case Function::IntersectClipRect:
+            return IntersectClipRect{reversed_rect(in)};
+        case Function::ExcludeClipRect:
+            return ExcludeClipRect{reversed_rect(in)};
+        case Function::OffsetClipRgn: {
+            OffsetClipRgn record;
+            record.dy = in.i16("offset");
+            record.dx = in.i16("offset");
+            return record;
+        }
+        case Function::SelectClipRegion:
+            return SelectClipRegion{in.u16("region index")};
+        case Function::CreateRegion:
+            return region(in);
+        case Function::TextOut: {
+            TextOut record;
+            const std::size_t count = in.u16("string length");
+            record.bytes = string_bytes(in, count, "string");
+            record.origin = reversed_point(in, "text position");
+            return record;
+        }
+        case Function::ExtTextOut:
+            return ext_text_out(in);
+        case Function::SetTextAlign:
+            return SetTextAlign{in.u16("text alignment")};
+        case Function::SetTextCharExtra:
+            return SetTextCharExtra{in.i16("character spacing")};
+        case Function::SetTextJustification: {
+            SetTextJustification record;
+            record.break_count = in.u16("break count");
+            record.break_extra = in.i16("break extra");
+            return record;
+        }
+        case Function::StretchDib:
+        case Function::DibStretchBlt:
+        case Function::DibBitBlt:
+        case Function::SetDibToDev:
+            return bitmap_record(function, in, size_words);
+        case Function::DibCreatePatternBrush: {
+            const std::uint16_t style = in.u16("brush style");
+            const std::uint16_t usage = in.u16("colour usage");
+            if (style != static_cast<std::uint16_t>(BrushStyle::DibPattern) &&
+                style != static_cast<std::uint16_t>(BrushStyle::DibPatternPt)) {
+                // An old device-dependent bitmap: kept as an object the player cannot draw.
+                return UnknownRecord{size_words};
+            }
+            return CreatePatternBrush{read_dib(in, usage)};
         }
         case Function::MoveTo:
             return MoveTo{reversed_point(in, "point")};
@@ -417,7 +615,8 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Rectangle>(body) || std::holds_alternative<RoundRect>(body) ||
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
-           std::holds_alternative<SetPixel>(body);
+           std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
+           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body);
 }
 
 }  // namespace
@@ -535,6 +734,98 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     }
 }
 
+namespace {
+
+// The logical box of what the records draw, ignoring any change of window between them.
+class DrawnBox {
+  public:
+    void add(Point p) {
+        x0_ = std::min<std::int32_t>(x0_, p.x);
+        y0_ = std::min<std::int32_t>(y0_, p.y);
+        x1_ = std::max<std::int32_t>(x1_, p.x);
+        y1_ = std::max<std::int32_t>(y1_, p.y);
+        empty_ = false;
+    }
+    void add(const Rect& r) {
+        add(Point{r.left, r.top});
+        add(Point{r.right, r.bottom});
+    }
+    void add(const std::vector<Point>& points) {
+        for (const Point p : points) add(p);
+    }
+
+    void add(const Record& record, Point& position) {
+        std::visit(
+            [&](const auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline>) {
+                    add(body.points);
+                } else if constexpr (std::is_same_v<T, PolyPolygon>) {
+                    for (const auto& polygon : body.polygons) add(polygon);
+                } else if constexpr (std::is_same_v<T, Ellipse> || std::is_same_v<T, Rectangle> ||
+                                     std::is_same_v<T, RoundRect> || std::is_same_v<T, Arc> ||
+                                     std::is_same_v<T, Pie> || std::is_same_v<T, Chord>) {
+                    add(body.box);
+                } else if constexpr (std::is_same_v<T, BitmapRecord>) {
+                    add(body.dest);
+                    const auto far = [](int v) {
+                        return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+                    };
+                    add(Point{far(body.dest.x + body.dest_size.width),
+                              far(body.dest.y + body.dest_size.height)});
+                } else if constexpr (std::is_same_v<T, MoveTo>) {
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, LineTo>) {
+                    add(position);
+                    add(body.point);
+                    position = body.point;
+                } else if constexpr (std::is_same_v<T, SetPixel> || std::is_same_v<T, TextOut> ||
+                                     std::is_same_v<T, ExtTextOut>) {
+                    // A text's extent needs its font: its reference point stands for it.
+                    if constexpr (std::is_same_v<T, SetPixel>) {
+                        add(body.point);
+                    } else {
+                        add(body.origin);
+                    }
+                }
+            },
+            record.body);
+    }
+
+    std::optional<Window> window(bool y_up) const {
+        if (empty_ || x1_ == x0_ || y1_ == y0_) return std::nullopt;
+        if (y_up) return Window{x0_, y1_, x1_ - x0_, y0_ - y1_};
+        return Window{x0_, y0_, x1_ - x0_, y1_ - y0_};
+    }
+
+  private:
+    bool empty_ = true;
+    std::int32_t x0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t y0_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t x1_ = std::numeric_limits<std::int32_t>::min();
+    std::int32_t y1_ = std::numeric_limits<std::int32_t>::min();
+};
+
+bool metric(std::uint16_t mode) {
+    return mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
+           mode <= static_cast<std::uint16_t>(MapMode::Twips);
+}
+
+// The mapping mode in force at the first drawing record.
+std::uint16_t first_map_mode(const Metafile& picture) {
+    std::uint16_t mode = static_cast<std::uint16_t>(MapMode::Text);
+    for (const auto& record : picture.records) {
+        if (const auto* m = std::get_if<SetMapMode>(&record.body)) {
+            mode = m->mode;
+        } else if (is_drawing(record.body)) {
+            break;
+        }
+    }
+    return mode;
+}
+
+}  // namespace
+
 std::optional<Window> picture_window(const Metafile& picture) {
     std::optional<Window> window;
     std::optional<Point> origin;
@@ -557,7 +848,29 @@ std::optional<Window> picture_window(const Metafile& picture) {
         window->x = origin->x;
         window->y = origin->y;
     }
+    if (!window) {
+        // A file that never says its window is framed by what it draws, as peers show it.
+        DrawnBox box;
+        Point position;
+        for (const auto& record : picture.records) box.add(record, position);
+        window = box.window(metric(first_map_mode(picture)));
+    }
     return window;
+}
+
+double units_per_inch(const Metafile& picture) {
+    switch (static_cast<MapMode>(first_map_mode(picture))) {
+        case MapMode::LoMetric:
+            return 254;
+        case MapMode::HiMetric:
+            return 2540;
+        case MapMode::LoEnglish:
+            return 100;
+        case MapMode::HiEnglish:
+            return 1000;
+        default:
+            return 1440;
+    }
 }
 
 std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
@@ -569,8 +882,9 @@ std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
         width = std::abs(static_cast<double>(b.right) - b.left) * scale;
         height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
     } else if (const auto window = picture_window(picture)) {
-        width = std::abs(static_cast<double>(window->width));
-        height = std::abs(static_cast<double>(window->height));
+        const double scale = dpi / units_per_inch(picture);
+        width = std::abs(static_cast<double>(window->width)) * scale;
+        height = std::abs(static_cast<double>(window->height)) * scale;
     }
     const double rounded_width = std::round(width);
     const double rounded_height = std::round(height);

@@ -25,16 +25,58 @@ var formsPage = (() => {
     try { action(pointer); } finally { _free(pointer); }
   }
 
-  // Canvases have as many pixels as the screen shows; a zoom changes that, so they are drawn
-  // again at the new ratio.
-  // A zoom resizes the page's viewport, and a move to another screen changes the ratio's media
-  // query; either way the ratio is compared with the one the canvases were drawn at.
-  let ratio = window.devicePixelRatio || 1;
+  // A window wider than the page is scaled down to fit it (a phone), never cut off or scrolled
+  // sideways. Canvases have as many pixels as the screen shows of them: the device's ratio times
+  // that scale. A zoom resizes the page's viewport, and a move to another screen changes the
+  // ratio's media query; either way the scale is compared with the one the canvases were drawn at.
+  let fit = 1;
+  let ratio = (window.devicePixelRatio || 1) * fit;
+  function fitWindows() {
+    for (const v of views) {
+      if (!v || v.kind !== 'Form' || !v.natural) continue;
+      const room = (host || document.body).clientWidth;
+      fit = room > 0 ? Math.min(1, room / v.natural) : 1;
+      v.element.style.zoom = fit === 1 ? '' : String(fit);
+    }
+  }
   function ratioMayHaveChanged() {
-    const now = window.devicePixelRatio || 1;
-    if (now === ratio) return;
-    ratio = now;
-    deliver(() => _forms_redraw());
+    fitWindows();
+    const now = (window.devicePixelRatio || 1) * fit;
+    if (now !== ratio) {
+      ratio = now;
+      deliver(() => _forms_redraw());
+    }
+    for (const v of views) if (v && v.drawn) snap(v);
+  }
+  // A canvas whose corner falls between two device pixels is resampled, blurred, however whole
+  // its size: it is moved by the fraction, less than a device pixel, to the nearest one. Where
+  // it falls is read once a frame, before the frame is drawn, for all the canvases that moved:
+  // a read at each move would lay the page out again at each.
+  const unsnapped = new Set();
+  let snapping = 0;
+  function snap(v) {
+    unsnapped.add(v);
+    if (!snapping) snapping = requestAnimationFrame(snapAll);
+  }
+  function snapAll() {
+    snapping = 0;
+    const device = window.devicePixelRatio || 1;
+    const off = (at) => (Math.round(at * device) - at * device) / device / fit;
+    const moves = [];
+    for (const v of unsnapped) {
+      const c = v.element;
+      if (c.hidden || !c.isConnected) continue;
+      const box = c.getBoundingClientRect();
+      const nudge = v.nudge || [0, 0];
+      const next = [nudge[0] + off(box.left), nudge[1] + off(box.top)];
+      if (Math.abs(next[0] - nudge[0]) < 1e-4 && Math.abs(next[1] - nudge[1]) < 1e-4) continue;
+      moves.push({v, nudge: next.map((n) => n - Math.round(n * ratio) / ratio)});
+    }
+    unsnapped.clear();
+    for (const move of moves) {
+      move.v.nudge = move.nudge;
+      move.v.element.style.translate = `${px(move.nudge[0])} ${px(move.nudge[1])}`;
+    }
   }
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
@@ -61,10 +103,18 @@ var formsPage = (() => {
     view.caption = element('span', 'forms-caption', title);
     const close = element('button', 'forms-close', title);
     close.type = 'button';
-    close.tabIndex = -1;
     close.title = 'Close';
     close.setAttribute('aria-label', 'Close');
     close.addEventListener('click', () => deliver(() => _forms_close(id)));
+    // The close box is the window's one stop outside the runtime's Tab order: Shift+Tab from the
+    // page reaches it, Enter or Space presses it, and Tab goes on into the window.
+    close.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab' || event.shiftKey || event.altKey || event.ctrlKey || event.metaKey) return;
+      event.preventDefault();
+      event.stopPropagation();
+      deliver(() => _forms_refocus(id));
+    });
+    view.close = close;
     view.client = element('div', 'forms-client', win);
     view.element = win;
     view.inner = view.client;
@@ -73,11 +123,17 @@ var formsPage = (() => {
     // buttons, Enter and Space on buttons, the scroll bar's keys); what it answers, the browser
     // does not also do. A text box keeps the keys it edits with.
     win.addEventListener('keydown', (event) => {
+      if (event.target === close) return;
       const key = keyOf(event);
       if (key < 0) return;
       let answered = 0;
       deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
       if (answered) event.preventDefault();
+    });
+    // A press on what takes no focus (the surface, a frame, a label) leaves the focus where it
+    // is, as on the desktop, instead of sending it to the page.
+    win.addEventListener('mousedown', (event) => {
+      if (!event.target.closest('input, button, textarea, label, [tabindex]')) event.preventDefault();
     });
     // A control the user focused (a click, say) is the runtime's focused control too.
     win.addEventListener('focusin', (event) => {
@@ -89,6 +145,7 @@ var formsPage = (() => {
 
   // Tab from outside the window (after a click on the page around it) brings the focus back to
   // the control that had it.
+  // Shift+Tab from there reaches its close box.
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
     if (document.activeElement && document.activeElement.closest('.forms-window')) return;
@@ -96,7 +153,7 @@ var formsPage = (() => {
                                       v.element.isConnected);
     if (id < 0 || !input) return;
     event.preventDefault();
-    _forms_refocus(id);
+    if (event.shiftKey) views[id].close.focus({focusVisible: true}); else _forms_refocus(id);
   });
 
   // The runtime's keys, in the order of its Key (kind.h); -1 for any other.
@@ -120,7 +177,7 @@ var formsPage = (() => {
     const box = element('input', '', label);
     box.type = type;
     box.tabIndex = -1;
-    if (group !== undefined) box.name = 'forms-group-' + group;
+    box.name = group !== undefined && group >= 0 ? 'forms-group-' + group : view.name;
     view.caption = element('span', '', label);
     view.element = label;
     view.focus = box;
@@ -145,6 +202,7 @@ var formsPage = (() => {
   function makeTextBox(id, view) {
     const area = element('textarea', 'forms-text');
     area.tabIndex = -1;
+    area.name = view.name;
     area.spellcheck = false;
     view.element = area;
     view.focus = area;
@@ -160,9 +218,7 @@ var formsPage = (() => {
   }
 
   function makeCanvas(view, className) {
-    const canvas = element('canvas', className);
-    canvas.setAttribute('aria-hidden', 'true');
-    view.element = canvas;
+    view.element = element('canvas', className);
   }
 
   // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
@@ -187,7 +243,7 @@ var formsPage = (() => {
     const hold = (event, step, wanted) => {
       event.preventDefault();
       bar.focus();
-      event.currentTarget.setPointerCapture(event.pointerId);
+      bar.setPointerCapture(event.pointerId);
       const again = (delay) => {
         if (wanted && !wanted()) return stopRepeat();
         step();
@@ -195,56 +251,75 @@ var formsPage = (() => {
       };
       again(400);
     };
-    const arrow = (button, action) => {
-      button.addEventListener('pointerdown', (event) => hold(event, () => scroll(action)));
-      button.addEventListener('pointerup', stopRepeat);
-      button.addEventListener('pointercancel', stopRepeat);
+    // One hit test for the whole bar, by where the pointer is: the thumb first, so that at 0 and
+    // at 100 a touch on it (whose area overlaps the arrow beside it) takes the thumb.
+    const inside = (part, x, slack) => {
+      const box = part.getBoundingClientRect();
+      return x >= box.left - slack && x < box.right + slack;
     };
-    arrow(left, actions.lineLeft);
-    arrow(right, actions.lineRight);
-    track.addEventListener('pointerdown', (event) => {
-      if (event.target === thumb) return;
-      const x = event.clientX;
-      const side = () => {
-        const box = thumb.getBoundingClientRect();
-        return x < box.left ? actions.pageLeft : x >= box.right ? actions.pageRight : -1;
-      };
-      const first = side();
-      hold(event, () => scroll(first), () => side() === first);
-    });
-    track.addEventListener('pointerup', stopRepeat);
-    track.addEventListener('pointercancel', stopRepeat);
-
     let grab = null;  // where in the thumb the pointer took it
-    thumb.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      event.stopPropagation();
-      bar.focus();
-      thumb.setPointerCapture(event.pointerId);
-      grab = event.clientX - thumb.getBoundingClientRect().left;
+    bar.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      const x = event.clientX;
+      const slack = event.pointerType === 'touch' ? Math.min(8, (event.width || 0) / 2) : 0;
+      if (inside(thumb, x, slack)) {
+        event.preventDefault();
+        bar.focus();
+        bar.setPointerCapture(event.pointerId);
+        grab = Math.max(0, Math.min(thumb.getBoundingClientRect().width,
+                                    x - thumb.getBoundingClientRect().left));
+      } else if (inside(left, x, 0)) {
+        hold(event, () => scroll(actions.lineLeft));
+      } else if (inside(right, x, 0)) {
+        hold(event, () => scroll(actions.lineRight));
+      } else {
+        const side = () => {
+          const box = thumb.getBoundingClientRect();
+          return x < box.left ? actions.pageLeft : x >= box.right ? actions.pageRight : -1;
+        };
+        const first = side();
+        if (first >= 0) hold(event, () => scroll(first), () => side() === first);
+      }
     });
-    thumb.addEventListener('pointermove', (event) => {
+    bar.addEventListener('pointermove', (event) => {
       if (grab === null) return;
       const box = track.getBoundingClientRect();
-      const travel = box.width - thumb.offsetWidth;
+      const travel = box.width - thumb.getBoundingClientRect().width;
       const fraction = travel > 0 ? (event.clientX - grab - box.left) / travel : 0;
       const clamped = Math.min(1, Math.max(0, fraction));
       const value = Math.round(view.min + clamped * (view.max - view.min));
       deliver(() => _forms_drag(id, value));
     });
     const release = () => {
+      stopRepeat();
       if (grab === null) return;
       grab = null;
       deliver(() => _forms_release(id));
     };
-    thumb.addEventListener('pointerup', release);
-    thumb.addEventListener('pointercancel', release);
+    bar.addEventListener('pointerup', release);
+    bar.addEventListener('pointercancel', release);
 
-    // The wheel's notches, as the runtime counts them: positive down (or right).
+    // The wheel's notches, as the runtime counts them: positive down (or right). A touchpad
+    // sends many small pixel deltas; they add up to notches (100 pixels, or 3 lines, each), and
+    // what is left over waits for the next event in the same direction. A page of the wheel is
+    // a page of the bar.
+    let pending = 0;
     bar.addEventListener('wheel', (event) => {
       event.preventDefault();
       const delta = event.deltaY || event.deltaX;
-      const notches = Math.sign(delta) * Math.max(1, Math.round(Math.abs(delta) / 100));
+      if (!delta) return;
+      if (event.deltaMode === 2) {
+        pending = 0;
+        const pages = Math.max(1, Math.round(Math.abs(delta)));
+        for (let i = 0; i < pages; ++i) scroll(delta < 0 ? actions.pageLeft : actions.pageRight);
+        return;
+      }
+      const perNotch = event.deltaMode === 1 ? 3 : 100;
+      if (Math.sign(pending) !== Math.sign(delta)) pending = 0;
+      pending += delta / perNotch;
+      const notches = Math.trunc(pending + Math.sign(pending) * 1e-9);
+      if (notches === 0) return;
+      pending -= notches;
       deliver(() => _forms_wheel(id, notches));
     }, {passive: false});
   }
@@ -278,7 +353,82 @@ var formsPage = (() => {
     views[id] = view;
     view.element.dataset.control = id;
     view.element.dataset.name = name;
+    // Form fields carry the control's name, so that the browser (autofill, its issues panel)
+    // can tell them apart.
+    if (view.focus && view.focus.matches('input, textarea')) view.focus.id = name;
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
+  }
+
+  // --- What screen readers are told: the runtime's accessible tree ------------------------
+
+  // Its roles, in the order of accessible_role.h, as the page's elements take them: the
+  // browser's own element where it has the role already (null), else an ARIA role.
+  const roles = ['Frame', 'Panel', 'PushButton', 'CheckBox', 'RadioButton', 'ScrollBar', 'Label',
+                 'Text', 'Image', 'Graphic'];
+  const ariaRoles = {Panel: 'group', Image: 'img', Graphic: 'img'};
+  const relationKinds = ['MemberOf', 'LabelFor', 'LabelledBy', 'ControllerFor', 'ControlledBy'];
+  const stateBits = {enabled: 1, focusable: 2, focused: 4, checked: 16, showing: 64, visible: 128};
+  const elementId = (v) => {
+    if (!v.element.id) v.element.id = 'forms-' + v.name;
+    return v.element.id;
+  };
+  // The element a reader is told about: the input of a choice, a frame's fieldset, else the
+  // control's own.
+  const spoken = (v) => v.kind === 'OptionButton' || v.kind === 'CheckBox' ? v.focus
+                        : v.kind === 'Frame' ? v.inner : v.element;
+
+  function accessible(id, role, name, states) {
+    const v = view(id);
+    if (!v) return;
+    const kind = roles[role];
+    v.accessible = {role: kind, name, states, relations: []};
+    const e = spoken(v);
+    const aria = ariaRoles[kind];
+    if (aria && kind !== 'Panel') e.setAttribute('role', aria);
+    if (kind === 'Panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
+    if (name) e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
+    for (const attribute of ['aria-labelledby', 'aria-controls']) e.removeAttribute(attribute);
+  }
+
+  function relation(id, kind, target) {
+    const v = view(id), t = view(target);
+    if (!v || !t || !v.accessible) return;
+    v.accessible.relations.push({kind: relationKinds[kind], target: t.name});
+    // A name of its own says it all; links go where a reader follows them.
+    const e = spoken(v);
+    if (relationKinds[kind] === 'LabelledBy' && !v.caption && t.caption) {
+      if (!t.caption.id) t.caption.id = 'forms-' + t.name + '-caption';
+      const list = (e.getAttribute('aria-labelledby') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-labelledby', [...list, t.caption.id].join(' '));
+    }
+    if (relationKinds[kind] === 'ControllerFor') {
+      const list = (e.getAttribute('aria-controls') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-controls', [...list, elementId(t)].join(' '));
+    }
+  }
+
+  // The page's order is the order a reader meets the controls in; each keeps its place on the
+  // screen, which is set apart from the order.
+  function readingOrder(container, child) {
+    const c = view(container), v = view(child);
+    if (c && v && c.inner) c.inner.appendChild(v.element);
+  }
+
+  // What the page was told, for tests.
+  function told() {
+    return views.filter((v) => v && v.accessible).map((v) => ({
+      name: v.name, kind: v.kind, role: v.accessible.role, label: v.accessible.name,
+      checked: (v.accessible.states & stateBits.checked) !== 0,
+      enabled: (v.accessible.states & stateBits.enabled) !== 0,
+      focusable: (v.accessible.states & stateBits.focusable) !== 0,
+      showing: (v.accessible.states & stateBits.showing) !== 0,
+      relations: v.accessible.relations,
+    }));
+  }
+
+  // What the page shows while the module loads goes once the window (or a report) shows.
+  function removePlaceholders() {
+    for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
   }
 
   // The view of a control that shows on the page (not a timer's).
@@ -288,6 +438,10 @@ var formsPage = (() => {
     // Where the windows go (the page's own element), before the program starts.
     setHost(element) { host = element; },
     create,
+    accessible,
+    relation,
+    readingOrder,
+    told,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -299,9 +453,20 @@ var formsPage = (() => {
         target.style.left = px(x);
         target.style.top = px(y);
       }
-      target.style.width = px(w);
-      target.style.height = px(h);
+      // A canvas drawn at this size keeps the size its pixels gave it (canvas() below).
+      if (v.drawn !== w + 'x' + h) {
+        target.style.width = px(w);
+        target.style.height = px(h);
+      }
       if (v.kind === 'HScrollBar') placeThumb(v);
+      // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
+      if (v.drawn && !Number.isInteger(ratio)) snap(v);
+      if (v.kind === 'Form') {
+        // Its border's two pixels besides; the canvases, drawn after it, take the new scale.
+        v.natural = w + 2;
+        fitWindows();
+        ratio = (window.devicePixelRatio || 1) * fit;
+      }
     },
     caption(id, text) {
       const v = view(id);
@@ -329,7 +494,9 @@ var formsPage = (() => {
     },
     visible(id, shown) {
       const v = view(id);
-      if (v && v.kind !== 'Form') v.element.hidden = !shown;
+      if (!v || v.kind === 'Form') return;
+      v.element.hidden = !shown;
+      if (shown && v.drawn) snap(v);
     },
     enabled(id, on) {
       const v = view(id);
@@ -372,13 +539,18 @@ var formsPage = (() => {
       if (v) v.element.classList.toggle('forms-sunken', border);
     },
     // The canvas of a shape or an image at w x h CSS pixels; its context draws in CSS pixels.
+    // Its pixels are whole device pixels, and its box is as many of them: at a ratio of 1.5 a
+    // 33 pixel ball is 50 device pixels on a box of 33.33, not 50 resampled into 49.5.
     canvas(id, w, h) {
       const v = view(id);
       if (!v) return null;
-      const ratio = window.devicePixelRatio || 1;
       const c = v.element;
       c.width = Math.max(1, Math.round(w * ratio));
       c.height = Math.max(1, Math.round(h * ratio));
+      c.style.width = px(c.width / ratio);
+      c.style.height = px(c.height / ratio);
+      v.drawn = w + 'x' + h;
+      snap(v);
       const context = c.getContext('2d');
       context.setTransform(ratio, 0, 0, ratio, 0, 0);
       context.clearRect(0, 0, w, h);
@@ -388,6 +560,8 @@ var formsPage = (() => {
       const v = view(id);
       if (!v) return;
       v.element.hidden = false;
+      removePlaceholders();
+      for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
       // The second frame's callback runs once the first frame with the window has been painted.
       requestAnimationFrame(() => requestAnimationFrame(() => { timing.painted = performance.now(); }));
@@ -396,9 +570,9 @@ var formsPage = (() => {
       const v = view(id);
       if (v && v.focus) v.focus.focus({focusVisible: true});
     },
+    // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {
       const running = timers.get(id);
-      if (running && running.interval === interval && interval > 0) return;  // keeps its rhythm
       if (running) clearTimeout(running.handle);
       timers.delete(id);
       if (!(interval > 0) || !input) return;
@@ -436,6 +610,7 @@ var formsPage = (() => {
       tone.stop(start + 0.12);
     },
     report(title, message) {
+      removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
       element('h2', '', dialog).textContent = title;
@@ -497,29 +672,27 @@ var formsCanvas = (() => {
   const caps = ['butt', 'square', 'round'];
   const joins = ['miter', 'bevel', 'round'];
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
-  const tiles = new Map();  // hatch and colour -> its tile
+  const tiles = new Map();  // hatch tile and colour -> its canvas
 
-  // The hatches' 8 x 8 tiles: lines on the last row or column, or on the diagonals.
-  const onTile = [
-    (x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y, (x, y) => x + y === 7,
-    (x, y) => x === 7 || y === 7, (x, y) => x === y || x + y === 7,
-  ];
-  function hatchPattern(hatch, rgb) {
-    const key = hatch + ':' + rgb;
+  // The 8 x 8 tile comes from the C++ side as two words of four rows, one byte a row, bit x of
+  // a row set where the hatch's ink is.
+  function hatchPattern(tile, rgb) {
+    const key = tile[0] + ':' + tile[1] + ':' + rgb;
     if (!tiles.has(key)) {
-      const tile = document.createElement('canvas');
-      tile.width = tile.height = 8;
-      const t = tile.getContext('2d');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 8;
+      const t = canvas.getContext('2d');
       const pixels = t.createImageData(8, 8);
       for (let y = 0; y < 8; ++y) {
+        const row = (tile[y >> 2] >>> (8 * (y & 3))) & 255;
         for (let x = 0; x < 8; ++x) {
-          if (!onTile[hatch](x, y)) continue;
+          if (!((row >> x) & 1)) continue;
           const at = (y * 8 + x) * 4;
           pixels.data.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], at);
         }
       }
       t.putImageData(pixels, 0, 0);
-      tiles.set(key, tile);
+      tiles.set(key, canvas);
     }
     return context.createPattern(tiles.get(key), 'repeat');
   }
@@ -555,15 +728,15 @@ var formsCanvas = (() => {
         }
       }
     },
-    fill(rule, rgb, blend, hatch, background, backgroundBlend) {
+    fill(rule, rgb, blend, tile, background, backgroundBlend) {
       context.save();
-      if (hatch >= 0) {
+      if (tile) {
         if (background >= 0) {
           context.globalCompositeOperation = blends[backgroundBlend];
           context.fillStyle = css(background);
           context.fill(rules[rule]);
         }
-        context.fillStyle = hatchPattern(hatch, rgb);
+        context.fillStyle = hatchPattern(tile, rgb);
       } else {
         context.fillStyle = css(rgb);
       }
@@ -593,5 +766,63 @@ var formsCanvas = (() => {
     clip(rule) { context.clip(rules[rule]); },
     save() { context.save(); },
     restore() { context.restore(); },
+    // A bitmap of 0xAARRGGBB words onto the rectangle; negative sides mirror.
+    image(words, width, height, x, y, w, h, blend) {
+      const tile = document.createElement('canvas');
+      tile.width = width;
+      tile.height = height;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(width, height);
+      for (let i = 0; i < width * height; ++i) {
+        const p = words[i];
+        pixels.data.set([(p >>> 16) & 255, (p >>> 8) & 255, p & 255, p >>> 24], i * 4);
+      }
+      t.putImageData(pixels, 0, 0);
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.translate(x, y);
+      context.scale(w / width, h / height);
+      context.drawImage(tile, 0, 0);
+      context.restore();
+    },
+    // Text: the family quoted, with sans-serif behind it for a browser that lacks it.
+    setFont(family, size, weight, italic) {
+      context.font = (italic ? 'italic ' : '') + weight + ' ' + size + 'px ' +
+          JSON.stringify(family) + ', sans-serif';
+    },
+    measure(text, family, size, weight, italic, stretch) {
+      context.save();
+      this.setFont(family, size, weight, italic);
+      const m = context.measureText(text);
+      context.restore();
+      const known = (v, otherwise) => (typeof v === 'number' ? v : otherwise);
+      return [m.width * stretch, known(m.fontBoundingBoxAscent, size * 0.9),
+              known(m.fontBoundingBoxDescent, size * 0.2)];
+    },
+    text(text, x, y, angle, family, size, weight, italic, underline, strike, stretch, rgb,
+         advances) {
+      context.save();
+      context.translate(x, y);
+      context.rotate(-angle);
+      context.scale(stretch, 1);
+      this.setFont(family, size, weight, italic);
+      context.fillStyle = context.strokeStyle = css(rgb);
+      context.textBaseline = 'alphabetic';
+      let end = 0;
+      if (advances.length === 0) {
+        context.fillText(text, 0, 0);
+        end = context.measureText(text).width;
+      } else {
+        const chars = Array.from(text);  // code points, as the advances count them
+        for (let i = 0; i < chars.length; ++i) {
+          context.fillText(chars[i], end, 0);
+          end += i < advances.length ? advances[i] / stretch : context.measureText(chars[i]).width;
+        }
+      }
+      const thickness = Math.max(1, size / 14);
+      if (underline) context.fillRect(0, size * 0.1, end, thickness);
+      if (strike) context.fillRect(0, -size * 0.27 - thickness / 2, end, thickness);
+      context.restore();
+    },
   };
 })();

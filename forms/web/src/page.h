@@ -23,7 +23,7 @@ void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);
 void show(int id);
 void focus(int id);
-void timer(int id, long interval);  // 0 stops it
+void timer(int id, long interval);  // counts afresh from now; 0 stops it
 void beep();
 void report(const std::string& title, const std::string& message);
 void end(bool closed);

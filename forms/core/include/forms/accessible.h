@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "forms/accessible_role.h"
+#include "forms/accessible_text.h"
 #include "forms/control.h"
 
 namespace forms::accessible {
-
-enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
-
-struct Relation {
-    RelationKind kind{};
-    std::vector<Control*> targets;
-};
-
-struct Range {
-    double value = 0, minimum = 0, maximum = 0, step = 0;
-};
 
 // In pixels, from the top-left corner of the window's client area.
 struct Bounds {
@@ -51,6 +41,9 @@ struct Notification {
         BoundsChanged,
         FocusLost,
         FocusGained,
+        ChildAdded,    // the control's node came into the tree; offset: its index in its parent's
+        ChildRemoved,  // it left the tree; offset: where it was
+        Alert,         // text: what the window says at once (a run-time error's report)
     };
     What what{};
     Control* control = nullptr;
@@ -86,15 +79,31 @@ class Tree {
     virtual std::vector<Relation> relations(const Control& control) const = 0;
     virtual Bounds bounds(const Control& control) const = 0;
     virtual std::optional<Range> range(const Control& control) const = 0;
-    // The text of a text box; nothing for other kinds.
+    // The text of a text box, or the caption a frame shows; nothing for other kinds.
     virtual std::optional<std::string> text(const Control& control) const = 0;
     virtual Caret caret(const Control& control) const = 0;
+    // Reading a text box (empty for other kinds). Offsets are characters.
+    virtual TextSpan text_around(const Control& text_box, int offset, Boundary boundary,
+                                 Side side) const = 0;
+    virtual TextSpan text_of_granularity(const Control& text_box, int offset,
+                                         Granularity granularity) const = 0;
+    // In window pixels; nothing where the character is not shown (or not a text box's).
+    virtual std::optional<Bounds> character_bounds(const Control& text_box, int offset) const = 0;
+    virtual std::optional<Bounds> range_bounds(const Control& text_box, int start,
+                                               int end) const = 0;
+    // The character drawn at a point of the window, or nothing.
+    virtual std::optional<int> offset_at_point(const Control& text_box, int x, int y) const = 0;
+    // The one font and colours of the whole text.
+    virtual TextAttributes text_attributes(const Control& text_box) const = 0;
     virtual std::vector<std::string> actions(const Control& control) const = 0;
     virtual Control* focused() const = 0;
 
     // From the backend: where a text box's caret is and whether the window has the keyboard,
     // which the runtime does not store.
     virtual void caret_moved(Control& text_box, Caret caret) = 0;
+    // Where the backend draws a text box's characters; nullptr: the tree's own estimate from
+    // the font's size. The layout must outlive the tree or be withdrawn first.
+    virtual void set_text_layout(const Control& text_box, const TextLayout* layout) = 0;
     virtual void window_activated(bool active) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the

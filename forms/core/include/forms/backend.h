@@ -23,8 +23,13 @@ class Backend {
     virtual void show(Window& window) = 0;
     // Program code changed a stored value; the backend updates what the user sees.
     virtual void property_changed(Control& control, Prop prop) = 0;
-    // A timer's Enabled or Interval changed: (re)schedule or stop its ticks.
-    virtual void timer_changed(Control& timer) = 0;
+    // The timer's ticks (Runtime::timer_tick) from now on every `interval` milliseconds (> 0),
+    // the first one interval from now; replaces any count it had. Each tick falls due one
+    // interval after the last one fell due, so the ticks do not drift. The runtime decides when
+    // (the Timer kind's rules); the backend only keeps the clock.
+    virtual void start_timer(Control& timer, long interval) = 0;
+    // No more ticks of the timer until it is started again; nothing when it is not running.
+    virtual void stop_timer(Control& timer) = 0;
     // The runtime moved the keyboard focus to a control.
     virtual void focus_changed(Control& /*control*/) {}
     virtual void beep() = 0;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/metafile/metafile.h"
+
 namespace wmfgen {
 
 // A misuse of the builder: a record the format cannot hold, or an object that does not exist.
@@ -35,56 +37,14 @@ struct Colour {
     std::uint8_t blue = 0;
 };
 
-// The enumerators carry the values the format stores.
-enum class PenStyle : std::uint16_t {
-    solid = 0,
-    dash = 1,
-    dot = 2,
-    dash_dot = 3,
-    dash_dot_dot = 4,
-    null = 5,
-    inside_frame = 6,
-};
-enum class BrushStyle : std::uint16_t { solid = 0, null = 1, hatched = 2 };
-enum class Hatch : std::uint16_t {
-    horizontal = 0,
-    vertical = 1,
-    fdiagonal = 2,
-    bdiagonal = 3,
-    cross = 4,
-    diagcross = 5,
-};
-enum class MapMode : std::uint16_t {
-    text = 1,
-    lometric = 2,
-    himetric = 3,
-    loenglish = 4,
-    hienglish = 5,
-    twips = 6,
-    isotropic = 7,
-    anisotropic = 8,
-};
-enum class BkMode : std::uint16_t { transparent = 1, opaque = 2 };
-enum class PolyFillMode : std::uint16_t { alternate = 1, winding = 2 };
-// Binary raster operations, R2_BLACK (1) to R2_WHITE (16); copypen is the default.
-enum class Rop2 : std::uint16_t {
-    black = 1,
-    notmergepen,
-    masknotpen,
-    notcopypen,
-    maskpennot,
-    not_dest,  // R2_NOT: inverts what is already there
-    xorpen,
-    notmaskpen,
-    maskpen,
-    notxorpen,
-    nop,
-    mergenotpen,
-    copypen,
-    mergepennot,
-    mergepen,
-    white,
-};
+// The format's own enumerations, with the values it stores.
+using forms::metafile::BkMode;
+using forms::metafile::BrushStyle;
+using forms::metafile::MapMode;
+using forms::metafile::PenStyle;
+using forms::metafile::PolyFillMode;
+using forms::metafile::Rop2;
+using Hatch = forms::metafile::HatchStyle;
 
 struct Font {
     std::string face;  // at most 31 characters, stored as 8-bit text
@@ -102,7 +62,7 @@ class MetafileBuilder {
 
     // Each creation takes the lowest free slot of the object table and returns it.
     std::uint16_t create_pen(PenStyle style, std::int16_t width, Colour colour);
-    std::uint16_t create_brush(BrushStyle style, Colour colour, Hatch hatch = Hatch::horizontal);
+    std::uint16_t create_brush(BrushStyle style, Colour colour, Hatch hatch = Hatch::Horizontal);
     std::uint16_t create_font(const Font& font);
     void select_object(std::uint16_t slot);
     void delete_object(std::uint16_t slot);  // frees the slot for the next creation
@@ -132,8 +92,8 @@ class MetafileBuilder {
     std::vector<std::uint8_t> finish() const;
 
   private:
-    void record(std::uint16_t function, std::span<const std::uint16_t> params);
-    void points_record(std::uint16_t function, std::span<const Point> points);
+    void record(forms::metafile::Function function, std::span<const std::uint16_t> params);
+    void points_record(forms::metafile::Function function, std::span<const Point> points);
     std::uint16_t take_slot();
     void require_object(std::uint16_t slot, std::string_view action) const;
 

@@ -27,6 +27,8 @@ class Host {
     virtual void window_origin(int& x, int& y) = 0;
     // Moves the keyboard focus to a control, as the user would; false when it cannot take it.
     virtual bool grab_focus(Control& control) = 0;
+    // Moves a text box's caret and selection (characters), as the user's keys would.
+    virtual bool set_caret(Control& text_box, accessible::Caret caret) = 0;
 
     // The event loop: run soon (never inside the caller), call back when a descriptor is
     // ready (events: FdEvents; 0 stops watching it), and call back once after a delay

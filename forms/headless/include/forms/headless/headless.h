@@ -18,7 +18,8 @@ class Backend final : public forms::Backend {
     void window_created(Window&) override {}
     void show(Window& window) override { shown_.push_back(&window); }
     void property_changed(Control& control, Prop prop) override;
-    void timer_changed(Control& timer) override;
+    void start_timer(Control& timer, long interval) override;
+    void stop_timer(Control& timer) override;
     void beep() override { ++beeps_; }
     void report(const Report& report) override { reports_.push_back(report); }
     int run_event_loop() override { return exit_status_; }
@@ -38,7 +39,11 @@ class Backend final : public forms::Backend {
   private:
     double twips_per_pixel_;
     long long now_ = 0;
-    std::map<Control*, long long> due_;  // the next tick of each running timer
+    struct Count {
+        long long due;  // the next tick
+        long interval;
+    };
+    std::map<Control*, Count, std::less<>> due_;  // each running timer
     std::vector<Window*> shown_;
     std::map<const Control*, int> changes_;
     std::vector<Report> reports_;

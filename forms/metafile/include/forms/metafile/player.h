@@ -1,18 +1,22 @@
 // Draws a decoded metafile through a painter, stretched onto a rectangle of the requested size.
 //
 // The picture's logical window (the window origin and extent current when each shape is
-// drawn; at the start the placeable bounding box, else one logical unit per pixel) is mapped
-// onto the rectangle, each axis on its own, whatever the mapping mode. The metric mapping
-// modes only turn the y axis upwards. Viewport records are kept in the drawing state but do
+// drawn; at the start the placeable bounding box, else `picture_window`) is mapped onto the
+// rectangle, each axis on its own, whatever the mapping mode; a negative extent mirrors. The metric
+// mapping modes only turn the y axis upwards. Viewport records are kept in the drawing state but do
 // not move the picture: the viewport is always the target rectangle.
 //
 // Pens: width 0 is one pixel; other widths are scaled by the mean of the two axis scales
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
 // centres so that they come out crisp. Shapes are filled with the brush, then outlined.
 //
-// The raster operations (drawing modes) are the painter's blends (`painter::ink_for` says how
-// near each comes); the four that invert the destination first draw as R2_COPYPEN and are
-// reported.
+// Text goes through the painter's text call: the font's face through the stand-in table
+// (forms/typeface), its bytes read in its character set (text.h), placed by the text alignment
+// and drawn in the text colour, over the background colour where the background is opaque.
+// Drawing modes do not apply to text.
+//
+// The drawing modes are the painter's blends (`ink_for` in ink.h says how near each comes);
+// the four that invert the destination first draw as R2_COPYPEN and are reported.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +46,8 @@ struct PlayResult {
 };
 
 struct PlayOptions {
+    // False: text records are skipped (and counted as skipped), as for a painter without text.
+    bool draw_text = true;
     // Drawing stops once the shapes drawn have covered this many times the target's area
     // (measured by their bounding boxes), so a hostile file cannot keep the renderer busy.
     double area_budget = 128.0;

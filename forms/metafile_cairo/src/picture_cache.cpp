@@ -1,5 +1,5 @@
 // Keeps the renderings of one picture by size.
-#include "forms/metafile/picture_cache.h"
+#include "forms/metafile_cairo/picture_cache.h"
 
 #include <utility>
 

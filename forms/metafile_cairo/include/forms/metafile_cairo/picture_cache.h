@@ -6,7 +6,7 @@
 #include <list>
 
 #include "forms/metafile/metafile.h"
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 namespace forms::metafile {
 

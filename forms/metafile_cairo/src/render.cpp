@@ -1,5 +1,5 @@
 // Playing metafiles onto Cairo: into a caller's context, or onto a new image surface.
-#include "forms/metafile/render.h"
+#include "forms/metafile_cairo/render.h"
 
 #include <stdexcept>
 #include <string>

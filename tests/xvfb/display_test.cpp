@@ -1,0 +1,40 @@
+// An X server that takes the connection and never answers it (a stopped one): the program gives
+// up at its deadline with a message that names the display, and ends with status 1.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "x_server.h"
+
+namespace {
+
+using namespace xvfb;
+
+TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
+    const struct Case {
+        const char* timeout;  // SAMPLE_DISPLAY_TIMEOUT
+        const char* said;     // in "within ... s"
+    } cases[] = {{"1", "1"}, {"0.5", "0.5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeout);
+        XServer server(false);
+        server.stop_answering();
+        const auto started = Clock::now();
+        Child app = Child::spawn(
+            {"env", std::string("SAMPLE_DISPLAY_TIMEOUT=") + c.timeout, SAMPLE_EXECUTABLE},
+            server.display_name(), Output::Capture);
+        // Generous: it bounds only a failing run, on a machine that may be loaded.
+        const auto status = app.wait(60000ms);
+        ASSERT_TRUE(status) << "the program still waits on the stopped server";
+        const double took = std::chrono::duration<double>(Clock::now() - started).count();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(app.stderr_text(), "Sample: cannot open display " + server.display_name() +
+                                         ": the server did not answer within " + c.said + " s\n");
+        // It waited for the server as long as it was told to before it gave up.
+        EXPECT_GE(took, std::stod(c.timeout));
+    }
+}
+
+}  // namespace
