@@ -492,7 +492,9 @@ def case_typing(build, definition, names, dpi):
         check("the clipboard set", put.stdout.strip(), "ok")
         bells = session.bell_count()
         session.xdotool("key", "ctrl+v")
-        wait_for("the 1 MiB paste's bell", lambda: session.bell_count() == bells + 1)
+        # Wine's edit control lays a megabyte out slowly before the runtime can refuse it.
+        wait_for("the 1 MiB paste's bell", lambda: session.bell_count() == bells + 1,
+                 deadline=4 * DEADLINE)
         check("the box after the refused paste", window.control("txtBox")["text"], "ok")
         check("the program", session.program.poll(), None)
 
