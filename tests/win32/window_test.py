@@ -525,7 +525,40 @@ def case_close(build, definition, names, dpi):
         check("no bell after the close", session.bell_count(), bells)
 
 
-CASES = {"layout": case_layout, "colours": case_colours, "ball": case_ball,
+def case_command_line(build, definition, names, dpi):
+    with Session(build) as session:
+        def run(*arguments, display=False):
+            return subprocess.run(["wine", os.path.join(build, "Sample.exe"), *arguments],
+                                  env=session.env(display=display), capture_output=True,
+                                  text=True, timeout=DEADLINE, check=False)
+        # Answered on the handles it was given, without a window.
+        version = run("--version")
+        check("--version status", version.returncode, 0)
+        check("--version", version.stdout.splitlines()[:1], ["Sample (Lumora Sample) 1.00"])
+        for asking in ("--help", "/?"):
+            help_run = run(asking)
+            check(f"{asking} status", help_run.returncode, 0)
+            check(f"{asking} first line", help_run.stdout.splitlines()[:1],
+                  ["Usage: Sample [OPTION]"])
+            check(f"{asking} names /?", "Sample /? shows this help too." in help_run.stdout, True)
+        for wrong, said in (("--bogus", "unrecognized option '--bogus'"),
+                            ("-x", "invalid option '-x'"), ("file.txt", "unexpected argument")):
+            refused = run(wrong)
+            check(f"{wrong} status", refused.returncode, 2)
+            check(f"{wrong} on stdout", refused.stdout, "")
+            check(f"{wrong} said", said in refused.stderr and "Usage: Sample" in refused.stderr,
+                  True)
+        # With no handle and no console to answer in, a message box says it.
+        closed = session._spawn(["wine", os.path.join(build, "Sample.exe"), "--version"],
+                                env=session.env(), stdin=subprocess.DEVNULL,
+                                preexec_fn=lambda: (os.close(1), os.close(2)))
+        box = session.wait_window("Sample")
+        session.xdotool("windowactivate", "--sync", box, "key", "Return")
+        wait_for("the program to end", lambda: closed.poll() is not None)
+        check("status after the message box", closed.returncode, 0)
+
+
+CASES = {"command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "toys": case_toys, "keys": case_keys, "beep": case_beep,
          "typing": case_typing, "error": case_error, "close": case_close}
 
