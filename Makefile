@@ -40,6 +40,10 @@ windows: deps-test
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# Sample.exe's installer (build-windows/Sample-1.00.msi, with wixl) and a zip of it alone.
+package-windows: windows
+	cmake --build --preset windows --target package_windows
+
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
 
