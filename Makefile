@@ -53,8 +53,10 @@ deps:
 deps-test:
 	@tools/install-deps test
 
-screenshot: deps-test build web tests/web/node_modules/.package-lock.json
+screenshot: deps-test build web windows tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	tests/win32/wine-prefix make $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
+	tests/win32/screenshot $(WINDOWS_DIR) docs/screenshot-windows.png
 	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
 
 bench: deps-test build web windows tests/web/node_modules/.package-lock.json
