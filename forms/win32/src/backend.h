@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "forms/runtime.h"
-#include "gdiplus_painter.h"
+#include "forms/win32/gdiplus_painter.h"
 
 namespace forms::win32 {
 
