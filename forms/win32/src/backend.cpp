@@ -250,7 +250,6 @@ void Win32Backend::window_created(Window& window) {
     for (const auto& control : window.controls()) {
         show_value(*control);
         if (control->kind() == Kind::TextBox) set_text(*control);
-        if (control->kind() == Kind::Timer) timer_changed(*control);
     }
     SendMessageW(form_, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(program_icon(SM_CXICON, SM_CYICON, dpi_)));
@@ -504,15 +503,14 @@ void Win32Backend::text_edited(Control& box, DWORD selection_start, DWORD select
     --quiet_;
 }
 
-void Win32Backend::timer_changed(Control& timer) {
-    if (form_ == nullptr) return;
-    const UINT_PTR id = kIdBase + timer.index();
-    const double interval = number(timer, Prop::Interval);
-    if (!ended_ && timer.boolean(Prop::Enabled) && interval > 0) {
-        SetTimer(form_, id, static_cast<UINT>(interval), nullptr);
-    } else {
-        KillTimer(form_, id);
-    }
+// SetTimer on a running timer's id starts its count afresh, as start_timer means.
+void Win32Backend::start_timer(Control& timer, long interval) {
+    if (form_ == nullptr || ended_) return;
+    SetTimer(form_, kIdBase + timer.index(), static_cast<UINT>(interval), nullptr);
+}
+
+void Win32Backend::stop_timer(Control& timer) {
+    if (form_ != nullptr) KillTimer(form_, kIdBase + timer.index());
 }
 
 void Win32Backend::focus_changed(Control& control) {

@@ -3,32 +3,18 @@
 #include <cmath>
 #include <variant>
 
+#include "forms/placement.h"
+#include "forms/presentation/presentation.h"
+
 namespace forms::win32 {
 
 namespace {
-
-painter::Colour painter_colour(const Control& control, Prop prop) {
-    const Colour c = control.colour(prop);
-    return {c.red(), c.green(), c.blue()};
-}
-
-int style(const Control& control, Prop prop) {
-    return control.has(prop) ? control.integer(prop) : 1;
-}
 
 double twips(const Control& control, Prop prop) { return number(control, prop); }
 
 }  // namespace
 
-double number(const Control& control, Prop prop) {
-    if (!control.has(prop)) return 0;
-    const Value& value = control.value(prop);
-    if (const auto* single = std::get_if<Single>(&value)) return *single;
-    if (const auto* integer = std::get_if<Integer>(&value)) return *integer;
-    if (const auto* long_value = std::get_if<Long>(&value)) return *long_value;
-    if (const auto* boolean = std::get_if<Boolean>(&value)) return boolean->raw;
-    return 0;
-}
+double number(const Control& control, Prop prop) { return stored_number(control, prop); }
 
 int twips_to_pixels(double value, UINT dpi) {
     return static_cast<int>(std::lround(value * dpi / kTwipsPerInch));
@@ -63,13 +49,7 @@ LONG font_height(const Font& font, UINT dpi) {
 }
 
 shape_drawing::ShapeLook shape_look(const Control& shape) {
-    return {.shape = shape.integer(Prop::Shape),
-            .back_style = style(shape, Prop::BackStyle),
-            .fill_style = style(shape, Prop::FillStyle),
-            .border_style = style(shape, Prop::BorderStyle),
-            .back = painter_colour(shape, Prop::BackColor),
-            .fill = painter_colour(shape, Prop::FillColor),
-            .border = painter_colour(shape, Prop::BorderColor)};
+    return presentation::shape_look(shape);
 }
 
 std::wstring widen(const std::string& text) {
