@@ -399,6 +399,15 @@ def case_scroll(session, pyatspi, app):
     bar.queryValue().currentValue = 7
     wait_for("the label to show 7", lambda: label.name == " 7")
     check(bar.queryValue().currentValue == 7, "the bar stands at 7")
+    # Both ends can be set; beyond them nothing moves.
+    for value, shown in ((100, " 100"), (0, " 0"), (100, " 100")):
+        bar.queryValue().currentValue = value
+        wait_for(f"the label to show {value}", lambda: label.name == shown)
+    # (The bridge answers a property's Set without the adapter's refusal: only the value shows it.)
+    bar.queryValue().currentValue = 101
+    bar.queryValue().currentValue = -1
+    find(app, "push button", "Beep!")  # the program has answered what came before
+    check(bar.queryValue().currentValue == 100 and label.name == " 100", "the bar stays at 100")
 
 
 def case_red(session, pyatspi, app):
@@ -623,11 +632,29 @@ def case_silent_bus(session):
     mapped_and_alive(session)
     mapped_at = time.monotonic() - session.started_at
     line = wait_for("the give-up line", lambda: session.stderr())
-    check(line.count("\n") == 1 and "did not answer within 1.5 s" in line, f"said {line!r}")
+    check(line.count("\n") == 1 and "the session's bus did not answer within 1.5 s" in line,
+          f"said {line!r}")
     # The window showed before the bus was given up, and the program runs on.
     check(mapped_at < time.monotonic() - session.started_at, "the window came first")
     responsive(session)
     no_daemon_started(session)
+    silent.close()
+
+
+def case_silent_accessibility_bus(session):
+    # The session answers that a screen reader listens; the accessibility bus it names never
+    # answers: the message names that bus.
+    session.start_bus()
+    path = os.path.join(session.work, "silent-accessibility-bus")
+    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    silent.bind(path)
+    silent.listen(8)
+    session.start_sample(AT_SPI_BUS_ADDRESS="unix:path=" + path)
+    mapped_and_alive(session)
+    line = wait_for("the give-up line", lambda: session.stderr())
+    check(line.count("\n") == 1 and "the accessibility bus did not answer within 1.5 s" in line,
+          f"said {line!r}")
+    responsive(session)
     silent.close()
 
 
@@ -652,6 +679,7 @@ CASES_WITHOUT = {
     "no_session_bus": case_no_session_bus,
     "no_accessibility_service": case_no_accessibility_service,
     "silent_bus": case_silent_bus,
+    "silent_accessibility_bus": case_silent_accessibility_bus,
 }
 
 

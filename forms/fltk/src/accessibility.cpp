@@ -141,8 +141,9 @@ void Accessibility::give_up(void* data) {
     auto* self = static_cast<Accessibility*>(data);
     if (self->probe_fd_ >= 0) Fl::remove_fd(self->probe_fd_);
     self->probe_fd_ = -1;
+    const std::string silent(self->probe_->waiting_on());
     self->probe_.reset();
-    self->say("the session's bus did not answer within 1.5 s");
+    self->say(silent + " did not answer within 1.5 s");
 }
 
 void Accessibility::probe_done() {

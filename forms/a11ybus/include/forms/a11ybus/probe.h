@@ -71,6 +71,11 @@ class Probe {
 
     Outcome outcome() const { return outcome_; }
     const std::string& error() const { return error_; }
+    // The bus it waits on while Pending, for messages: "the session's bus" or "the
+    // accessibility bus".
+    std::string_view waiting_on() const {
+        return stage_ == Stage::Session ? "the session's bus" : "the accessibility bus";
+    }
     // The checked accessibility bus, once Listening.
     const std::string& bus_address() const { return bus_; }
 
