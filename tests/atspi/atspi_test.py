@@ -658,6 +658,28 @@ def case_silent_accessibility_bus(session):
     silent.close()
 
 
+def case_error(sample, bell_watch, faulty):
+    """A run-time error's report is an alert with its text, said as it shows."""
+    session = Session(faulty, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    heard = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: heard.append((e.source.getRoleName(), e.source.name) if e.source else None),
+        "window:activate")
+    session.sample = faulty
+    session.program = session.start([faulty, "tick"], stderr=subprocess.DEVNULL)
+    app = wait_for("the program on the bus", lambda: find_application(pyatspi))
+    start = wait_for("Start", lambda: find(app, "push button", "Start"))
+    check(start.queryAction().doAction(0), "Start takes its action")
+    alert = wait_for("the alert", lambda: next(
+        (c for c in app if c is not None and c.getRoleName() == "alert"), None))
+    check("Top" in alert.name and "shpBall" in alert.name, f"the alert says {alert.name!r}")
+    wait_for("the alert announced", lambda: any(h and h[0] == "alert" for h in heard),
+             pump=pump_glib)
+    return session
+
+
 def case_forced(session, pyatspi, app):
     # Published although the session says nobody listens: FORMS_ACCESSIBILITY=1.
     check(find(app, "push button", "Beep!") is not None, "the tree is there")
@@ -741,7 +763,9 @@ def main():
     signal.signal(signal.SIGINT, on_signal)
     session = None
     try:
-        if name == "ends_everything":
+        if name == "error":
+            session = case_error(sample, bell_watch, sys.argv[4])
+        elif name == "ends_everything":
             case_ends_everything(sample, bell_watch)
         elif name == "announced":
             session = case_announced(sample, bell_watch)

@@ -266,6 +266,10 @@ bool Accessibility::grab_focus(Control& control) {
     return true;
 }
 
+void Accessibility::alert(const std::string& text) {
+    if (tree_) tree_->alert(text);
+}
+
 bool Accessibility::set_caret(Control& control, accessible::Caret caret) {
     auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(control));
     if (editor == nullptr || editor->buffer() == nullptr) return false;

@@ -38,6 +38,8 @@ class Accessibility final : public atk::Host {
     bool published() const { return adapter_ != nullptr; }
     // A key press or release: true when a screen reader took it for itself.
     bool key(int event);
+    // The window shows a message the program stops on.
+    void alert(const std::string& text);
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
