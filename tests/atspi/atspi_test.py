@@ -680,6 +680,51 @@ def case_error(sample, bell_watch, faulty):
     return session
 
 
+def set_enabled(session, value):
+    session.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                  "org.a11y.Status", "IsEnabled", "<true>" if value else "<false>")
+
+
+def case_late(sample, bell_watch):
+    """A screen reader switched on after the program started, off again, and its bus restarted:
+    the program follows each without a restart."""
+    session = Session(sample, bell_watch)
+    session.start_bus(enabled=False)
+    pyatspi = connect_atspi(session)
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)  # the program has looked, and runs on
+    check(find_application(pyatspi) is None, "published while nobody listens")
+    set_enabled(session, True)
+    app = wait_for("Sample on the bus once switched on", lambda: find_application(pyatspi))
+    wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+    check(find(app, "push button", "Beep!") is not None, "the tree is there")
+    set_enabled(session, False)
+    wait_for("Sample off the bus once switched off", lambda: find_application(pyatspi) is None)
+    set_enabled(session, True)
+    wait_for("Sample back on the bus", lambda: find_application(pyatspi))
+
+    # The accessibility bus goes away and a new one comes.
+    os.killpg(session.launcher.pid, signal.SIGTERM)
+    session.launcher.wait(timeout=DEADLINE)
+    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+    wait_for("the new accessibility bus", lambda: session.gdbus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+    set_enabled(session, True)
+    # A client of the new bus (pyatspi keeps its first one): a fresh process asks.
+    probe = ("import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
+             "d = Atspi.get_desktop(0); "
+             "print([d.get_child_at_index(i).get_name() for i in range(d.get_child_count())])")
+    wait_for("Sample on the new bus", lambda: "'Sample'" in subprocess.run(
+        [sys.executable, "-c", probe], env=session.env, capture_output=True, text=True,
+        timeout=DEADLINE).stdout)
+    check(session.program.poll() is None and session.stderr() == "",
+          f"the program ran on quietly: {session.stderr()!r}")
+    return session
+
+
 def case_forced(session, pyatspi, app):
     # Published although the session says nobody listens: FORMS_ACCESSIBILITY=1.
     check(find(app, "push button", "Beep!") is not None, "the tree is there")
@@ -763,7 +808,9 @@ def main():
     signal.signal(signal.SIGINT, on_signal)
     session = None
     try:
-        if name == "error":
+        if name == "late":
+            session = case_late(sample, bell_watch)
+        elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
         elif name == "ends_everything":
             case_ends_everything(sample, bell_watch)

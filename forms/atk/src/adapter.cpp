@@ -925,6 +925,8 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
+    atk_bridge_adaptor_cleanup();
     adapter = nullptr;
     tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
