@@ -45,7 +45,7 @@ class FontTable {
     std::vector<std::string> describe() const;
 
   private:
-    static Face face_of(const Font& font);
+    Face face_of(const Font& font) const;
     Fl_Font registered(const Face& face);
 
     double twips_per_pixel_;

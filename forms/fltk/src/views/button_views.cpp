@@ -110,7 +110,7 @@ class CheckBoxView : public CaptionFocus<Fl_Check_Button> {
 
   protected:
     void show_value() override {
-        const Integer v = stored_integer(control_, Prop::Value);
+        const Integer v = presentation::stored_code(control_, Prop::Value);
         selection_color(v == 2 ? fl_inactive(FL_SELECTION_COLOR) : FL_SELECTION_COLOR);
         value(v != 0 ? 1 : 0);
         redraw();

@@ -117,12 +117,13 @@ class ScrollBarView : public Fl_Scrollbar, public View {
     }
 
     void show_value() {
-        const double min = stored(control_, Prop::Min), max = stored(control_, Prop::Max);
+        const double min = stored_number(control_, Prop::Min),
+                     max = stored_number(control_, Prop::Max);
         bounds(min, max);
         // A square thumb, as wide as the bar is high.
         const Layout l = layout();
         slider_size(l.track_w > 0 ? std::min(1.0, static_cast<double>(l.h) / l.track_w) : 1.0);
-        Fl_Valuator::value(stored(control_, Prop::Value));
+        Fl_Valuator::value(stored_number(control_, Prop::Value));
         redraw();
     }
 
