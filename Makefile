@@ -51,7 +51,7 @@ deps-test:
 
 screenshot: deps-test build web tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
-	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png
+	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
 
 bench: deps-test build web tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench

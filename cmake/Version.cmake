@@ -1,3 +1,5 @@
+include(IconResources)
+
 # The program's version information, kept here alone. It goes into the Windows version
 # resource (app/Sample.rc.in), into an ELF note on other platforms, and into the package.
 set(SAMPLE_FILE_VERSION "1.00")
@@ -36,6 +38,11 @@ function(_sample_write_version_sources)
     math(EXPR SAMPLE_PRIMARY_LANGUAGE "${SAMPLE_LANGUAGE} & 0x3FF")
     math(EXPR SAMPLE_SUB_LANGUAGE "${SAMPLE_LANGUAGE} >> 10")
     configure_file(${PROJECT_SOURCE_DIR}/app/Sample.rc.in ${CMAKE_BINARY_DIR}/version/Sample.rc @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/app/Sample.manifest.in
+        ${CMAKE_BINARY_DIR}/version/Sample.manifest @ONLY)
+    # The icon group 1 with its images 30001, 30002 and 30003, which the script includes.
+    sample_icon_resources(${PROJECT_SOURCE_DIR}/assets/Sample.ico
+        ${CMAKE_BINARY_DIR}/version/Sample-icon.rc 1 30001)
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version_note.cpp.in
         ${CMAKE_BINARY_DIR}/version/version_note.cpp @ONLY)
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sample_version.h.in
@@ -55,9 +62,9 @@ target_include_directories(sample_version INTERFACE ${CMAKE_BINARY_DIR}/version/
 function(sample_add_version_info target)
     if(WIN32)
         target_sources(${target} PRIVATE ${SAMPLE_VERSION_RC})
-        # The script names the icon as plain "Sample.ico".
+        # The script names its generated parts (icon, manifest) by their plain names.
         set_property(SOURCE ${SAMPLE_VERSION_RC} APPEND PROPERTY
-            INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/assets)
+            INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/version)
     else()
         target_sources(${target} PRIVATE ${SAMPLE_VERSION_NOTE_SOURCE})
         # A sanitizer would pad the note with a red zone, which breaks the note layout.

@@ -17,6 +17,13 @@ import tempfile
 import time
 
 DEADLINE = 20.0  # seconds: generous, for a loaded machine; every wait polls a state
+# The whole case's time, below the test runner's own limit, so that the case ends itself
+# (and everything it started) before the runner kills it.
+BUDGET = float(os.environ.get("ATSPI_TEST_BUDGET", "90"))
+# Every process of a case carries this in its environment, however it was started (the
+# accessibility bus and registry are started by others), so that all can be found and ended.
+MARKER_VARIABLE = "SAMPLE_TEST_SESSION"
+MARKER = os.environ.get("ATSPI_TEST_MARKER") or f"atspi-{os.getpid()}-{time.time_ns()}"
 
 
 class Failure(Exception):
@@ -54,6 +61,7 @@ class Session:
                     if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                                  "NO_AT_BRIDGE", "FORMS_ACCESSIBILITY")}
         self.env["NO_AT_BRIDGE"] = "0"
+        self.env[MARKER_VARIABLE] = MARKER
         read, write = os.pipe()
         # -noreset: the root window keeps the accessibility bus's property between clients.
         self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
@@ -148,14 +156,85 @@ class Session:
             if process.poll() is None:
                 if process is getattr(self, "launcher", None):
                     # The launcher's own bus and registry run in its process group.
-                    os.killpg(process.pid, signal.SIGTERM)
+                    try:
+                        os.killpg(process.pid, signal.SIGTERM)
+                    except ProcessLookupError:
+                        pass
                 else:
                     process.terminate()
+        end = time.monotonic() + 5
         for process in self.processes:
             try:
-                process.wait(timeout=DEADLINE)
+                process.wait(timeout=max(0.1, end - time.monotonic()))
             except subprocess.TimeoutExpired:
                 process.kill()
+                process.wait()
+        end_marked(MARKER)
+
+
+# --- Ending every process, however the case ends -------------------------------------------
+
+def marked(marker):
+    """The processes whose environment carries the marker."""
+    needle = f"{MARKER_VARIABLE}={marker}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if needle in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            pass  # gone, or not ours to read
+    return found
+
+
+def end_marked(marker):
+    for pid in marked(marker):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    # Orphans of the case come to us (a subreaper): collect them.
+    try:
+        while os.waitpid(-1, os.WNOHANG) != (0, 0):
+            pass
+    except ChildProcessError:
+        pass
+
+
+def become_subreaper():
+    import ctypes
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def watchdog(parent, marker, budget):
+    """Outside the case's process tree: ends the case when it overruns its budget, and
+    everything it started when it ends without doing so itself (killed by the runner)."""
+    end = time.monotonic() + budget
+    stopped_at = None
+    while True:
+        try:
+            os.kill(parent, 0)
+        except ProcessLookupError:
+            break
+        now = time.monotonic()
+        if now > end and stopped_at is None:
+            os.kill(parent, signal.SIGTERM)  # the case cleans up and reports
+            stopped_at = now
+        elif stopped_at is not None and now > stopped_at + 10:
+            os.kill(parent, signal.SIGKILL)
+        time.sleep(0.1)
+    end_marked(marker)
+    return 0
+
+
+def start_watchdog():
+    return subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watchdog",
+                             str(os.getpid()), MARKER, str(BUDGET)],
+                            stdin=subprocess.DEVNULL, start_new_session=True)
 
 
 # --- Reading the tree ----------------------------------------------------------------------
@@ -225,7 +304,9 @@ def case_tree(session, pyatspi, app):
         ("radio button", "Red", {"checkable", "showing"}, ["click"]),
         ("scroll bar", "Pick a Number", {"horizontal", "focusable"}, []),
         ("label", "0", {"showing"}, []),
-        ("text", "", {"editable", "multi line", "focusable"}, []),
+        ("text", "Type here", {"editable", "multi line", "focusable"}, []),
+        ("panel", "Bouncing ball", {"focusable", "showing"}, []),
+        ("animation", "Ball", {"showing"}, []),
     ]
     for role, name, must, actions in expected:
         node = find(app, role, name)
@@ -237,10 +318,8 @@ def case_tree(session, pyatspi, app):
             names = [action.getName(i) for i in range(action.nActions)]
         check(names == actions, f"{role} {name!r} has the actions {names}")
     check("checked" not in states(pyatspi, find(app, "radio button", "Red")), "Red is not checked")
-    images = [n for n in nodes(app) if n.getRoleName() == "image"]
-    check(len(images) == 6 and all("showing" not in states(pyatspi, i) for i in images),
-          "six hidden images")
-    check(any(n.getRoleName() == "animation" for n in nodes(app)), "the ball")
+    # The pictures are in the tree only while shown.
+    check(not [n for n in nodes(app) if n.getRoleName() == "image"], "no hidden picture")
 
     # The option buttons are one group, the frame labels them.
     red = find(app, "radio button", "Red")
@@ -248,8 +327,10 @@ def case_tree(session, pyatspi, app):
                  for r in red.getRelationSet()}
     group = relations.get(pyatspi.RELATION_MEMBER_OF, [])
     check(sorted(t.name for t in group) == ["Black", "Blue", "Green", "Red"], "the colour group")
-    labels = relations.get(pyatspi.RELATION_LABELLED_BY, [])
-    check([t.name for t in labels] == ["Color"], "Red is labelled by its frame")
+    # Its own caption names it: the group's name is said once, by the group.
+    check(not relations.get(pyatspi.RELATION_LABELLED_BY), "Red has its own name alone")
+    colour = find(app, "panel", "Color")
+    check(colour.queryText().getText(0, -1) == "Color", "the frame shows its caption as text")
     bar = find(app, "scroll bar", "Pick a Number")
     value = bar.queryValue()
     check((value.currentValue, value.minimumValue, value.maximumValue) == (0, 0, 100),
@@ -286,7 +367,7 @@ def case_beep(session, pyatspi, app):
 
 def case_start(session, pyatspi, app):
     start = find(app, "push button", "Start")
-    ball = next(n for n in nodes(app) if n.getRoleName() == "animation").queryComponent()
+    ball = find(app, "animation", "Ball").queryComponent()
     before = ball.getExtents(pyatspi.WINDOW_COORDS).y
     check(start.queryAction().doAction(0), "Start takes its action")
     wait_for("the button to say Stop", lambda: start.name == "Stop")
@@ -295,15 +376,21 @@ def case_start(session, pyatspi, app):
 
 def case_ball(session, pyatspi, app):
     box = find(app, "check box", "Ball")
-    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    added = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: added.append(e.any_data.name if e.any_data else None),
+        "object:children-changed:add")
     check(box.queryAction().doAction(0), "Ball takes its action")
     wait_for("Ball checked", lambda: "checked" in states(pyatspi, box))
-    wait_for("one picture showing",
-             lambda: sum("showing" in states(pyatspi, i) for i in images) == 1)
+    wait_for("the picture come into the tree", lambda: "Ball picture" in added, pump=pump_glib)
+    images = [n for n in nodes(app) if n.getRoleName() == "image"]
+    check([i.name for i in images] == ["Ball picture"] and
+          "showing" in states(pyatspi, images[0]), "one picture, showing")
     # The ball's picture is the one at the top left of the pictures.
-    shown = next(i for i in images if "showing" in states(pyatspi, i))
-    place = shown.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    place = images[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     check((place.x, place.y) == (104, 16), f"the ball's picture at {place.x},{place.y}")
+    check(box.queryAction().doAction(0), "Ball takes its action again")
+    wait_for("the picture gone", lambda: not [n for n in nodes(app) if n.getRoleName() == "image"])
 
 
 def case_scroll(session, pyatspi, app):
@@ -327,7 +414,7 @@ def case_red(session, pyatspi, app):
 
 
 def case_typing(session, pyatspi, app):
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     events = []
     pyatspi.Registry.registerEventListener(
         lambda e: events.append((e.type, e.detail1, e.detail2, e.any_data)),
@@ -350,7 +437,7 @@ def case_typing(session, pyatspi, app):
 
 def case_text(session, pyatspi, app):
     """The text read back as a screen reader reads it: by the older boundary calls."""
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     check(text.queryComponent().grabFocus(), "the text box takes the focus")
     wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
     window = session.window_id()
@@ -413,9 +500,51 @@ def case_text(session, pyatspi, app):
     wait_for("no selection", lambda: t.getNSelections() == 0, pump=pump_glib)
 
 
+def case_announced(sample, bell_watch):
+    """The window says itself and its focused control when first shown and back at the front."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    heard = []
+
+    def listener(event):
+        source = event.source
+        heard.append((event.type, source.getRoleName() if source else "", source.name if source else "",
+                      event.detail1))
+
+    pyatspi.Registry.registerEventListener(listener, "window:activate",
+                                           "object:state-changed:focused")
+    session.start_sample()
+    said = ("window:activate", "frame", "Lumora - Sample", 0)
+    focused = ("object:state-changed:focused", "radio button", "Blue", 1)
+
+    def heard_in_order():
+        pump_glib()
+        return said in heard and focused in heard[heard.index(said):]
+
+    try:
+        wait_for("the window and its focus announced", heard_in_order)
+    except Failure as failure:
+        raise Failure(f"{failure}; heard {heard}")
+    # Away from the front, and back.
+    root = subprocess.run(["xwininfo", "-root"], env=session.env, capture_output=True,
+                          text=True).stdout.split("Window id: ")[1].split()[0]
+    # The keyboard to the window itself, then to the root window with the pointer off the
+    # program's window (there is no window manager: the root's focus follows the pointer).
+    session.xdotool("windowfocus", session.window_id())
+    session.xdotool("mousemove", "1000", "700")
+    session.xdotool("windowfocus", root)
+    app = wait_for("Sample on the bus", lambda: find_application(pyatspi))
+    wait_for("the window inactive", lambda: "active" not in states(pyatspi, app[0]), pump=pump_glib)
+    del heard[:]
+    session.xdotool("windowfocus", session.window_id())
+    wait_for("the window and its focus announced again", heard_in_order)
+    return session
+
+
 def case_keys(session, pyatspi, app):
     """A screen reader hears every key first and may keep one for itself, as its commands."""
-    text = find(app, "text", "")
+    text = find(app, "text", "Type here")
     heard = []
 
     def listener(event):
@@ -431,6 +560,12 @@ def case_keys(session, pyatspi, app):
         session.xdotool("key", "--window", window, key)
         wait_for(f"the key {key} heard", lambda: key in heard, pump=pump_glib)
     wait_for("the text ab", lambda: text.queryText().getText(0, -1) == "ab", pump=pump_glib)
+    # Keys that type nothing visible are heard by their names, as screen readers echo them.
+    for key in ("Return", "BackSpace", "KP_Enter", "space", "Tab"):
+        del heard[:]
+        session.xdotool("key", "--window", window, key)
+        wait_for(f"the key {key} heard", lambda: heard, pump=pump_glib)
+        check(heard == [key], f"{key} was heard as {heard}")
 
 
 # --- Start-up without a listener: nothing waits ----------------------------------------------
@@ -520,11 +655,69 @@ CASES_WITHOUT = {
 }
 
 
+class OutOfTime(Exception):
+    pass
+
+
+def on_signal(number, frame):
+    raise OutOfTime(f"the case ran out of its {BUDGET:g} s" if number == signal.SIGTERM
+                    else f"stopped by signal {number}")
+
+
+def case_hang(session, pyatspi, app):
+    """Waits for what never comes: the test of the watchdog makes the case overrun."""
+    wait_for("nothing", lambda: False, deadline=3600)
+
+
+CASES_WITH_BUS["hang"] = case_hang
+
+
+def case_ends_everything(sample, bell_watch):
+    """A case that overruns, or is killed as a test runner kills it, leaves no process."""
+    for how in ("overrun", "killed"):
+        marker = f"{MARKER}-{how}"
+        env = dict(os.environ, ATSPI_TEST_MARKER=marker, ATSPI_TEST_BUDGET="6")
+        # A file, not a pipe: what the case started may hold it open after the case ends.
+        said_file = tempfile.TemporaryFile()
+        child = subprocess.Popen([sys.executable, os.path.abspath(__file__), sample, bell_watch,
+                                  "hang"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=said_file)
+        try:
+            # The case is under way once the program runs in it.
+            wait_for(f"the program started ({how})",
+                     lambda: any("Sample" in open(f"/proc/{p}/cmdline").read()
+                                 for p in marked(marker) if os.path.exists(f"/proc/{p}")))
+            if how == "killed":
+                child.kill()
+            child.wait(timeout=60)
+            said_file.seek(0)
+            said = said_file.read().decode(errors="replace")
+            if how == "overrun":
+                check(child.returncode == 1 and "ran out of its 6 s" in said,
+                      f"the overrun case ended {child.returncode}: {said!r}")
+            wait_for(f"every process of the {how} case ended", lambda: not marked(marker))
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            end_marked(marker)
+
+
 def main():
+    if sys.argv[1] == "--watchdog":
+        return watchdog(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]))
     sample, bell_watch, name = sys.argv[1:4]
+    become_subreaper()
+    guard = start_watchdog()
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
     session = None
     try:
-        if name == "forced":
+        if name == "ends_everything":
+            case_ends_everything(sample, bell_watch)
+        elif name == "announced":
+            session = case_announced(sample, bell_watch)
+        elif name == "forced":
             session, pyatspi, app = started_with_bus(sample, bell_watch, enabled=False,
                                                      FORMS_ACCESSIBILITY="1")
             case_forced(session, pyatspi, app)
@@ -537,14 +730,18 @@ def main():
         else:
             print("unknown case " + name, file=sys.stderr)
             return 2
-    except Failure as failure:
+    except (Failure, OutOfTime) as failure:
         print("FAILED: " + str(failure), file=sys.stderr)
         if session is not None and hasattr(session, "stderr_path"):
             print("the program said: " + session.stderr(), file=sys.stderr)
         return 1
     finally:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)  # cleaning up is not to be cut short
         if session is not None:
             session.close()
+        end_marked(MARKER)
+        guard.kill()
+        guard.wait()
     print("passed: " + name)
     return 0
 

@@ -9,7 +9,9 @@ import {inflateSync} from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.webmanifest': 'application/manifest+json', '.ico': 'image/x-icon',
+               '.svg': 'image/svg+xml'};
 
 // Serves the files of `dir` (the page's build folder) on a free port of 127.0.0.1.
 export async function serve(dir) {
@@ -24,7 +26,11 @@ export async function serve(dir) {
     response.end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close()};
+  // Closed, it answers nothing more, also on connections the browser keeps open.
+  return {origin: `http://127.0.0.1:${server.address().port}`, close: () => {
+    server.close();
+    server.closeAllConnections();
+  }};
 }
 
 // Debian's Chromium: SAMPLE_CHROMIUM, else `chromium` on the PATH. Nothing is downloaded.
@@ -33,7 +39,8 @@ export function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 }
 
-export async function launch() {
+// `scrollbars`: show them as a person sees them (puppeteer hides them unless told).
+export async function launch({scrollbars = false} = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'sample-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -43,7 +50,8 @@ export async function launch() {
   ];
   // Chromium's sandbox cannot run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args});
+  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
+                                          ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : []});
   return {browser, close: async () => {
     await browser.close();
     rmSync(profile, {recursive: true, force: true});

@@ -63,6 +63,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     }
 
     void notify(const a11y::Notification& notification) override;
+    void announce();
     bool key(const KeyEvent& event) override;
     void pump();
 
@@ -77,6 +78,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;
+    bool announce_pending_ = false;
     bool pumping_ = false;
 };
 
@@ -101,7 +103,7 @@ AtkRole atk_role(a11y::Role role) {
         case a11y::Role::Image:
             return ATK_ROLE_IMAGE;
         case a11y::Role::Graphic:
-            return ATK_ROLE_ANIMATION;  // the moving ball; ATK has no plain "graphic"
+            return ATK_ROLE_ANIMATION;  // ATK has no plain graphic: the nearest for a drawn shape
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -667,7 +669,7 @@ void editable_init(gpointer g_iface, gpointer) {
     iface->delete_text = editable_delete_text;
 }
 
-// AtkImage: the toy pictures.
+// AtkImage: pictures.
 
 void image_get_position(AtkImage* image, gint* x, gint* y, AtkCoordType coords) {
     node_get_extents(ATK_COMPONENT(image), x, y, nullptr, nullptr, coords);
@@ -699,13 +701,15 @@ GType subtype(const char* name,
     return type;
 }
 
-GType type_for(a11y::Role role) {
+GType type_for(a11y::Role role, bool has_text) {
     static const GType action = subtype("FormsActionNode", {{ATK_TYPE_ACTION, action_init}});
     static const GType value = subtype("FormsValueNode", {{ATK_TYPE_VALUE, value_init}});
     static const GType text = subtype(
         "FormsTextNode", {{ATK_TYPE_TEXT, text_init}, {ATK_TYPE_EDITABLE_TEXT, editable_init}});
     static const GType image = subtype("FormsImageNode", {{ATK_TYPE_IMAGE, image_init}});
     static const GType window = subtype("FormsWindowNode", {{ATK_TYPE_WINDOW, window_init}});
+    static const GType shown_text = subtype("FormsShownTextNode", {{ATK_TYPE_TEXT, text_init}});
+    if (has_text && role != a11y::Role::Text) return shown_text;
     switch (role) {
         case a11y::Role::PushButton:
         case a11y::Role::CheckBox:
@@ -807,6 +811,9 @@ guint util_add_global_event_listener(GSignalEmissionHook listener, const gchar* 
         }
     }
     g_strfreev(parts);
+    // A listener's events are now sent: the window can say itself (once its listeners are all
+    // added, after this call).
+    if (id != 0 && adapter != nullptr) adapter->later([] { adapter->announce(); });
     return id;
 }
 
@@ -850,7 +857,8 @@ void install_util() {
 
 AtkObject* AtkAdapter::build(Control& control, AtkObject* parent) {
     const a11y::Role role = tree().role(control);
-    auto* node = static_cast<Node*>(g_object_new(type_for(role), nullptr));
+    auto* node =
+        static_cast<Node*>(g_object_new(type_for(role, tree().text(control).has_value()), nullptr));
     node->control = &control;
     AtkObject* object = ATK_OBJECT(node);
     atk_object_initialize(object, nullptr);
@@ -875,12 +883,9 @@ bool AtkAdapter::start(std::string& error) {
         return false;
     }
     tree().add_listener(*this);
-    if (Control* focused = tree().focused()) {
-        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
-    }
-    if (tree().states(tree().window().root()).has(a11y::State::Active)) {
-        g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
-    }
+    // The bridge sends only what a listener wants, and learns that from the registry after it
+    // starts; the first announcement waits until it listens (util_add_global_event_listener).
+    announce_pending_ = true;
     pump();
     return true;
 }
@@ -893,9 +898,12 @@ AtkAdapter::~AtkAdapter() {
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {
+    using W = a11y::Notification::What;
+    if (n.what == W::ChildAdded && object_of(n.control) == nullptr) {
+        if (AtkObject* parent = object_of(tree().parent(*n.control))) build(*n.control, parent);
+    }
     AtkObject* object = object_of(n.control);
     if (object == nullptr) return;
-    using W = a11y::Notification::What;
     switch (n.what) {
         case W::StateChanged:
             atk_object_notify_state_change(object, atk_state(n.state), n.on);
@@ -936,6 +944,17 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             break;
         case W::FocusGained:
             atk_focus_tracker_notify(object);
+            break;
+        case W::ChildAdded:
+        case W::ChildRemoved:
+            if (AtkObject* parent = object_of(tree().parent(*n.control))) {
+                g_signal_emit_by_name(
+                    parent,
+                    n.what == W::ChildAdded ? "children-changed::add" : "children-changed::remove",
+                    n.offset, object);
+            }
+            break;
+        case W::Alert:
             break;
     }
     // The bridge has queued what it sends; the main context flushes it.
@@ -994,6 +1013,20 @@ void AtkAdapter::pump() {
     }
     pumping_ = false;
     watch_sources(fds, timeout);
+}
+
+// Published while the window is at the front: the window first, then its focus, as when it
+// comes to the front later.
+void AtkAdapter::announce() {
+    if (!announce_pending_) return;
+    announce_pending_ = false;
+    if (!tree().states(tree().window().root()).has(a11y::State::Active)) return;
+    g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
+    if (Control* focused = tree().focused()) {
+        atk_object_notify_state_change(object_of(focused), ATK_STATE_FOCUSED, TRUE);
+        atk_focus_tracker_notify(object_of(focused));
+    }
+    schedule_pump();
 }
 
 void AtkAdapter::watch_sources(const std::vector<GPollFD>& fds, int timeout) {

@@ -66,6 +66,18 @@ int byte_at(const Fl_Text_Buffer& buffer, int characters) {
     return at;
 }
 
+// What screen readers say for a key: the character it types, or else its keysym's name
+// ("Tab", "Return", "BackSpace", "KP_Enter", "space"), as GTK programs report them.
+std::string key_text(XKeyEvent& x, unsigned keysym) {
+    char typed[16] = {};
+    KeySym ignored = 0;
+    const int length = XLookupString(&x, typed, sizeof typed - 1, &ignored, nullptr);
+    const auto first = static_cast<unsigned char>(typed[0]);
+    if (length > 0 && first > 0x20 && first != 0x7F) return std::string(typed, length);
+    const char* name = XKeysymToString(keysym);
+    return name != nullptr ? name : "";
+}
+
 void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))(); }
 
 }  // namespace
@@ -203,14 +215,29 @@ bool Accessibility::key(int event) {
         return false;
     }
     XKeyEvent x = fl_xevent->xkey;
+    // FLTK may hand the same X event on more than once (an input method, a shortcut retried):
+    // the screen reader hears it once and the first answer stands.
+    if (x.serial == last_key_.serial && x.type == last_key_.type &&
+        x.keycode == last_key_.keycode && x.time == last_key_.time) {
+        return last_key_.taken;
+    }
     atk::KeyEvent key;
     key.press = event == FL_KEYBOARD;
     key.keysym = static_cast<unsigned>(XLookupKeysym(&x, (x.state & ShiftMask) ? 1 : 0));
     key.modifiers = x.state;
     key.keycode = x.keycode;
     key.time = static_cast<unsigned>(x.time);
-    if (key.press && Fl::event_length() > 0) key.text.assign(Fl::event_text(), Fl::event_length());
-    return adapter_->key(key);
+    key.text = key_text(x, key.keysym);
+    bool taken = adapter_->key(key);
+    // A release goes the way its press went, so that no one sees half a key.
+    if (key.press) {
+        pressed_taken_[x.keycode] = taken;
+    } else if (const auto press = pressed_taken_.find(x.keycode); press != pressed_taken_.end()) {
+        taken = press->second;
+        pressed_taken_.erase(press);
+    }
+    last_key_ = {x.serial, x.type, x.keycode, x.time, taken};
+    return taken;
 }
 
 std::string Accessibility::toolkit_name() { return "FLTK"; }

@@ -83,6 +83,14 @@ class Accessibility final : public atk::Host {
     std::unique_ptr<atk::Adapter> adapter_;
     std::map<int, std::unique_ptr<std::function<void()>>> watched_;
     std::function<void()> wake_;
+    struct LastKey {
+        unsigned long serial = 0;
+        int type = 0;
+        unsigned keycode = 0;
+        unsigned long time = 0;
+        bool taken = false;
+    } last_key_;
+    std::map<unsigned, bool> pressed_taken_;  // keycode -> its press was taken
 };
 
 }  // namespace forms::fltk

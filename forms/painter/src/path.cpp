@@ -1,8 +1,8 @@
 // Building outlines, and measuring them as a stroke traces them.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "forms/painter/geometry.h"
 #include "forms/painter/painter.h"
 
 namespace forms::painter {
@@ -20,18 +20,6 @@ double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 Point on_arc(const Path::Element& e, double angle) {
     return {e.point.x + e.rx * std::cos(angle), e.point.y + e.ry * std::sin(angle)};
-}
-
-// The angle swept from `from` to `to`: positive clockwise, never more than needed to get there.
-double sweep_of(const Path::Element& e) {
-    constexpr double kTurn = 2 * std::numbers::pi;
-    double to = e.to;
-    if (e.turn == Path::Turn::Clockwise) {
-        if (to < e.from) to += std::ceil((e.from - to) / kTurn) * kTurn;
-    } else if (to > e.from) {
-        to -= std::ceil((to - e.from) / kTurn) * kTurn;
-    }
-    return to - e.from;
 }
 
 }  // namespace
@@ -99,7 +87,7 @@ double Path::length() const {
                 } else {
                     start = first;
                 }
-                const double sweep = sweep_of(e);
+                const double sweep = arc_sweep(e);
                 const double radius = std::max(std::abs(e.rx), std::abs(e.ry));
                 const double step =
                     radius > kFlatness ? 2 * std::acos(1 - kFlatness / radius) : std::abs(sweep);

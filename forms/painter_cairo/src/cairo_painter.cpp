@@ -2,9 +2,12 @@
 #include "forms/painter_cairo/cairo_painter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#include "forms/painter/geometry.h"
 
 namespace forms::painter {
 
@@ -28,24 +31,6 @@ cairo_fill_rule_t rule_of(FillRule rule) {
     return rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
 }
 
-bool on_tile(Hatch hatch, int x, int y) {
-    switch (hatch) {
-        case Hatch::Horizontal:
-            return y == 7;
-        case Hatch::Vertical:
-            return x == 7;
-        case Hatch::ForwardDiagonal:
-            return x == y;
-        case Hatch::BackwardDiagonal:
-            return x + y == 7;
-        case Hatch::Cross:
-            return x == 7 || y == 7;
-        case Hatch::DiagonalCross:
-            return x == y || x + y == 7;
-    }
-    return false;
-}
-
 // The hatch's 8 x 8 tile in the colour, repeated from the origin with sharp pixels.
 cairo_pattern_t* hatch_pattern(Hatch hatch, Colour colour) {
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
@@ -54,10 +39,11 @@ cairo_pattern_t* hatch_pattern(Hatch hatch, Colour colour) {
     const int stride = cairo_image_surface_get_stride(tile);
     const std::uint32_t argb = 0xFF000000u | (std::uint32_t{colour.red} << 16) |
                                (std::uint32_t{colour.green} << 8) | colour.blue;
+    const std::array<std::uint8_t, 8> rows = hatch_tile(hatch);
     if (data != nullptr) {
         for (int y = 0; y < 8; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < 8; ++x) row[x] = on_tile(hatch, x, y) ? argb : 0u;
+            for (int x = 0; x < 8; ++x) row[x] = ((rows[y] >> x) & 1u) != 0 ? argb : 0u;
         }
     }
     cairo_surface_mark_dirty(tile);

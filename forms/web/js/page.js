@@ -49,18 +49,34 @@ var formsPage = (() => {
     for (const v of views) if (v && v.drawn) snap(v);
   }
   // A canvas whose corner falls between two device pixels is resampled, blurred, however whole
-  // its size: it is moved by the fraction, less than a device pixel, to the nearest one.
+  // its size: it is moved by the fraction, less than a device pixel, to the nearest one. Where
+  // it falls is read once a frame, before the frame is drawn, for all the canvases that moved:
+  // a read at each move would lay the page out again at each.
+  const unsnapped = new Set();
+  let snapping = 0;
   function snap(v) {
-    const c = v.element;
-    if (c.hidden || !c.isConnected) return;
+    unsnapped.add(v);
+    if (!snapping) snapping = requestAnimationFrame(snapAll);
+  }
+  function snapAll() {
+    snapping = 0;
     const device = window.devicePixelRatio || 1;
-    const box = c.getBoundingClientRect();
     const off = (at) => (Math.round(at * device) - at * device) / device / fit;
-    v.nudge = v.nudge || [0, 0];
-    const next = [v.nudge[0] + off(box.left), v.nudge[1] + off(box.top)];
-    if (Math.abs(next[0] - v.nudge[0]) < 1e-4 && Math.abs(next[1] - v.nudge[1]) < 1e-4) return;
-    v.nudge = next.map((n) => n - Math.round(n * ratio) / ratio);
-    c.style.translate = `${px(v.nudge[0])} ${px(v.nudge[1])}`;
+    const moves = [];
+    for (const v of unsnapped) {
+      const c = v.element;
+      if (c.hidden || !c.isConnected) continue;
+      const box = c.getBoundingClientRect();
+      const nudge = v.nudge || [0, 0];
+      const next = [nudge[0] + off(box.left), nudge[1] + off(box.top)];
+      if (Math.abs(next[0] - nudge[0]) < 1e-4 && Math.abs(next[1] - nudge[1]) < 1e-4) continue;
+      moves.push({v, nudge: next.map((n) => n - Math.round(n * ratio) / ratio)});
+    }
+    unsnapped.clear();
+    for (const move of moves) {
+      move.v.nudge = move.nudge;
+      move.v.element.style.translate = `${px(move.nudge[0])} ${px(move.nudge[1])}`;
+    }
   }
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
@@ -202,9 +218,7 @@ var formsPage = (() => {
   }
 
   function makeCanvas(view, className) {
-    const canvas = element('canvas', className);
-    canvas.setAttribute('aria-hidden', 'true');
-    view.element = canvas;
+    view.element = element('canvas', className);
   }
 
   // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
@@ -345,6 +359,78 @@ var formsPage = (() => {
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
+  // --- What screen readers are told: the runtime's accessible tree ------------------------
+
+  // Its roles, in the order of accessible_role.h, as the page's elements take them: the
+  // browser's own element where it has the role already (null), else an ARIA role.
+  const roles = ['Frame', 'Panel', 'PushButton', 'CheckBox', 'RadioButton', 'ScrollBar', 'Label',
+                 'Text', 'Image', 'Graphic'];
+  const ariaRoles = {Panel: 'group', Image: 'img', Graphic: 'img'};
+  const relationKinds = ['MemberOf', 'LabelFor', 'LabelledBy', 'ControllerFor', 'ControlledBy'];
+  const stateBits = {enabled: 1, focusable: 2, focused: 4, checked: 16, showing: 64, visible: 128};
+  const elementId = (v) => {
+    if (!v.element.id) v.element.id = 'forms-' + v.name;
+    return v.element.id;
+  };
+  // The element a reader is told about: the input of a choice, a frame's fieldset, else the
+  // control's own.
+  const spoken = (v) => v.kind === 'OptionButton' || v.kind === 'CheckBox' ? v.focus
+                        : v.kind === 'Frame' ? v.inner : v.element;
+
+  function accessible(id, role, name, states) {
+    const v = view(id);
+    if (!v) return;
+    const kind = roles[role];
+    v.accessible = {role: kind, name, states, relations: []};
+    const e = spoken(v);
+    const aria = ariaRoles[kind];
+    if (aria && kind !== 'Panel') e.setAttribute('role', aria);
+    if (kind === 'Panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
+    if (name) e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
+    for (const attribute of ['aria-labelledby', 'aria-controls']) e.removeAttribute(attribute);
+  }
+
+  function relation(id, kind, target) {
+    const v = view(id), t = view(target);
+    if (!v || !t || !v.accessible) return;
+    v.accessible.relations.push({kind: relationKinds[kind], target: t.name});
+    // A name of its own says it all; links go where a reader follows them.
+    const e = spoken(v);
+    if (relationKinds[kind] === 'LabelledBy' && !v.caption && t.caption) {
+      if (!t.caption.id) t.caption.id = 'forms-' + t.name + '-caption';
+      const list = (e.getAttribute('aria-labelledby') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-labelledby', [...list, t.caption.id].join(' '));
+    }
+    if (relationKinds[kind] === 'ControllerFor') {
+      const list = (e.getAttribute('aria-controls') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-controls', [...list, elementId(t)].join(' '));
+    }
+  }
+
+  // The page's order is the order a reader meets the controls in; each keeps its place on the
+  // screen, which is set apart from the order.
+  function readingOrder(container, child) {
+    const c = view(container), v = view(child);
+    if (c && v && c.inner) c.inner.appendChild(v.element);
+  }
+
+  // What the page was told, for tests.
+  function told() {
+    return views.filter((v) => v && v.accessible).map((v) => ({
+      name: v.name, kind: v.kind, role: v.accessible.role, label: v.accessible.name,
+      checked: (v.accessible.states & stateBits.checked) !== 0,
+      enabled: (v.accessible.states & stateBits.enabled) !== 0,
+      focusable: (v.accessible.states & stateBits.focusable) !== 0,
+      showing: (v.accessible.states & stateBits.showing) !== 0,
+      relations: v.accessible.relations,
+    }));
+  }
+
+  // What the page shows while the module loads goes once the window (or a report) shows.
+  function removePlaceholders() {
+    for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
+  }
+
   // The view of a control that shows on the page (not a timer's).
   function view(id) { return views[id] && views[id].element ? views[id] : null; }
 
@@ -352,6 +438,10 @@ var formsPage = (() => {
     // Where the windows go (the page's own element), before the program starts.
     setHost(element) { host = element; },
     create,
+    accessible,
+    relation,
+    readingOrder,
+    told,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -369,7 +459,8 @@ var formsPage = (() => {
         target.style.height = px(h);
       }
       if (v.kind === 'HScrollBar') placeThumb(v);
-      if (v.drawn) snap(v);
+      // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
+      if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
         // Its border's two pixels besides; the canvases, drawn after it, take the new scale.
         v.natural = w + 2;
@@ -469,6 +560,7 @@ var formsPage = (() => {
       const v = view(id);
       if (!v) return;
       v.element.hidden = false;
+      removePlaceholders();
       for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
       // The second frame's callback runs once the first frame with the window has been painted.
@@ -518,6 +610,7 @@ var formsPage = (() => {
       tone.stop(start + 0.12);
     },
     report(title, message) {
+      removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
       element('h2', '', dialog).textContent = title;
@@ -579,29 +672,27 @@ var formsCanvas = (() => {
   const caps = ['butt', 'square', 'round'];
   const joins = ['miter', 'bevel', 'round'];
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
-  const tiles = new Map();  // hatch and colour -> its tile
+  const tiles = new Map();  // hatch tile and colour -> its canvas
 
-  // The hatches' 8 x 8 tiles: lines on the last row or column, or on the diagonals.
-  const onTile = [
-    (x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y, (x, y) => x + y === 7,
-    (x, y) => x === 7 || y === 7, (x, y) => x === y || x + y === 7,
-  ];
-  function hatchPattern(hatch, rgb) {
-    const key = hatch + ':' + rgb;
+  // The 8 x 8 tile comes from the C++ side as two words of four rows, one byte a row, bit x of
+  // a row set where the hatch's ink is.
+  function hatchPattern(tile, rgb) {
+    const key = tile[0] + ':' + tile[1] + ':' + rgb;
     if (!tiles.has(key)) {
-      const tile = document.createElement('canvas');
-      tile.width = tile.height = 8;
-      const t = tile.getContext('2d');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 8;
+      const t = canvas.getContext('2d');
       const pixels = t.createImageData(8, 8);
       for (let y = 0; y < 8; ++y) {
+        const row = (tile[y >> 2] >>> (8 * (y & 3))) & 255;
         for (let x = 0; x < 8; ++x) {
-          if (!onTile[hatch](x, y)) continue;
+          if (!((row >> x) & 1)) continue;
           const at = (y * 8 + x) * 4;
           pixels.data.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], at);
         }
       }
       t.putImageData(pixels, 0, 0);
-      tiles.set(key, tile);
+      tiles.set(key, canvas);
     }
     return context.createPattern(tiles.get(key), 'repeat');
   }
@@ -644,15 +735,15 @@ var formsCanvas = (() => {
         }
       }
     },
-    fill(rule, rgb, blend, hatch, background, backgroundBlend) {
+    fill(rule, rgb, blend, tile, background, backgroundBlend) {
       context.save();
-      if (hatch >= 0) {
+      if (tile) {
         if (background >= 0) {
           context.globalCompositeOperation = blends[backgroundBlend];
           context.fillStyle = css(background);
           context.fill(rules[rule]);
         }
-        context.fillStyle = hatchPattern(hatch, rgb);
+        context.fillStyle = hatchPattern(tile, rgb);
       } else {
         context.fillStyle = css(rgb);
       }

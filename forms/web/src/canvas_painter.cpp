@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,9 +21,12 @@ EM_JS(int, forms_canvas_begin, (int id, int width, int height), {
 EM_JS(void, forms_canvas_trace, (const double* elements, int count), {
     formsCanvas.trace(HEAPF64.subarray(elements >> 3, (elements >> 3) + count * 8), count);
 });
-EM_JS(void, forms_canvas_fill, (int rule, int rgb, int blend, int hatch, int background,
-                                int background_blend), {
-    formsCanvas.fill(rule, rgb, blend, hatch, background, background_blend);
+// A hatch goes as its tile (painter::hatch_tile): rows 0 to 3 in `tile_top`, 4 to 7 in
+// `tile_bottom`, one byte each from the lowest.
+EM_JS(void, forms_canvas_fill, (int rule, int rgb, int blend, int hatched, int tile_top,
+                                int tile_bottom, int background, int background_blend), {
+    formsCanvas.fill(rule, rgb, blend, hatched ? [tile_top, tile_bottom] : null, background,
+                     background_blend);
 });
 EM_JS(void, forms_canvas_stroke, (int rgb, int blend, double width, int cap, int join,
                                   const double* dashes, int dash_count), {
@@ -80,12 +84,20 @@ CanvasPainter::CanvasPainter(int id, int width, int height)
 void CanvasPainter::fill(const Path& path, painter::FillRule rule, const painter::Brush& brush) {
     if (!ready_) return;
     trace(path);
-    const int hatch = brush.hatch ? static_cast<int>(*brush.hatch) : -1;
+    int tile[2] = {0, 0};
+    if (brush.hatch) {
+        const std::array<std::uint8_t, 8> rows = painter::hatch_tile(*brush.hatch);
+        for (int y = 0; y < 8; ++y) {
+            tile[y / 4] = static_cast<int>(static_cast<unsigned>(tile[y / 4]) |
+                                           (unsigned{rows[y]} << (8 * (y % 4))));
+        }
+    }
     const int background = brush.hatch && brush.background ? rgb(brush.background->colour) : -1;
     const int background_blend =
         brush.hatch && brush.background ? static_cast<int>(brush.background->blend) : 0;
     forms_canvas_fill(static_cast<int>(rule), rgb(brush.ink.colour),
-                      static_cast<int>(brush.ink.blend), hatch, background, background_blend);
+                      static_cast<int>(brush.ink.blend), brush.hatch ? 1 : 0, tile[0], tile[1],
+                      background, background_blend);
 }
 
 void CanvasPainter::stroke(const Path& path, const painter::Pen& pen) {

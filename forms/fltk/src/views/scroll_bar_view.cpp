@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -116,12 +117,13 @@ class ScrollBarView : public Fl_Scrollbar, public View {
     }
 
     void show_value() {
-        const double min = stored(control_, Prop::Min), max = stored(control_, Prop::Max);
+        const double min = stored_number(control_, Prop::Min),
+                     max = stored_number(control_, Prop::Max);
         bounds(min, max);
         // A square thumb, as wide as the bar is high.
         const Layout l = layout();
         slider_size(l.track_w > 0 ? std::min(1.0, static_cast<double>(l.h) / l.track_w) : 1.0);
-        Fl_Valuator::value(stored(control_, Prop::Value));
+        Fl_Valuator::value(stored_number(control_, Prop::Value));
         redraw();
     }
 
@@ -183,6 +185,13 @@ class ScrollBarView : public Fl_Scrollbar, public View {
 
     static void repeat(void* data) {
         auto* self = static_cast<ScrollBarView*>(data);
+        // A repeat may fall due before events that came in the meantime are read, on a loaded
+        // machine: the button's release or the pointer's leaving goes first, so that a short
+        // click stays one step and a step follows the pointer.
+        if (fl_display != nullptr && XPending(fl_display) > 0) {
+            Fl::repeat_timeout(kEventsFirst, repeat, data);
+            return;
+        }
         Fl::repeat_timeout(kNextRepeat, repeat, data);
         if (self->mouse_inside_) self->step_once();
     }
@@ -209,6 +218,7 @@ class ScrollBarView : public Fl_Scrollbar, public View {
 
     static constexpr double kFirstRepeat = 0.5;
     static constexpr double kNextRepeat = 0.05;
+    static constexpr double kEventsFirst = 0.005;
 
     Part part_ = Part::Nothing;
     int mouse_x_ = 0;

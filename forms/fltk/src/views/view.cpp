@@ -2,8 +2,6 @@
 
 #include <FL/Fl_Group.H>
 
-#include <variant>
-
 #include "units.h"
 #include "views/box_and_label_types.h"
 
@@ -86,20 +84,10 @@ void View::repaint_area() const {
 }
 
 std::optional<Fl_Color> View::set_colour(Prop prop) const {
-    if (!control_.has(prop)) return std::nullopt;
-    const Value& value = control_.value(prop);
-    const auto* colour = std::get_if<Colour>(&value);
-    if (colour == nullptr) return std::nullopt;
-    if (const PropertyInfo* info = find_property(control_.kind(), prop);
-        info != nullptr && info->default_value == value) {
-        return std::nullopt;
-    }
+    const std::optional<Colour> colour = presentation::chosen_colour(control_, prop);
+    if (!colour) return std::nullopt;
     return to_fl_color(*colour);
 }
 
-FlFont View::font() const {
-    if (control_.has(Prop::Font)) return context_.fonts->get(control_.font());
-    static const Font fallback{.face = "MS Sans Serif", .size = 82500};
-    return context_.fonts->get(fallback);
-}
+FlFont View::font() const { return context_.fonts->get(presentation::font_of(control_)); }
 }  // namespace forms::fltk

@@ -7,6 +7,7 @@
 // Painting is anti-aliased.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,6 +87,10 @@ enum class FillRule { EvenOdd, Winding };
 // The six hatches of 8 x 8 pixel tiles, repeated from the painter's origin: lines along the
 // tile's last row or column, or its diagonals (Forward from top left to bottom right).
 enum class Hatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+
+// The hatch's 8 x 8 tile, one byte per row from the top: bit x (1 << x) is set where pixel
+// (x, y) is the hatch's ink. Every painter tiles this one pattern.
+std::array<std::uint8_t, 8> hatch_tile(Hatch hatch);
 
 struct Brush {
     Ink ink{};

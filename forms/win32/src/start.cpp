@@ -1,0 +1,30 @@
+#include "forms/win32/start.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "backend.h"
+#include "presentation.h"
+
+namespace forms::win32 {
+
+void start(ProjectDescription description) {
+    int status = 1;
+    const std::string program = description.title;
+    try {
+        Win32Backend backend(description.title);
+        Runtime runtime(std::move(description), backend);
+        status = runtime.run();
+    } catch (const std::exception& error) {
+        // A fault of ours: there may be no console to read it in.
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+        MessageBoxW(nullptr, widen(error.what()).c_str(), widen(program).c_str(),
+                    MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
+    std::exit(status);
+}
+
+}  // namespace forms::win32
