@@ -698,8 +698,15 @@ var formsCanvas = (() => {
   }
 
   return {
+    // A negative id draws on a canvas of its own, kept as `detached` (the suites play files
+    // onto it).
     begin(id, width, height) {
-      context = formsPage.canvas(id, width, height);
+      if (id < 0) {
+        this.detached = document.createElement('canvas');
+        this.detached.width = width;
+        this.detached.height = height;
+      }
+      context = id < 0 ? this.detached.getContext('2d') : formsPage.canvas(id, width, height);
       size = {width, height};
       if (context) context.imageSmoothingEnabled = false;  // hatch tiles keep sharp pixels
       return !!context;
