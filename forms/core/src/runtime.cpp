@@ -34,6 +34,13 @@ Runtime::~Runtime() = default;
 
 Window* Runtime::startup_window() const { return startup_window_; }
 
+const FormClass* Runtime::form_class(std::string_view form_name) const {
+    for (const FormClass& form : description_.forms) {
+        if (form.name == form_name) return &form;
+    }
+    return nullptr;
+}
+
 std::span<const std::uint8_t> Runtime::picture(std::string_view asset) const {
     for (const auto& file : description_.pictures) {
         if (file.name == asset) return file.bytes;

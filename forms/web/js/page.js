@@ -49,18 +49,34 @@ var formsPage = (() => {
     for (const v of views) if (v && v.drawn) snap(v);
   }
   // A canvas whose corner falls between two device pixels is resampled, blurred, however whole
-  // its size: it is moved by the fraction, less than a device pixel, to the nearest one.
+  // its size: it is moved by the fraction, less than a device pixel, to the nearest one. Where
+  // it falls is read once a frame, before the frame is drawn, for all the canvases that moved:
+  // a read at each move would lay the page out again at each.
+  const unsnapped = new Set();
+  let snapping = 0;
   function snap(v) {
-    const c = v.element;
-    if (c.hidden || !c.isConnected) return;
+    unsnapped.add(v);
+    if (!snapping) snapping = requestAnimationFrame(snapAll);
+  }
+  function snapAll() {
+    snapping = 0;
     const device = window.devicePixelRatio || 1;
-    const box = c.getBoundingClientRect();
     const off = (at) => (Math.round(at * device) - at * device) / device / fit;
-    v.nudge = v.nudge || [0, 0];
-    const next = [v.nudge[0] + off(box.left), v.nudge[1] + off(box.top)];
-    if (Math.abs(next[0] - v.nudge[0]) < 1e-4 && Math.abs(next[1] - v.nudge[1]) < 1e-4) return;
-    v.nudge = next.map((n) => n - Math.round(n * ratio) / ratio);
-    c.style.translate = `${px(v.nudge[0])} ${px(v.nudge[1])}`;
+    const moves = [];
+    for (const v of unsnapped) {
+      const c = v.element;
+      if (c.hidden || !c.isConnected) continue;
+      const box = c.getBoundingClientRect();
+      const nudge = v.nudge || [0, 0];
+      const next = [nudge[0] + off(box.left), nudge[1] + off(box.top)];
+      if (Math.abs(next[0] - nudge[0]) < 1e-4 && Math.abs(next[1] - nudge[1]) < 1e-4) continue;
+      moves.push({v, nudge: next.map((n) => n - Math.round(n * ratio) / ratio)});
+    }
+    unsnapped.clear();
+    for (const move of moves) {
+      move.v.nudge = move.nudge;
+      move.v.element.style.translate = `${px(move.nudge[0])} ${px(move.nudge[1])}`;
+    }
   }
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
@@ -443,7 +459,8 @@ var formsPage = (() => {
         target.style.height = px(h);
       }
       if (v.kind === 'HScrollBar') placeThumb(v);
-      if (v.drawn) snap(v);
+      // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
+      if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
         // Its border's two pixels besides; the canvases, drawn after it, take the new scale.
         v.natural = w + 2;
@@ -681,8 +698,15 @@ var formsCanvas = (() => {
   }
 
   return {
+    // A negative id draws on a canvas of its own, kept as `detached` (the suites play files
+    // onto it).
     begin(id, width, height) {
-      context = formsPage.canvas(id, width, height);
+      if (id < 0) {
+        this.detached = document.createElement('canvas');
+        this.detached.width = width;
+        this.detached.height = height;
+      }
+      context = id < 0 ? this.detached.getContext('2d') : formsPage.canvas(id, width, height);
       size = {width, height};
       if (context) context.imageSmoothingEnabled = false;  // hatch tiles keep sharp pixels
       return !!context;
@@ -749,5 +773,63 @@ var formsCanvas = (() => {
     clip(rule) { context.clip(rules[rule]); },
     save() { context.save(); },
     restore() { context.restore(); },
+    // A bitmap of 0xAARRGGBB words onto the rectangle; negative sides mirror.
+    image(words, width, height, x, y, w, h, blend) {
+      const tile = document.createElement('canvas');
+      tile.width = width;
+      tile.height = height;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(width, height);
+      for (let i = 0; i < width * height; ++i) {
+        const p = words[i];
+        pixels.data.set([(p >>> 16) & 255, (p >>> 8) & 255, p & 255, p >>> 24], i * 4);
+      }
+      t.putImageData(pixels, 0, 0);
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.translate(x, y);
+      context.scale(w / width, h / height);
+      context.drawImage(tile, 0, 0);
+      context.restore();
+    },
+    // Text: the family quoted, with sans-serif behind it for a browser that lacks it.
+    setFont(family, size, weight, italic) {
+      context.font = (italic ? 'italic ' : '') + weight + ' ' + size + 'px ' +
+          JSON.stringify(family) + ', sans-serif';
+    },
+    measure(text, family, size, weight, italic, stretch) {
+      context.save();
+      this.setFont(family, size, weight, italic);
+      const m = context.measureText(text);
+      context.restore();
+      const known = (v, otherwise) => (typeof v === 'number' ? v : otherwise);
+      return [m.width * stretch, known(m.fontBoundingBoxAscent, size * 0.9),
+              known(m.fontBoundingBoxDescent, size * 0.2)];
+    },
+    text(text, x, y, angle, family, size, weight, italic, underline, strike, stretch, rgb,
+         advances) {
+      context.save();
+      context.translate(x, y);
+      context.rotate(-angle);
+      context.scale(stretch, 1);
+      this.setFont(family, size, weight, italic);
+      context.fillStyle = context.strokeStyle = css(rgb);
+      context.textBaseline = 'alphabetic';
+      let end = 0;
+      if (advances.length === 0) {
+        context.fillText(text, 0, 0);
+        end = context.measureText(text).width;
+      } else {
+        const chars = Array.from(text);  // code points, as the advances count them
+        for (let i = 0; i < chars.length; ++i) {
+          context.fillText(chars[i], end, 0);
+          end += i < advances.length ? advances[i] / stretch : context.measureText(chars[i]).width;
+        }
+      }
+      const thickness = Math.max(1, size / 14);
+      if (underline) context.fillRect(0, size * 0.1, end, thickness);
+      if (strike) context.fillRect(0, -size * 0.27 - thickness / 2, end, thickness);
+      context.restore();
+    },
   };
 })();

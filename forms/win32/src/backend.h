@@ -79,6 +79,7 @@ class Win32Backend final : public Backend {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::unordered_map<const Control*, Drawn> drawn_;
+    std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;
     bool ended_ = false;

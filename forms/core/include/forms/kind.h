@@ -89,6 +89,13 @@ class ControlKind {
         Focus focus = Focus::Never;
         accessible::Role role = accessible::Role::Panel;  // what a screen reader calls it
         std::vector<std::string_view> actions{};          // what one can ask it to do: "click"
+        // Screen readers. A frame names and labels what it holds without a caption of its own,
+        // and shows its caption as text (flat review reads it); a label names the control after
+        // it in the Tab order; a control of a kind with node_while_hidden false leaves the tree
+        // while it is hidden. A kind without a place on the screen (no Left) has no node.
+        bool labels_children = false;
+        bool labels_next = false;
+        bool node_while_hidden = true;
     };
 
     explicit ControlKind(Description description) : d_(std::move(description)) {}
@@ -109,6 +116,20 @@ class ControlKind {
     // The states a control's own values give it (checked, editable, ...); the tree adds those
     // that every kind shares (enabled, showing, focused, ...).
     virtual void states(const Control&, accessible::States&) const {}
+    bool labels_children() const { return d_.labels_children; }
+    bool labels_next() const { return d_.labels_next; }
+    bool node_while_hidden() const { return d_.node_while_hidden; }
+    // Whether the control has a node in the accessible tree now.
+    bool has_node(const Control& control) const;
+    // Its value within a range (a scroll bar), its text (a text box), and the relations its
+    // kind gives it (the group of option buttons).
+    virtual std::optional<accessible::Range> range(const Control&) const { return {}; }
+    virtual std::optional<std::string> text(const Control&) const { return {}; }
+    virtual void relations(const Control&, std::vector<accessible::Relation>&) const {}
+    // What a change of one of its stored values tells screen readers (beyond the name, the
+    // bounds and the enabled and showing states, which the tree follows for every kind).
+    virtual void accessible_changes(const Control&, Prop, const Value& /*previous*/,
+                                    std::vector<accessible::Change>&) const {}
 
     // Pixels on each side between the control's outer box and the area its children and its
     // drawing are measured from. Backends draw the border in this width.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/accessible_names.h"
 #include "forms/backend.h"
 #include "forms/definition.h"
 #include "forms/embedded.h"
@@ -39,6 +40,7 @@ struct FormClass {
     std::string_view definition;    // its text
     std::function<std::unique_ptr<Form>()> create;
     std::vector<Binding> bindings;
+    std::vector<accessible::Naming> accessibility{};  // names and relations for screen readers
 };
 
 // The settled choices of a program and everything the runtime starts it from.
@@ -95,6 +97,8 @@ class Runtime : private KindContext {
     Backend& backend() const { return backend_; }
     double twips_per_pixel() const override { return backend_.twips_per_pixel(); }
 
+    // A form of the program by its name; nullptr when there is none.
+    const FormClass* form_class(std::string_view form_name) const;
     // The window that start-up created, once it exists.
     Window* startup_window() const;
     // The program-wide instance of a form, created when there is none.

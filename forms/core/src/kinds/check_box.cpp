@@ -33,6 +33,19 @@ class CheckBox final : public ControlKind {
             .set(accessible::State::Indeterminate, value == 2);
     }
 
+    void accessible_changes(const Control& control, Prop prop, const Value& previous,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop != Prop::Value) return;
+        const Integer before = std::get<Integer>(previous), now = control.integer(Prop::Value);
+        using accessible::State;
+        if ((before == 1) != (now == 1)) {
+            out.push_back({accessible::Change::What::State, State::Checked, now == 1});
+        }
+        if ((before == 2) != (now == 2)) {
+            out.push_back({accessible::Change::What::State, State::Indeterminate, now == 2});
+        }
+    }
+
     bool key(KindContext& context, Control& control, Key key) const override {
         if (key != Key::Space) return false;
         input(context, control, Input::of(Input::What::Click));

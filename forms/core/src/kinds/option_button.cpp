@@ -57,6 +57,22 @@ class OptionButton final : public ControlKind {
         s.set(accessible::State::Checkable).set(accessible::State::Checked, selected(control));
     }
 
+    // The option buttons of one container are one group.
+    void relations(const Control& control, std::vector<accessible::Relation>& out) const override {
+        accessible::Relation group{accessible::RelationKind::MemberOf, {}};
+        for (Control* sibling : control.container()->children()) {
+            if (sibling->kind() == Kind::OptionButton) group.targets.push_back(sibling);
+        }
+        out.push_back(std::move(group));
+    }
+
+    void accessible_changes(const Control& control, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop != Prop::Value) return;
+        out.push_back({accessible::Change::What::State, accessible::State::Checked,
+                       control.boolean(Prop::Value)});
+    }
+
     bool key(KindContext& context, Control& control, Key key) const override {
         if (key == Key::Space) {
             input(context, control, Input::of(Input::What::Click));

@@ -51,7 +51,7 @@ class ScrollBar final : public ControlKind {
             return std::get<Integer>(bar.value_or(*property(prop)));
         };
         const int value = given(Prop::Value);
-        if (range(given(Prop::Min), given(Prop::Max)).holds(value)) return {};
+        if (kinds::range(given(Prop::Min), given(Prop::Max)).holds(value)) return {};
         return "Value " + std::to_string(value) + " lies outside Min..Max";
     }
 
@@ -91,6 +91,21 @@ class ScrollBar final : public ControlKind {
 
     void states(const Control&, accessible::States& s) const override {
         s.set(accessible::State::Horizontal);
+    }
+
+    std::optional<accessible::Range> range(const Control& bar) const override {
+        const Range r = range_of(bar);
+        return accessible::Range{static_cast<double>(bar.integer(Prop::Value)),
+                                 static_cast<double>(r.low), static_cast<double>(r.high),
+                                 static_cast<double>(bar.integer(Prop::SmallChange))};
+    }
+
+    void accessible_changes(const Control&, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop == Prop::Value || prop == Prop::Min || prop == Prop::Max ||
+            prop == Prop::SmallChange) {
+            out.push_back({accessible::Change::What::Value});
+        }
     }
 
     bool key(KindContext& context, Control& bar, Key key) const override {

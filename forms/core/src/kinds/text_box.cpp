@@ -37,6 +37,21 @@ class TextBox final : public ControlKind {
             .set(accessible::State::SingleLine, !multi);
     }
 
+    std::optional<std::string> text(const Control& box) const override {
+        return box.string(Prop::Text);
+    }
+
+    void accessible_changes(const Control& box, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        using accessible::Change;
+        if (prop == Prop::Text) out.push_back({Change::What::Text});
+        if (prop == Prop::MultiLine) {
+            const bool multi = box.boolean(Prop::MultiLine);
+            out.push_back({Change::What::State, accessible::State::MultiLine, multi});
+            out.push_back({Change::What::State, accessible::State::SingleLine, !multi});
+        }
+    }
+
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
         if (input.text.size() > kTextBoxCapacity) return context.beep();
