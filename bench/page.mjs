@@ -1,23 +1,27 @@
 // The web page's costs in Debian's headless Chromium, each beside its target and, where there is
 // one, the same measure of an empty page in the same run:
-//   the page's files gzipped (target 150 KB), the window painted after navigation (median of 7
-//   cold loads, target 300 ms), the renderer's memory above an empty page's (target 30 MB), and
-//   the renderers' CPU in 10 s with the ball running (target 0.5 s) and stopped (0.05 s).
+//   the served files gzipped (target 150 KB), the window painted after navigation against an
+//   empty page's first paint, each from the same server in a fresh browser (median of 7 cold
+//   loads each, target 2x), the renderer's memory above an empty page's (target 30 MB), and the
+//   CPU of every browser process (browser, renderer, GPU, audio and other services) in 10 s with
+//   the ball running (target 0.5 s) and in the 10 s right after Stop (0.05 s).
 //   node bench/page.mjs build-web
-import {readFileSync} from 'node:fs';
-import {resolve} from 'node:path';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
 import {launch, openPage, selector, serve} from '../tests/web/harness.mjs';
 
 const dir = resolve(process.argv[2] || 'build-web');
-const files = ['index.html', 'Sample.js', 'Sample.wasm'];
+// What a visit fetches: the page, its module, and what installs it and keeps it offline.
+const files = ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg'];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const line = (what, value, target) => console.log(`${what.padEnd(46)} ${value.padStart(10)}   target ${target}`);
 
 let total = 0;
-for (const file of files) {
+for (const file of files.filter((f) => existsSync(resolve(dir, f)))) {
   const bytes = readFileSync(resolve(dir, file));
   const packed = gzipSync(bytes, {level: 9}).length;
   total += packed;
@@ -26,14 +30,18 @@ for (const file of files) {
 line('the page\'s files, gzipped', `${kb(total)} KB`, '<= 150 KB');
 
 const server = await serve(dir);
-const emptyUrl = 'data:text/html,<!DOCTYPE html><title>empty</title><p>empty</p>';
+// The empty page comes from a server of its own, as cold as the page: a file, not a data: URL.
+const emptyDir = mkdtempSync(join(tmpdir(), 'sample-empty-'));
+writeFileSync(join(emptyDir, 'index.html'), '<!DOCTYPE html><title>empty</title><p>empty</p>\n');
+const emptyServer = await serve(emptyDir);
+const emptyUrl = emptyServer.origin + '/';
 
-// Each renderer's CPU seconds and resident memory, from the browser's own process list.
-async function renderers(browser) {
+// Each of the browser's processes, its type, CPU seconds and own memory, from its process list.
+async function processes(browser) {
   const session = await browser.target().createCDPSession();
   const {processInfo} = await session.send('SystemInfo.getProcessInfo');
   await session.detach();
-  return processInfo.filter((p) => p.type === 'renderer').map((p) => {
+  return processInfo.map((p) => {
     // Its own pages, not those it shares with the browser's other processes.
     let own = 0;
     try {
@@ -42,10 +50,10 @@ async function renderers(browser) {
         own += Number(new RegExp(field + ':\\s+(\\d+)').exec(rollup)[1]) * 1024;
       }
     } catch { /* the process has gone */ }
-    return {pid: p.id, cpu: p.cpuTime, own};
+    return {pid: p.id, type: p.type, cpu: p.cpuTime, own};
   });
 }
-const cpuOf = (list) => list.reduce((sum, p) => sum + p.cpu, 0);
+const renderers = async (browser) => (await processes(browser)).filter((p) => p.type === 'renderer');
 const ownOf = (list) => list.reduce((sum, p) => sum + p.own, 0);
 
 async function until(condition, what) {
@@ -56,33 +64,34 @@ async function until(condition, what) {
   }
 }
 
-// Cold loads: a fresh browser each time, so nothing is cached or compiled before.
+// Cold loads: a fresh browser each time, so nothing is cached or compiled before; the empty
+// page in a fresh browser of its own too, alternating with the page's.
 const painted = [];
+const firstFrames = [];
 const emptyPainted = [];
+const firstPaint = (page) => page.evaluate(() =>
+  performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? 0);
 for (let run = 0; run < 7; ++run) {
   const chromium = await launch();
   const {page} = await openPage(chromium.browser, server.origin);
-  // The page paints nothing before the window, so its first contentful paint is the window's;
-  // it must come after the window was shown.
-  await until(() => page.evaluate(() => formsPage.timing().painted > 0 &&
-                                         performance.getEntriesByName('first-contentful-paint').length > 0),
-              'the first paint');
-  const {shown, paint} = await page.evaluate(() => ({
-    shown: formsPage.timing().shown,
-    paint: performance.getEntriesByName('first-contentful-paint')[0].startTime,
-  }));
-  if (paint < shown) throw new Error(`the page painted at ${paint} ms, before its window showed at ${shown} ms`);
-  painted.push(paint);
-  const empty = await chromium.browser.newPage();
-  await empty.goto(emptyUrl);
-  await until(() => empty.evaluate(() => document.readyState === 'complete'), 'the empty page');
-  emptyPainted.push(await empty.evaluate(() =>
-    performance.getEntriesByType('navigation')[0].loadEventEnd));
+  await until(async () => (await page.evaluate(() => formsPage.timing().painted)) > 0 &&
+                          (await firstPaint(page)) > 0, 'the window\'s first paint');
+  painted.push(await page.evaluate(() => formsPage.timing().painted));
+  firstFrames.push(await firstPaint(page));  // the frame and caption the HTML draws
   await chromium.close();
+  const cold = await launch();
+  const empty = await cold.browser.newPage();
+  await empty.goto(emptyUrl);
+  await until(async () => (await firstPaint(empty)) > 0, 'the empty page\'s first paint');
+  emptyPainted.push(await firstPaint(empty));
+  await cold.close();
 }
-line('window painted after navigation, median of 7', `${median(painted).toFixed(0)} ms`, '<= 300 ms');
-console.log(`  loads: ${painted.map((t) => t.toFixed(0)).join(', ')} ms (first contentful paint); an ` +
-            `empty page has loaded at ${median(emptyPainted).toFixed(0)} ms`);
+const ratioToEmpty = median(painted) / median(emptyPainted);
+line('window painted, against an empty page\'s paint', `${ratioToEmpty.toFixed(2)}x`, '<= 2x');
+console.log(`  the window painted at ${painted.map((t) => t.toFixed(0)).join(', ')} ms; its frame ` +
+            `first at ${median(firstFrames).toFixed(0)} ms; an empty page at ` +
+            `${emptyPainted.map((t) => t.toFixed(0)).join(', ')} ms (medians ` +
+            `${median(painted).toFixed(0)} and ${median(emptyPainted).toFixed(0)} ms)`);
 
 // Memory: the renderers' own pages with the page against those with an empty page, each in a
 // browser of its own that holds that one page besides its first blank tab.
@@ -90,7 +99,7 @@ async function rendererMemory(url) {
   const chromium = await launch();
   const page = await chromium.browser.newPage();
   await page.goto(url);
-  if (url.startsWith('http')) {
+  if (url !== emptyUrl) {
     await until(() => page.evaluate(() => typeof formsPage !== 'undefined' &&
                                           formsPage.timing().painted > 0), 'the page');
   }
@@ -105,12 +114,19 @@ const mb = (bytes) => (bytes / 1048576).toFixed(1);
 line('renderer memory above an empty page', `${mb(ours.memory - empty.memory)} MB`, '<= 30 MB');
 console.log(`  renderers' own memory: ${mb(ours.memory)} MB with the page, ${mb(empty.memory)} MB empty`);
 
-// CPU over 10 s, with the ball running and then stopped.
+// Every process's CPU over 10 s, with the ball running and then stopped, and by type.
 async function cpuOver(seconds) {
-  const before = cpuOf(await renderers(ours.chromium.browser));
+  const before = await processes(ours.chromium.browser);
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  return cpuOf(await renderers(ours.chromium.browser)) - before;
+  const after = await processes(ours.chromium.browser);
+  const byType = {};
+  for (const p of after) {
+    const was = before.find((b) => b.pid === p.pid);
+    byType[p.type] = (byType[p.type] || 0) + p.cpu - (was ? was.cpu : 0);
+  }
+  return {total: Object.values(byType).reduce((a, b) => a + b, 0), byType};
 }
+const types = (cpu) => Object.entries(cpu.byType).map(([t, v]) => `${t} ${v.toFixed(3)}`).join(', ');
 // The ticks' rhythm while it runs: the times at which the ball's place changes.
 await ours.page.evaluate(() => {
   window.tickTimes = [];
@@ -122,11 +138,13 @@ await ours.page.click(selector('cmdBall'));
 const running = await cpuOver(10);
 const tickTimes = await ours.page.evaluate(() => tickTimes);
 const ticks = Number(await ours.page.evaluate(() => formsPage.property('shpBall', 'Top')));
+// The 10 s right after Stop: the last beep's sound and its audio service going quiet count.
 await ours.page.click(selector('cmdBall'));
-await new Promise((r) => setTimeout(r, 500));  // the last beep's audio goes quiet
 const stopped = await cpuOver(10);
-line('renderer CPU in 10 s, ball running', `${running.toFixed(3)} s`, '<= 0.5 s');
-line('renderer CPU in 10 s, ball stopped', `${stopped.toFixed(3)} s`, '<= 0.05 s');
+line('all processes\' CPU in 10 s, ball running', `${running.total.toFixed(3)} s`, '<= 0.5 s');
+console.log(`  ${types(running)}`);
+line('all processes\' CPU in the 10 s after Stop', `${stopped.total.toFixed(3)} s`, '<= 0.05 s');
+console.log(`  ${types(stopped)}`);
 const gaps = tickTimes.slice(1).map((t, i) => t - tickTimes[i]);
 const span = tickTimes[tickTimes.length - 1] - tickTimes[0];
 console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms apart on average ` +
@@ -134,3 +152,5 @@ console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms 
 console.log(`  (the ball stood at Top ${ticks} when stopped; audio ${await ours.page.evaluate(() => formsPage.audioState())})`);
 await ours.chromium.close();
 server.close();
+emptyServer.close();
+rmSync(emptyDir, {recursive: true, force: true});

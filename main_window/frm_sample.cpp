@@ -1,11 +1,7 @@
 #include "frm_sample.h"
 
-#include "forms/embedded.h"
 #include "forms/errors.h"
-
-namespace main_window::definitions {
-std::span<const forms::embedded::File> files();
-}
+#include "frm_sample_definition.h"
 
 namespace sample {
 

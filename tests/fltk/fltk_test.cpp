@@ -1,6 +1,7 @@
 // The FLTK backend's conversions, checked without a display.
 #include <gtest/gtest.h>
 
+#include "forms/presentation/presentation.h"
 #include "units.h"
 
 namespace {
@@ -18,7 +19,8 @@ TEST(FltkUnits, PointsBecomePixelsAtTheDisplaysDotsPerInch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + " points at " + std::to_string(c.dpi) + " DPI");
-        EXPECT_EQ(points_to_pixels(c.points, twips_per_pixel_for_dpi(c.dpi)), c.pixels);
+        EXPECT_EQ(forms::presentation::points_to_pixels(c.points, twips_per_pixel_for_dpi(c.dpi)),
+                  c.pixels);
     }
     // The X server's DPI comes from the screen's millimetres; whole DPI is meant.
     EXPECT_EQ(twips_per_pixel_for_dpi(95.97), 15);

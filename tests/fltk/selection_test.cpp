@@ -9,6 +9,7 @@
 namespace {
 
 using forms::fltk::latin1_to_utf8;
+using forms::fltk::TextCleaner;
 using forms::fltk::valid_utf8;
 
 const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
@@ -36,6 +37,38 @@ TEST(ValidUtf8, KeepsWellFormedTextAndReplacesEachMalformedSequence) {
     for (const auto& c : cases) {
         EXPECT_EQ(valid_utf8(c.in), c.out) << c.name;
     }
+}
+
+// The text cut into parts anywhere, as an owner's transfer may cut it, cleans as it does whole.
+TEST(TextCleaner, GivesTheWholeTextsCleaningWhereverThePartsAreCut) {
+    const std::string cases[] = {
+        "ab\xC3\xBC \xE2\x82\xAC \xF0\x9F\x8E\x88z",
+        std::string("a\0\xE2\x82\0\xAC", 6),
+        "\xF0\x9F\x8E",           // cut short at the very end
+        "\xE2\x82x\xF4\x90\x80",  // malformed on both sides of every cut
+        "\xC0\xAF\xED\xA0\x80\xFF\xF4\x8F\xBF\xBF",
+    };
+    for (const std::string& text : cases) {
+        const std::string whole = valid_utf8(text);
+        for (std::size_t first = 0; first <= text.size(); ++first) {
+            for (std::size_t second = first; second <= text.size(); ++second) {
+                TextCleaner cleaner(TextCleaner::Encoding::Utf8);
+                std::string out;
+                cleaner.append(std::string_view(text).substr(0, first), out);
+                cleaner.append(std::string_view(text).substr(first, second - first), out);
+                cleaner.append(std::string_view(text).substr(second), out);
+                cleaner.finish(out);
+                EXPECT_EQ(out, whole) << "cut at " << first << " and " << second << " of "
+                                      << testing::PrintToString(text);
+            }
+        }
+    }
+    TextCleaner latin1(TextCleaner::Encoding::Latin1);
+    std::string out;
+    latin1.append("Gr\xFC", out);
+    latin1.append(std::string("\xDF\0e", 3), out);
+    latin1.finish(out);
+    EXPECT_EQ(out, "Grüße");
 }
 
 TEST(Latin1ToUtf8, MapsEachByteToItsCodePoint) {

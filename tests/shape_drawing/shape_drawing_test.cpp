@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace {
 
 using forms::shape_drawing::draw_shape;
+using forms::shape_drawing::fill_from_code;
+using forms::shape_drawing::outline_from_code;
 using forms::shape_drawing::ShapeLook;
 using namespace wmf_test;
 
@@ -34,15 +37,13 @@ Surface drawn(int shape, int fill_style, int border_style, int back_style) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
     cairo_t* cr = cairo_create(surface.get());
     forms::painter::CairoPainter painter(cr);
-    draw_shape(painter,
-               ShapeLook{.shape = shape,
-                         .back_style = back_style,
-                         .fill_style = fill_style,
-                         .border_style = border_style,
-                         .back = {255, 0, 0},
-                         .fill = {0, 0, 255},
-                         .border = {0, 255, 0}},
-               kWidth, kHeight);
+    using forms::painter::Colour;
+    const ShapeLook look{
+        .outline = outline_from_code(shape),
+        .back = back_style != 0 ? std::optional<Colour>(Colour{255, 0, 0}) : std::nullopt,
+        .fill = fill_from_code(fill_style, {0, 0, 255}),
+        .border = border_style != 0 ? std::optional<Colour>(Colour{0, 255, 0}) : std::nullopt};
+    draw_shape(painter, look, kWidth, kHeight);
     cairo_destroy(cr);
     cairo_surface_flush(surface.get());
     return surface;

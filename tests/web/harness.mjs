@@ -39,7 +39,8 @@ export function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 }
 
-export async function launch() {
+// `scrollbars`: show them as a person sees them (puppeteer hides them unless told).
+export async function launch({scrollbars = false} = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'sample-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -49,7 +50,8 @@ export async function launch() {
   ];
   // Chromium's sandbox cannot run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args});
+  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
+                                          ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : []});
   return {browser, close: async () => {
     await browser.close();
     rmSync(profile, {recursive: true, force: true});

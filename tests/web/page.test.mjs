@@ -118,7 +118,7 @@ describe('the page', () => {
     await page.close();
   });
 
-  // A picture's hatched brush, as the metafile player hands it to the page's painter: each of the
+  // A picture's hatched brush, as the painter's C++ side hands its tile to the page: each of the
   // six hatches fills a square with its own lines and no others.
   test('the painter\'s hatches show their lines, the diagonal cross both diagonals', async () => {
     const {page} = await open();
@@ -128,11 +128,22 @@ describe('the page', () => {
       const square = new Float64Array([0, 0, 0, 0, 0, 0, 0, 0, 1, 32, 0, 0, 0, 0, 0, 0,
                                        1, 32, 32, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,
                                        4, 0, 0, 0, 0, 0, 0, 0]);
+      // Each hatch's 8 x 8 tile as the C++ side hands it over: rows 0 to 3 in the first word,
+      // 4 to 7 in the second, bit x of a row's byte where the ink is.
+      const lines = [(x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y,
+                     (x, y) => x + y === 7, (x, y) => x === 7 || y === 7,
+                     (x, y) => x === y || x + y === 7];
       const seen = [];
       for (let hatch = 0; hatch < 6; ++hatch) {
+        const tile = [0, 0];
+        for (let y = 0; y < 8; ++y) {
+          for (let x = 0; x < 8; ++x) {
+            if (lines[hatch](x, y)) tile[y >> 2] |= 1 << (8 * (y & 3) + x);
+          }
+        }
         formsCanvas.begin(id, 32, 32);
         formsCanvas.trace(square, 5);
-        formsCanvas.fill(1, 0x0000ff, 0, hatch, -1, 0);
+        formsCanvas.fill(1, 0x0000ff, 0, tile, -1, 0);
         const c = document.querySelector('[data-name="imgBall"]');
         const {data, width} = c.getContext('2d').getImageData(0, 0, c.width, c.height);
         const ink = (x, y) => data[(y * width + x) * 4 + 3] > 250;

@@ -12,6 +12,8 @@ namespace xvfb {
 namespace {
 
 constexpr std::size_t kPart = 8 * 1024;
+constexpr std::size_t kTricklePart = 16;
+constexpr auto kTrickleGap = std::chrono::milliseconds(250);
 
 void wake(int fd) {
     const char c = 1;
@@ -94,6 +96,10 @@ void SelectionOwner::serve() {
                 for (auto it = outgoing_.begin(); it != outgoing_.end(); ++it) {
                     if (it->requestor == event.xproperty.window &&
                         it->property == event.xproperty.atom) {
+                        if (it->trickling) {
+                            it->due = std::chrono::steady_clock::now() + kTrickleGap;
+                            break;
+                        }
                         send_next(*it);
                         if (it->sent > it->text->size() || it->sent >= it->stop_at) {
                             outgoing_.erase(it);
@@ -103,9 +109,10 @@ void SelectionOwner::serve() {
                 }
             }
         }
+        send_due_trickles();
         XFlush(display_);
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        poll(fds, 2, 200);
+        poll(fds, 2, 20);
         if (fds[1].revents & POLLIN) {
             char buffer[64];
             [[maybe_unused]] const ssize_t n = read(wake_[0], buffer, sizeof buffer);
@@ -131,6 +138,20 @@ void SelectionOwner::answer(const XSelectionRequestEvent& request) {
             XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list), 2);
             reply.property = property;
+        } else if (offer.transfer == Transfer::Latin1Only) {
+            if (request.target == XA_STRING) {
+                const std::string& text = *offer.text;
+                XChangeProperty(display_, request.requestor, property, XA_STRING, 8,
+                                PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
+                reply.property = property;
+            }
+        } else if (request.target == utf8_ && offer.transfer == Transfer::NotText) {
+            const long numbers[] = {1, 2, 3};
+            XChangeProperty(display_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(numbers), 3);
+            reply.property = property;
         } else if (request.target == utf8_) {
             const std::string& text = *offer.text;
             if (offer.transfer == Transfer::Whole) {
@@ -145,12 +166,30 @@ void SelectionOwner::answer(const XSelectionRequestEvent& request) {
                                 reinterpret_cast<const unsigned char*>(&announced), 1);
                 const std::size_t stop_at =
                     offer.transfer == Transfer::Truncated ? text.size() / 2 : text.size() + 1;
-                outgoing_.push_back({request.requestor, property, offer.text, 0, stop_at});
+                outgoing_.push_back({request.requestor, property, offer.text, 0, stop_at,
+                                     offer.transfer == Transfer::Trickling, std::nullopt});
             }
             reply.property = property;
         }
     }
     XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+}
+
+// A trickle's part, due a while after the requestor took the last one: the next 16 bytes of the
+// text, from its start again once it is all out.
+void SelectionOwner::send_due_trickles() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Outgoing& outgoing : outgoing_) {
+        if (!outgoing.trickling || !outgoing.due || *outgoing.due > now) continue;
+        outgoing.due.reset();
+        const std::string& text = *outgoing.text;
+        if (outgoing.sent >= text.size()) outgoing.sent = 0;
+        const std::size_t size = std::min(kTricklePart, text.size() - outgoing.sent);
+        XChangeProperty(display_, outgoing.requestor, outgoing.property, utf8_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data() + outgoing.sent),
+                        static_cast<int>(size));
+        outgoing.sent += size;
+    }
 }
 
 // The requestor deleted the last part: the next one, or the empty part that ends the text.

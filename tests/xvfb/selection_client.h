@@ -24,6 +24,10 @@ enum class Transfer {
     Silent,       // never answers
     Truncated,    // INCR that stops after half of the text
     Understated,  // INCR that announces 100 bytes and sends the whole text
+    Latin1Only,   // one property of target STRING, the text's bytes as given; no UTF8_STRING
+    NotText,      // answers UTF8_STRING with a property of 32-bit integers
+    Trickling,    // INCR that sends 16 bytes a quarter of a second after each part is taken,
+                  // round the text again and again, and never ends
 };
 
 class SelectionOwner {
@@ -49,6 +53,8 @@ class SelectionOwner {
         std::shared_ptr<const std::string> text;
         std::size_t sent = 0;
         std::size_t stop_at = 0;  // where a truncated transfer falls silent
+        bool trickling = false;
+        std::optional<std::chrono::steady_clock::time_point> due;  // of a trickle's next part
     };
     struct Command {
         bool release = false;
@@ -60,6 +66,7 @@ class SelectionOwner {
     void apply(const Command& command);
     void answer(const XSelectionRequestEvent& request);
     void send_next(Outgoing& outgoing);
+    void send_due_trickles();
 
     Display* display_ = nullptr;
     ::Window window_ = 0;

@@ -147,9 +147,10 @@ class SampleWindow : public ::testing::Test, protected Places {
   protected:
     virtual std::vector<std::string> command() const { return {SAMPLE_EXECUTABLE}; }
     virtual int dpi() const { return 96; }
+    virtual int depth() const { return 24; }
 
     void SetUp() override {
-        server_ = std::make_unique<XServer>(true, dpi());
+        server_ = std::make_unique<XServer>(true, dpi(), depth());
         app_ = Child::spawn(command(), server_->display_name(), Output::Capture);
         const auto window = server_->wait_for_window("Lumora - Sample");
         ASSERT_TRUE(window) << "no window on " << server_->display_name() << " ("
@@ -160,6 +161,9 @@ class SampleWindow : public ::testing::Test, protected Places {
         origin_ = server_->geometry(window_);
         ASSERT_TRUE(eventually([&] { return pixel(2, 2) == kBlue; }))
             << "the window was not painted blue";
+        // Keys sent before the window manager hands the window the focus would be lost.
+        ASSERT_TRUE(eventually([&] { return server_->keyboard_goes_to(window_); }))
+            << "the window did not get the keyboard";
     }
 
     void TearDown() override {
@@ -221,6 +225,27 @@ class SampleWindow : public ::testing::Test, protected Places {
     }
     std::vector<std::uint32_t> label_text() {
         return region({kLblPick.x + 1, kLblPick.y + 1, kLblPick.w - 2, kLblPick.h - 2});
+    }
+
+    // About a second of the program's own time, counted by the scroll bar's held arrow (its
+    // first repeat after half a second, then one each 50 ms: ten steps in all) rather than by
+    // the test's clock, which runs ahead of the program's on a loaded machine. From the bar at
+    // 0, where it is left, with the focus.
+    void let_the_program_run_a_second() {
+        const int bar_y = kHsbPick.cy();
+        const auto before = label_text();
+        click(thumb_middle(0) + kArrow, bar_y);  // a page step: 10
+        ASSERT_TRUE(eventually([&] { return label_text() != before; }));
+        const auto ten = label_text();
+        server_->key("Home");
+        ASSERT_TRUE(eventually([&] { return label_text() != ten; }));
+        const auto zero = label_text();
+        server_->press(origin_.x + kHsbPick.x + kHsbPick.w - kArrow / 2 - 1, origin_.y + bar_y);
+        const bool stepped = eventually([&] { return label_text() == ten; });
+        server_->release();
+        ASSERT_TRUE(stepped) << "the held arrow did not step ten times";
+        server_->key("Home");
+        ASSERT_TRUE(eventually([&] { return label_text() == zero; }));
     }
 
     std::unique_ptr<XServer> server_;
@@ -321,28 +346,37 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
     const auto start_caption = caption(kCmdBall);
     ASSERT_EQ(ball_top(), ball_pixels_after(0));
 
-    // Both ends of the run are timed where the window shows them, so that a slow start of the
-    // click and of the screenshot cancel out.
     click(kCmdBall);
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) != start_caption; }))
         << "the caption did not change";
-    const auto started = Clock::now();
-    EXPECT_TRUE(eventually([&] { return ball_top() < ball_pixels_after(0); }))
-        << "the ball did not move";
-    std::this_thread::sleep_for(1000ms);  // the ball's run, not a wait for the program
+    // Wherever it is seen on its way up, the ball is a whole number of steps from its start,
+    // and never lower than it was seen before. (How often it steps is the headless suite's, on
+    // its virtual clock: a loaded machine runs this one's late.)
+    int seen = 0;
+    std::vector<int> off_step;
+    const bool moved = eventually([&] {
+        const int top = ball_top();
+        const auto ticks = ticks_to(top);
+        if (!ticks) {
+            off_step.push_back(top);
+            return false;
+        }
+        EXPECT_GE(*ticks, seen) << "the ball went back down";
+        seen = *ticks;
+        return seen >= 5;
+    });
+    EXPECT_TRUE(moved) << "the ball got " << seen << " steps up";
+    EXPECT_TRUE(off_step.empty()) << "the ball was seen between steps, at " << off_step.front();
     click(kCmdBall);
     // "Start" shows once the click is handled; the ball's last step was painted with it or
     // before.
     EXPECT_TRUE(eventually([&] { return caption(kCmdBall) == start_caption; }))
         << "the caption did not return to Start";
-    const auto stopped = Clock::now();
     const int held = ball_top();
     const auto ticks = ticks_to(held);
     ASSERT_TRUE(ticks) << "the ball at " << held << " is not a whole number of 86-twip steps up";
-    const double expected = std::chrono::duration<double>(stopped - started) / 100ms;
-    EXPECT_NEAR(*ticks, expected, 3) << "one step every 100 ms";
 
-    std::this_thread::sleep_for(500ms);  // five ticks' time, in which it must not move
+    let_the_program_run_a_second();
     EXPECT_EQ(ball_top(), held) << "the ball moved while stopped";
 
     click(kCmdBall);
@@ -554,6 +588,37 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
     server_->move(origin_.x + kHsbPick.x - 40, origin_.y + bar_y);
     server_->release();
     EXPECT_TRUE(becomes(zero)) << "dragging to the left end did not show \" 0\"";
+}
+
+// A held arrow steps only while the pointer is on it: it stops when the pointer leaves the bar
+// with the button still down, and goes on when it comes back. The moving ball is the clock, so
+// that a loaded machine slows the test's waits as much as the program.
+TEST_F(SampleWindow, AHeldArrowStepsOnlyWhileThePointerIsOnIt) {
+    const int bar_y = kHsbPick.cy();
+    const int right_arrow = kHsbPick.x + kHsbPick.w - kArrow / 2 - 1;
+    const auto ticks = [&] { return ticks_to(ball_top()).value_or(-1); };
+    // Until the ball has gone n more steps up.
+    const auto ball_steps = [&](int n) {
+        const int from = ticks();
+        return eventually([&] { return ticks() >= from + n; });
+    };
+    click(kCmdBall);
+    ASSERT_TRUE(eventually([&] { return ticks() > 0; })) << "the ball did not start";
+
+    const auto design = label_text();
+    server_->press(origin_.x + right_arrow, origin_.y + bar_y);
+    ASSERT_TRUE(eventually([&] { return label_text() != design; }));
+    const auto one = label_text();
+    ASSERT_TRUE(eventually([&] { return label_text() != one; })) << "holding did not repeat";
+    server_->move(origin_.x + right_arrow, origin_.y + bar_y + 3 * kArrow);  // below the bar
+    ASSERT_TRUE(ball_steps(2));  // the move has been taken
+    const auto left_at = label_text();
+    ASSERT_TRUE(ball_steps(5));  // half a second: ten repeats' time
+    EXPECT_EQ(label_text(), left_at) << "the arrow went on stepping with the pointer off the bar";
+    server_->move(origin_.x + right_arrow, origin_.y + bar_y);
+    EXPECT_TRUE(eventually([&] { return label_text() != left_at; }))
+        << "the arrow did not step again with the pointer back on it";
+    server_->release();
 }
 
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
@@ -893,6 +958,95 @@ TEST_F(SampleWindowAt192Dpi, TheTextBoxsScrollBarScalesWithEverythingElse) {
     // Twice 96 DPI's 14, give or take its edges.
     EXPECT_GE(bar, 2 * 14 - 2) << "the scroll bar is " << bar << " pixels wide";
     EXPECT_LE(bar, 2 * 14 + 2) << "the scroll bar is " << bar << " pixels wide";
+}
+
+// The same window on an 8-bit screen, whose default visual maps each pixel through a colour map.
+class SampleWindowOnA256ColourScreen : public SampleWindow {
+  protected:
+    int depth() const override { return 8; }
+};
+
+// Captions are dark text on their controls' grey, as on a true-colour screen: neither boxes of
+// another colour nor missing. The window's own colours are the designed ones.
+TEST_F(SampleWindowOnA256ColourScreen, CaptionsReadAsOnTrueColour) {
+    EXPECT_TRUE(surface_is(kBlue));
+    EXPECT_EQ(pixel(kPicArea.x + 2, kPicArea.y + 2), kYellow);
+    const struct {
+        const char* name;
+        Box caption;
+    } captions[] = {
+        {"Beep!", {kCmdBeep.x + 6, kCmdBeep.y + 6, kCmdBeep.w - 12, kCmdBeep.h - 12}},
+        {"Start", {kCmdBall.x + 6, kCmdBall.y + 6, kCmdBall.w - 12, kCmdBall.h - 12}},
+        {"Ball",
+         {light(kChkBall).x + light(kChkBall).w + 2, kChkBall.y + 2,
+          kChkBall.w - light(kChkBall).w - 6, kChkBall.h - 4}},
+        {"Wagon",
+         {light(box("chkWagon")).x + light(box("chkWagon")).w + 2, box("chkWagon").y + 2,
+          box("chkWagon").w - light(box("chkWagon")).w - 6, box("chkWagon").h - 4}},
+    };
+    const Screenshot shot = server_->screenshot();
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.name);
+        int grey = 0, ink = 0, other = 0;
+        for (int y = c.caption.y; y < c.caption.y + c.caption.h; ++y) {
+            for (int x = c.caption.x; x < c.caption.x + c.caption.w; ++x) {
+                const Rgb p = shot.at(origin_.x + x, origin_.y + y);
+                if (p == kControlGrey) {
+                    ++grey;
+                } else if (p.r + p.g + p.b < 3 * 96) {
+                    ++ink;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        const int all = c.caption.w * c.caption.h;
+        EXPECT_GT(ink, 10) << "no text";
+        EXPECT_GT(grey, all / 2) << "the caption's ground is not the control's grey: " << grey
+                                 << " grey, " << ink << " dark and " << other << " other pixels";
+        EXPECT_LT(ink, all / 3) << "the text is drawn on a dark box";
+    }
+}
+
+// Sample with its "Ball" box grayed at the start.
+class GrayedCheckBox : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_GRAYED_EXECUTABLE}; }
+
+    // The tick's pixels inside the square: in the toolkit's navy, and in a greyed navy.
+    struct Tick {
+        int navy = 0;
+        int grey = 0;
+    };
+    Tick tick(const Box& check_box) {
+        const Box inside{light(check_box).x + 3, light(check_box).y + 3, light(check_box).w - 6,
+                         light(check_box).h - 6};
+        Tick t;
+        for (const std::uint32_t p : region(inside)) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            t.navy += b > 96 && r < 48 && g < 48;
+            t.grey += r > 80 && r < 180 && g > 80 && g < 180 && b > r + 20;
+        }
+        return t;
+    }
+};
+
+// Grayed, checked and clear look each their own way: a grey tick, a navy one, none. A click
+// checks a grayed box.
+TEST_F(GrayedCheckBox, ShowsAGreyTickUntilClickedAndANavyOneChecked) {
+    const Box inside = light(kChkBall);
+    const int area = (inside.w - 6) * (inside.h - 6);
+    const Tick grayed = tick(kChkBall);
+    EXPECT_EQ(grayed.navy, 0) << "a grayed box's tick is drawn as a checked one's";
+    EXPECT_GT(grayed.grey, area / 4) << "no grey tick";
+    const auto before = region(light(kChkBall));
+    click(kChkBall);
+    ASSERT_TRUE(eventually([&] { return region(light(kChkBall)) != before; }));
+    const Tick checked = tick(kChkBall);
+    EXPECT_GT(checked.navy, area / 4) << "no navy tick";
+    EXPECT_EQ(checked.grey, 0) << "a checked box's tick is drawn as a grayed one's";
+    const Tick clear = tick(kChkBear);
+    EXPECT_EQ(clear.navy + clear.grey, 0);
 }
 
 class FaultyTick : public SampleWindow {

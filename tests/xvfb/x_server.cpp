@@ -73,12 +73,99 @@ pid_t start(const std::vector<std::string>& argv, const std::string& display, Ou
     return pid;
 }
 
+// A process of its own that outlives the test to end what the test started: told of each
+// child's process group through a pipe that only the test holds open, it stops every group it
+// still knows of when the pipe ends, which it does however the test ends (a crash, a kill at a
+// timeout, an interrupt). Started by the first child, before the test has threads of its own.
+class Reaper {
+  public:
+    static Reaper& get() {
+        static Reaper reaper;
+        return reaper;
+    }
+    void watch(pid_t group) { tell('+', group); }
+    void forget(pid_t group) { tell('-', group); }
+
+  private:
+    Reaper() {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        const pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            dup2(fds[0], STDIN_FILENO);
+            // Nothing else of the test's: its X connections and pipes end with it alone.
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            close(STDOUT_FILENO);
+            setpgid(0, 0);
+            signal(SIGINT, SIG_IGN);
+            signal(SIGHUP, SIG_IGN);
+            signal(SIGTERM, SIG_IGN);
+            serve();
+        }
+        close(fds[0]);
+        fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+        out_ = fds[1];
+    }
+
+    void tell(char what, pid_t group) {
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%c%d\n", what, static_cast<int>(group));
+        [[maybe_unused]] const ssize_t written = write(out_, line, static_cast<std::size_t>(n));
+    }
+
+    // The reaper's whole life: system calls only, no allocation (it was forked).
+    [[noreturn]] static void serve() {
+        pid_t groups[512] = {};
+        char line[32];
+        std::size_t used = 0;
+        char c = 0;
+        while (read(STDIN_FILENO, &c, 1) == 1) {
+            if (c != '\n') {
+                if (used + 1 < sizeof line) line[used++] = c;
+                continue;
+            }
+            line[used] = '\0';
+            used = 0;
+            const pid_t group = static_cast<pid_t>(std::atoi(line + 1));
+            for (pid_t& slot : groups) {
+                if (line[0] == '+' && slot == 0) {
+                    slot = group;
+                    break;
+                }
+                if (line[0] == '-' && slot == group) {
+                    slot = 0;
+                    break;
+                }
+            }
+        }
+        for (const pid_t group : groups) {
+            if (group > 0) kill(-group, SIGTERM);
+        }
+        // Two seconds to end on their own, then no choice.
+        for (int i = 0; i < 100; ++i) {
+            bool left = false;
+            for (const pid_t group : groups) left = left || (group > 0 && kill(-group, 0) == 0);
+            if (!left) break;
+            usleep(20000);
+        }
+        for (const pid_t group : groups) {
+            if (group > 0) kill(-group, SIGKILL);
+        }
+        _exit(0);
+    }
+
+    int out_ = -1;
+};
+
 }  // namespace
 
 Child Child::spawn(const std::vector<std::string>& argv, const std::string& display,
                    Output output) {
+    Reaper& reaper = Reaper::get();
     Child child;
     child.pid_ = start(argv, display, output, &child.stderr_fd_);
+    reaper.watch(child.pid_);
     return child;
 }
 
@@ -124,6 +211,7 @@ void Child::stop() {
         }
     }
     kill(-pid_, SIGKILL);  // whatever the group started and left behind
+    Reaper::get().forget(pid_);
     stderr_text();
     if (stderr_fd_ >= 0) close(stderr_fd_);
     stderr_fd_ = -1;
@@ -206,14 +294,14 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XServer::XServer(bool window_manager, int dpi) {
+XServer::XServer(bool window_manager, int dpi, int depth) {
     XSetErrorHandler(ignore_errors);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    server_ =
-        Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-dpi", std::to_string(dpi), "-nolisten", "tcp", "-noreset"},
-                     "", Output::Discard);
+    server_ = Child::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1024x768x" + std::to_string(depth), "-dpi", std::to_string(dpi),
+                            "-nolisten", "tcp", "-noreset"},
+                           "", Output::Discard);
     close(fds[1]);
     std::string number;
     try {
@@ -234,6 +322,9 @@ XServer::XServer(bool window_manager, int dpi) {
         throw std::runtime_error("the X server has no XKB");
     }
     XkbSelectEvents(listener_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    // A key is pressed and let go as one request after the other; on a loaded machine the
+    // second may come late enough for the server to repeat the key.
+    XAutoRepeatOff(listener_);
     XSelectInput(listener_, DefaultRootWindow(listener_), SubstructureNotifyMask);
     XSync(listener_, False);
 
@@ -412,10 +503,23 @@ Screenshot XServer::screenshot() {
     XImage* image = XGetImage(display_, root, 0, 0, shot.width, shot.height, AllPlanes, ZPixmap);
     if (image == nullptr) throw std::runtime_error("cannot read the screen");
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    // A pixel of a colour-mapped screen is an index into its colour map.
+    std::vector<std::uint32_t> colour_map;
+    if (attributes.visual->c_class != TrueColor) {
+        std::vector<XColor> cells(static_cast<std::size_t>(attributes.visual->map_entries));
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+        XQueryColors(display_, attributes.colormap, cells.data(), static_cast<int>(cells.size()));
+        for (const XColor& cell : cells) {
+            colour_map.push_back(static_cast<std::uint32_t>(
+                ((cell.red >> 8) << 16) | ((cell.green >> 8) << 8) | (cell.blue >> 8)));
+        }
+    }
     for (int j = 0; j < shot.height; ++j) {
         for (int i = 0; i < shot.width; ++i) {
+            const unsigned long pixel = XGetPixel(image, i, j);
             shot.pixels[static_cast<std::size_t>(j) * shot.width + i] =
-                static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF);
+                colour_map.empty() ? static_cast<std::uint32_t>(pixel & 0xFFFFFF)
+                                   : colour_map.at(pixel);
         }
     }
     XDestroyImage(image);

@@ -78,9 +78,9 @@ struct Screenshot {
 
 class XServer {
   public:
-    // Starts Xvfb on a free display (1024x768x24, at 96 DPI unless told) and, when asked,
-    // openbox on it.
-    explicit XServer(bool window_manager, int dpi = 96);
+    // Starts Xvfb on a free display (1024x768, 24 bits deep and at 96 DPI unless told) and,
+    // when asked, openbox on it. At 8 bits the screen's default visual is PseudoColor.
+    explicit XServer(bool window_manager, int dpi = 96, int depth = 24);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -322,6 +322,7 @@ FltkBackend::FltkBackend(std::string window_class) {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
     Display* display = open_display(name, display_timeout());
+    draw_text_for_visual(display);
     program_name() = window_class;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);

@@ -1,5 +1,5 @@
-// The font table reaches the Xft font that FLTK opened, to tell what fontconfig gave.
-#define FL_INTERNALS
+// The font table reaches the Xft font that FLTK opened (through fltk_internals.h), to tell what
+// fontconfig gave.
 #include "fonts.h"
 
 #include <FL/Fl.H>
@@ -10,13 +10,22 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "forms/typeface/typeface.h"
-#include "units.h"
+#include "fltk_internals.h"
+#include "forms/presentation/presentation.h"
 
 namespace forms::fltk {
 
-Face FontTable::face_of(const Font& font) {
-    return {typeface::installed_family(font.face), font.weight >= 600, font.italic};
+void draw_text_for_visual(::_XDisplay* display) {
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class == TrueColor) return;
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(display, defaults);  // Xft keeps the pattern
+}
+
+Face FontTable::face_of(const Font& font) const {
+    const presentation::FontLook look = presentation::font_look(font, twips_per_pixel_);
+    return {look.family, look.bold, look.italic};
 }
 
 void FontTable::prepare(std::span<const Font> fonts) {
@@ -48,7 +57,8 @@ Fl_Font FontTable::registered(const Face& face) {
 }
 
 FlFont FontTable::get(const Font& font) {
-    const FlFont f{registered(face_of(font)), points_to_pixels(font.points(), twips_per_pixel_)};
+    const presentation::FontLook look = presentation::font_look(font, twips_per_pixel_);
+    const FlFont f{registered({look.family, look.bold, look.italic}), look.pixels};
     // FLTK opens a face at a size when it is first made current.
     if (opened_.emplace(f.face, f.size).second) fl_font(f.face, f.size);
     return f;
@@ -58,7 +68,7 @@ std::vector<std::string> FontTable::describe() const {
     std::vector<std::string> lines;
     for (const auto& [face, size] : opened_) {
         fl_font(face, size);
-        const auto* font = static_cast<const XftFont*>(fl_xftfont);
+        const XftFont* font = internals::current_xft_font();
         std::string line = std::string(Fl::get_font(face)) + " " + std::to_string(size);
         if (font != nullptr) {
             FcChar8* text = FcPatternFormat(

@@ -15,7 +15,14 @@
 #include "font_config.h"
 #include "forms/values.h"
 
+struct _XDisplay;  // Xlib's Display, whose header's macros the runtime's values would not survive
+
 namespace forms::fltk {
+
+// On a display whose default visual has no true colour (an 8-bit PseudoColor one), text is
+// drawn by Xft itself rather than composited through RENDER, whose indexed formats blend into
+// the colours the map held when the server started: the captions came out on dark boxes.
+void draw_text_for_visual(::_XDisplay* display);
 
 struct FlFont {
     Fl_Font face;
@@ -38,7 +45,7 @@ class FontTable {
     std::vector<std::string> describe() const;
 
   private:
-    static Face face_of(const Font& font);
+    Face face_of(const Font& font) const;
     Fl_Font registered(const Face& face);
 
     double twips_per_pixel_;

@@ -8,9 +8,7 @@
 #include <optional>
 #include <string>
 
-// The input context FLTK 1.3 reads every key through; its library exports it, but no header
-// declares it.
-extern XIC fl_xim_ic;
+#include "fltk_internals.h"
 
 namespace forms::fltk {
 
@@ -73,15 +71,16 @@ InputMethod::InputMethod(Display* display) {
 
 InputMethod::~InputMethod() {
     if (full()) {
-        XDestroyIC(fl_xim_ic);
-        fl_xim_ic = nullptr;
+        XDestroyIC(internals::input_context());
+        internals::set_input_context(nullptr);
     }
     if (method_ != nullptr) XCloseIM(method_);
 }
 
 bool InputMethod::full() const {
     // Told by the method it came from: FLTK may have put a context of its own where ours was.
-    return method_ != nullptr && fl_xim_ic != nullptr && XIMOfIC(fl_xim_ic) == method_;
+    XIC current = internals::input_context();
+    return method_ != nullptr && current != nullptr && XIMOfIC(current) == method_;
 }
 
 bool InputMethod::use_full(::Window window) {
@@ -113,8 +112,8 @@ bool InputMethod::install(::Window window) {
     if (context == nullptr) return false;
     // The context FLTK reads keys through now, its own or an earlier one of ours, goes: two
     // would both take the keys of a compose sequence.
-    if (fl_xim_ic != nullptr) XDestroyIC(fl_xim_ic);
-    fl_xim_ic = context;
+    if (XIC current = internals::input_context(); current != nullptr) XDestroyIC(current);
+    internals::set_input_context(context);
     window_ = window;
     XSetICFocus(context);
     return true;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace forms::fltk {
@@ -35,9 +36,11 @@ PropertyInfo inspect(Display* display, ::Window window, Atom property) {
 
 enum class ReadResult { Read, TooLarge, Broken };
 
-// Appends a property of 8-bit items to `out`, stopping as soon as `out` would pass max_bytes.
+// Appends a property of 8-bit items to `out`, cleaned as it is read, and stops as soon as the
+// cleaned text passes max_bytes: what the box would hold counts, not the bytes sent (NULs are
+// dropped, Latin-1 grows). `received` counts the bytes read.
 ReadResult append_property(Display* display, ::Window window, Atom property, std::size_t max_bytes,
-                           std::string& out) {
+                           TextCleaner& cleaner, std::string& out, std::size_t& received) {
     unsigned long offset = 0;  // in bytes, a multiple of four while chunks are whole
     while (true) {
         Atom type = None;
@@ -50,11 +53,13 @@ ReadResult append_property(Display* display, ::Window window, Atom property, std
             return ReadResult::Broken;
         }
         const bool text = format == 8;
-        const bool fits = out.size() + items <= max_bytes;
-        if (text && fits) out.append(reinterpret_cast<const char*>(data), items);
+        if (text) {
+            cleaner.append({reinterpret_cast<const char*>(data), items}, out);
+            received += items;
+        }
         if (data != nullptr) XFree(data);
         if (!text && (items > 0 || after > 0)) return ReadResult::Broken;
-        if (!fits || out.size() + after > max_bytes) return ReadResult::TooLarge;
+        if (out.size() > max_bytes) return ReadResult::TooLarge;
         if (after == 0) return ReadResult::Read;
         // A property that shrank under us would repeat or stall the reading.
         if (items == 0 || items % 4 != 0) return ReadResult::Broken;
@@ -81,7 +86,10 @@ struct SelectionReceiver::Impl {
     Atom target = None;
     Time time = CurrentTime;
     Clock::time_point started;
-    std::string text;
+    std::string text;  // cleaned as it comes
+    std::optional<TextCleaner> cleaner;
+    std::size_t received = 0;       // bytes the owner sent
+    bool waiting_on_total = false;  // the pending timeout is the end of the whole time allowed
     Done done;
     unsigned long steps = 0;  // of the transfers, counted to see whether one went on
 
@@ -141,6 +149,7 @@ struct SelectionReceiver::Impl {
         Fl::remove_timeout(timed_out, this);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(total - (Clock::now() - started));
+        waiting_on_total = left <= patience;
         const auto wait = std::max(std::chrono::milliseconds(1), std::min(patience, left));
         Fl::add_timeout(std::chrono::duration<double>(wait).count(), timed_out, this);
     }
@@ -162,20 +171,12 @@ struct SelectionReceiver::Impl {
             if (target == utf8_string) return ask(XA_STRING);
             return finish({Received::Outcome::Empty, {}, {}});
         }
+        cleaner.emplace(target == XA_STRING ? TextCleaner::Encoding::Latin1
+                                            : TextCleaner::Encoding::Utf8);
         const PropertyInfo info = inspect(display, window, property);
         if (info.type == incr) {
-            // The owner sends the text in parts; its property gives a lower bound of the size.
-            long* bound = nullptr;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            XGetWindowProperty(display, window, property, 0, 1, False, incr, &type, &format, &items,
-                               &after, reinterpret_cast<unsigned char**>(&bound));
-            const unsigned long announced = (format == 32 && items == 1 && bound != nullptr)
-                                                ? static_cast<unsigned long>(*bound)
-                                                : 0;
-            if (bound != nullptr) XFree(bound);
-            if (announced > max_bytes) return finish({Received::Outcome::TooLarge, {}, {}});
+            // The owner sends the text in parts. Its announced size counts bytes that cleaning
+            // may drop, so only the text as it comes is measured.
             stage = Stage::Incoming;
             XDeleteProperty(display, window, property);  // asks for the first part
             XFlush(display);
@@ -185,8 +186,8 @@ struct SelectionReceiver::Impl {
         if (info.format != 8) {
             return finish({Received::Outcome::Failed, {}, "the selection's owner sent no text"});
         }
-        if (info.bytes > max_bytes) return finish({Received::Outcome::TooLarge, {}, {}});
-        const ReadResult read = append_property(display, window, property, max_bytes, text);
+        const ReadResult read =
+            append_property(display, window, property, max_bytes, *cleaner, text, received);
         XDeleteProperty(display, window, property);
         complete(read);
     }
@@ -200,10 +201,8 @@ struct SelectionReceiver::Impl {
         if (info.format != 8) {
             return finish({Received::Outcome::Failed, {}, "the selection's owner sent no text"});
         }
-        if (text.size() + info.bytes > max_bytes) {
-            return finish({Received::Outcome::TooLarge, {}, {}});
-        }
-        const ReadResult read = append_property(display, window, property, max_bytes, text);
+        const ReadResult read =
+            append_property(display, window, property, max_bytes, *cleaner, text, received);
         if (read != ReadResult::Read) return complete(read);
         XDeleteProperty(display, window, property);  // asks for the next part
         XFlush(display);
@@ -219,10 +218,10 @@ struct SelectionReceiver::Impl {
             case ReadResult::Read:
                 break;
         }
-        std::string utf8 = target == XA_STRING ? latin1_to_utf8(text) : valid_utf8(text);
-        if (utf8.size() > max_bytes) return finish({Received::Outcome::TooLarge, {}, {}});
-        if (utf8.empty()) return finish({Received::Outcome::Empty, {}, {}});
-        finish({Received::Outcome::Text, std::move(utf8), {}});
+        cleaner->finish(text);
+        if (text.size() > max_bytes) return finish({Received::Outcome::TooLarge, {}, {}});
+        if (text.empty()) return finish({Received::Outcome::Empty, {}, {}});
+        finish({Received::Outcome::Text, std::exchange(text, {}), {}});
     }
 
     // Ends the transfer; `done` runs last, so that it may start another.
@@ -241,6 +240,8 @@ struct SelectionReceiver::Impl {
         stage = Stage::Idle;
         done = nullptr;
         std::string().swap(text);
+        cleaner.reset();
+        received = 0;
     }
 
     static void readable(int, void* data) {
@@ -253,18 +254,24 @@ struct SelectionReceiver::Impl {
         }
     }
 
+    // What kept the paste from ending, in the user's terms.
+    std::string why_timed_out() const {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(total).count();
+        if (stage == Stage::Asked) return "the selection's owner did not answer in time";
+        if (waiting_on_total) {
+            return "the selection's owner was still sending after " + std::to_string(seconds) +
+                   " s (" + std::to_string(received) + " bytes)";
+        }
+        return "the selection's owner stopped sending after " + std::to_string(received) + " bytes";
+    }
+
     static void timed_out(void* data) {
         auto* self = static_cast<Impl*>(data);
         // FLTK runs a due timeout before it looks at the connection: an answer may be waiting.
         const unsigned long steps = self->steps;
         readable(0, self);
         if (self->steps != steps) return;
-        self->finish({Received::Outcome::Failed,
-                      {},
-                      self->stage == Stage::Asked
-                          ? "the selection's owner did not answer in time"
-                          : "the selection's owner stopped sending after " +
-                                std::to_string(self->text.size()) + " bytes"});
+        self->finish({Received::Outcome::Failed, {}, self->why_timed_out()});
     }
 };
 
@@ -278,12 +285,12 @@ void SelectionReceiver::request(Selection selection, unsigned long time, Done do
     impl_->start(selection, time, std::move(done));
 }
 
-bool SelectionReceiver::busy() const { return impl_->stage != Impl::Stage::Idle; }
+namespace {
 
-std::string valid_utf8(std::string_view bytes) {
+// Appends the valid UTF-8 of `bytes` to `out` and returns how many bytes it used: all of them
+// when `final`, else all but a sequence that the end cuts off while it is still well-formed.
+std::size_t clean_utf8(std::string_view bytes, bool final, std::string& out) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -323,17 +330,17 @@ std::string valid_utf8(std::string_view bytes) {
         if (length > 0 && good == length) {
             out.append(bytes.substr(i, length));
             i += length;
+        } else if (!final && length > 0 && i + good == bytes.size()) {
+            return i;  // the rest of the sequence may come with the next part
         } else {
             out += kReplacement;  // one for the malformed start and its fitting continuation
             i += std::max<std::size_t>(good, 1);
         }
     }
-    return out;
+    return i;
 }
 
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+void append_latin1(std::string_view bytes, std::string& out) {
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b == 0) continue;
@@ -344,7 +351,38 @@ std::string latin1_to_utf8(std::string_view bytes) {
             out += static_cast<char>(0x80 | (b & 0x3F));
         }
     }
+}
+
+}  // namespace
+
+std::string valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    clean_utf8(bytes, true, out);
     return out;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_latin1(bytes, out);
+    return out;
+}
+
+void TextCleaner::append(std::string_view part, std::string& out) {
+    if (encoding_ == Encoding::Latin1) return append_latin1(part, out);
+    if (pending_.empty()) {
+        pending_.assign(part.substr(clean_utf8(part, false, out)));
+        return;
+    }
+    // At most three bytes wait, and a part is at most a chunk: joining them costs little.
+    const std::string joined = pending_ + std::string(part);
+    pending_.assign(joined, clean_utf8(joined, false, out));
+}
+
+void TextCleaner::finish(std::string& out) {
+    if (!pending_.empty()) clean_utf8(pending_, true, out);
+    pending_.clear();
 }
 
 }  // namespace forms::fltk

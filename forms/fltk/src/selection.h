@@ -43,7 +43,6 @@ class SelectionReceiver {
     // action). `done` runs once, later, from FLTK's event loop. A transfer still under way is
     // abandoned without its `done`.
     void request(Selection selection, unsigned long time, Done done);
-    bool busy() const;
 
     struct Impl;
 
@@ -56,5 +55,23 @@ class SelectionReceiver {
 std::string valid_utf8(std::string_view bytes);
 // ISO 8859-1, the X selections' STRING, as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
+
+// Cleans a text that arrives in parts into what valid_utf8 or latin1_to_utf8 makes of it whole,
+// so that the size that counts, the cleaned one, is known as the parts come in.
+class TextCleaner {
+  public:
+    enum class Encoding { Utf8, Latin1 };
+    explicit TextCleaner(Encoding encoding) : encoding_(encoding) {}
+
+    // Appends the part's cleaned text to `out`; a UTF-8 sequence that the part cuts off waits
+    // for the next part.
+    void append(std::string_view part, std::string& out);
+    // The text ended: a sequence left cut off is malformed.
+    void finish(std::string& out);
+
+  private:
+    Encoding encoding_;
+    std::string pending_;
+};
 
 }  // namespace forms::fltk

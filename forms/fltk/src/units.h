@@ -19,17 +19,6 @@ inline double twips_per_pixel_for_dpi(double dpi) {
     return kTwipsPerInch / whole;
 }
 
-inline int to_pixels(double twips, double twips_per_pixel) {
-    return static_cast<int>(std::lround(twips / twips_per_pixel));
-}
-
-// Font sizes are points; FLTK's are pixels.
-inline int points_to_pixels(double points, double twips_per_pixel) {
-    const double dpi = kTwipsPerInch / twips_per_pixel;
-    const long pixels = std::lround(points * dpi / 72.0);
-    return pixels < 1 ? 1 : static_cast<int>(pixels);
-}
-
 // The width of a text box's own scroll bar: FLTK's 14 pixels at 96 DPI, scaled like the rest.
 inline int text_scroll_bar_width(double twips_per_pixel) {
     const long pixels = std::lround(14 * (kTwipsPerInch / 96.0) / twips_per_pixel);

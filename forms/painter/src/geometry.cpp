@@ -39,22 +39,4 @@ std::vector<Point> arc_points(const Path::Element& e, double flatness) {
     return points;
 }
 
-bool on_hatch_tile(Hatch hatch, int x, int y) {
-    switch (hatch) {
-        case Hatch::Horizontal:
-            return y == 7;
-        case Hatch::Vertical:
-            return x == 7;
-        case Hatch::ForwardDiagonal:
-            return x == y;
-        case Hatch::BackwardDiagonal:
-            return x + y == 7;
-        case Hatch::Cross:
-            return x == 7 || y == 7;
-        case Hatch::DiagonalCross:
-            return x == y || x + y == 7;
-    }
-    return false;
-}
-
 }  // namespace forms::painter

@@ -9,13 +9,14 @@ namespace forms::shape_drawing {
 
 namespace {
 
+using painter::Hatch;
 using painter::Path;
 constexpr double kPi = std::numbers::pi;
 
 // The outline's pixel lies just inside the rectangle; squares and circles are centred in it.
-Path outline(int shape, int pixels_wide, int pixels_high) {
+Path outline(Outline shape, int pixels_wide, int pixels_high) {
     double left = 0, top = 0, width = pixels_wide, height = pixels_high;
-    if (shape == 1 || shape == 3 || shape == 5) {
+    if (shape == Outline::Square || shape == Outline::Circle || shape == Outline::RoundedSquare) {
         const double side = std::min(width, height);
         left += (width - side) / 2;
         top += (height - side) / 2;
@@ -27,13 +28,13 @@ Path outline(int shape, int pixels_wide, int pixels_high) {
     height = std::max(0.0, height - 1);
     Path path;
     switch (shape) {
-        case 2:
-        case 3:
+        case Outline::Oval:
+        case Outline::Circle:
             path.arc({left + width / 2, top + height / 2}, std::max(width, 1e-6) / 2,
                      std::max(height, 1e-6) / 2, 0, 2 * kPi);
             break;
-        case 4:
-        case 5: {
+        case Outline::RoundedRectangle:
+        case Outline::RoundedSquare: {
             const double r = std::min(width, height) / 6;
             path.new_sub_path();
             path.arc({left + width - r, top + r}, r, r, -kPi / 2, 0);
@@ -43,40 +44,45 @@ Path outline(int shape, int pixels_wide, int pixels_high) {
             path.close();
             break;
         }
-        default:
+        case Outline::Rectangle:
+        case Outline::Square:
             path.rectangle(left, top, width, height);
             break;
     }
     return path;
 }
 
-// FillStyle 2 horizontal, 3 vertical, 4 upward diagonal, 5 downward diagonal, 6 cross, 7
-// diagonal cross: lines eight pixels apart across the whole rectangle, as hatch brushes have
-// them.
-Path hatch_lines(int style, int width, int height) {
+// The hatch's lines, eight pixels apart across the whole rectangle as the hatch tiles have them,
+// but stroked as smoothed lines: a shape's hatch is drawn like its anti-aliased edge, where the
+// painter's hatch brush keeps the tiles' sharp pixels.
+Path hatch_lines(Hatch hatch, int width, int height) {
     constexpr int kPitch = 8;
     const double l = 0, t = 0, r = width, b = height;
+    const bool horizontal = hatch == Hatch::Horizontal || hatch == Hatch::Cross;
+    const bool vertical = hatch == Hatch::Vertical || hatch == Hatch::Cross;
+    const bool rising = hatch == Hatch::BackwardDiagonal || hatch == Hatch::DiagonalCross;
+    const bool falling = hatch == Hatch::ForwardDiagonal || hatch == Hatch::DiagonalCross;
     Path path;
-    if (style == 2 || style == 6) {
+    if (horizontal) {
         for (double y = t + 0.5; y < b; y += kPitch) {
             path.move_to({l, y});
             path.line_to({r, y});
         }
     }
-    if (style == 3 || style == 6) {
+    if (vertical) {
         for (double x = l + 0.5; x < r; x += kPitch) {
             path.move_to({x, t});
             path.line_to({x, b});
         }
     }
     const double span = width + height;
-    if (style == 4 || style == 7) {  // rising to the right
+    if (rising) {
         for (double d = 0; d < span; d += kPitch) {
             path.move_to({l + d - height, b});
             path.line_to({l + d, t});
         }
     }
-    if (style == 5 || style == 7) {  // falling to the right
+    if (falling) {
         for (double d = 0; d < span; d += kPitch) {
             path.move_to({l + d - height, t});
             path.line_to({l + d, b});
@@ -87,28 +93,71 @@ Path hatch_lines(int style, int width, int height) {
 
 }  // namespace
 
-void draw_shape(painter::Painter& painter, const ShapeLook& look, int width, int height) {
-    const Path path = outline(look.shape, width, height);
-    if (look.back_style != 0) {
-        painter.fill(path, painter::FillRule::Winding, painter::Brush{.ink = {look.back}});
+Outline outline_from_code(int code) {
+    switch (code) {
+        case 1:
+            return Outline::Square;
+        case 2:
+            return Outline::Oval;
+        case 3:
+            return Outline::Circle;
+        case 4:
+            return Outline::RoundedRectangle;
+        case 5:
+            return Outline::RoundedSquare;
+        default:
+            return Outline::Rectangle;
     }
-    const painter::Pen line{.ink = {look.fill}, .width = 1};
-    if (look.fill_style == 0) {
+}
+
+std::optional<painter::Brush> fill_from_code(int code, painter::Colour colour) {
+    painter::Brush brush{.ink = {colour}};
+    switch (code) {
+        case 0:
+            return brush;
+        case 2:
+            brush.hatch = Hatch::Horizontal;
+            return brush;
+        case 3:
+            brush.hatch = Hatch::Vertical;
+            return brush;
+        case 4:
+            brush.hatch = Hatch::BackwardDiagonal;
+            return brush;
+        case 5:
+            brush.hatch = Hatch::ForwardDiagonal;
+            return brush;
+        case 6:
+            brush.hatch = Hatch::Cross;
+            return brush;
+        case 7:
+            brush.hatch = Hatch::DiagonalCross;
+            return brush;
+        default:
+            return std::nullopt;
+    }
+}
+
+void draw_shape(painter::Painter& painter, const ShapeLook& look, int width, int height) {
+    const Path path = outline(look.outline, width, height);
+    if (look.back) {
+        painter.fill(path, painter::FillRule::Winding, painter::Brush{.ink = {*look.back}});
+    }
+    if (look.fill && !look.fill->hatch) {
         painter.save();
         painter.clip(path, painter::FillRule::Winding);
-        painter.paint(painter::Ink{look.fill});
+        painter.paint(look.fill->ink);
         painter.restore();
-    } else if (look.fill_style != 1) {
+    } else if (look.fill) {
         painter.save();
         painter.clip(path, painter::FillRule::Winding);
-        painter.stroke(hatch_lines(look.fill_style, width, height), line);
+        painter.stroke(hatch_lines(*look.fill->hatch, width, height),
+                       painter::Pen{.ink = look.fill->ink, .width = 1});
         painter.restore();
         // A hatched shape shows no outline: its hatch lines are the last thing drawn.
         return;
     }
-    if (look.border_style != 0) {
-        painter.stroke(path, painter::Pen{.ink = {look.border}, .width = 1});
-    }
+    if (look.border) painter.stroke(path, painter::Pen{.ink = {*look.border}, .width = 1});
 }
 
 }  // namespace forms::shape_drawing

@@ -49,18 +49,34 @@ var formsPage = (() => {
     for (const v of views) if (v && v.drawn) snap(v);
   }
   // A canvas whose corner falls between two device pixels is resampled, blurred, however whole
-  // its size: it is moved by the fraction, less than a device pixel, to the nearest one.
+  // its size: it is moved by the fraction, less than a device pixel, to the nearest one. Where
+  // it falls is read once a frame, before the frame is drawn, for all the canvases that moved:
+  // a read at each move would lay the page out again at each.
+  const unsnapped = new Set();
+  let snapping = 0;
   function snap(v) {
-    const c = v.element;
-    if (c.hidden || !c.isConnected) return;
+    unsnapped.add(v);
+    if (!snapping) snapping = requestAnimationFrame(snapAll);
+  }
+  function snapAll() {
+    snapping = 0;
     const device = window.devicePixelRatio || 1;
-    const box = c.getBoundingClientRect();
     const off = (at) => (Math.round(at * device) - at * device) / device / fit;
-    v.nudge = v.nudge || [0, 0];
-    const next = [v.nudge[0] + off(box.left), v.nudge[1] + off(box.top)];
-    if (Math.abs(next[0] - v.nudge[0]) < 1e-4 && Math.abs(next[1] - v.nudge[1]) < 1e-4) return;
-    v.nudge = next.map((n) => n - Math.round(n * ratio) / ratio);
-    c.style.translate = `${px(v.nudge[0])} ${px(v.nudge[1])}`;
+    const moves = [];
+    for (const v of unsnapped) {
+      const c = v.element;
+      if (c.hidden || !c.isConnected) continue;
+      const box = c.getBoundingClientRect();
+      const nudge = v.nudge || [0, 0];
+      const next = [nudge[0] + off(box.left), nudge[1] + off(box.top)];
+      if (Math.abs(next[0] - nudge[0]) < 1e-4 && Math.abs(next[1] - nudge[1]) < 1e-4) continue;
+      moves.push({v, nudge: next.map((n) => n - Math.round(n * ratio) / ratio)});
+    }
+    unsnapped.clear();
+    for (const move of moves) {
+      move.v.nudge = move.nudge;
+      move.v.element.style.translate = `${px(move.nudge[0])} ${px(move.nudge[1])}`;
+    }
   }
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
@@ -202,9 +218,7 @@ var formsPage = (() => {
   }
 
   function makeCanvas(view, className) {
-    const canvas = element('canvas', className);
-    canvas.setAttribute('aria-hidden', 'true');
-    view.element = canvas;
+    view.element = element('canvas', className);
   }
 
   // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
@@ -345,6 +359,73 @@ var formsPage = (() => {
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
+  // --- What screen readers are told: the runtime's accessible tree ------------------------
+
+  // Its roles, in the order of accessible_role.h, as the page's elements take them: the
+  // browser's own element where it has the role already (null), else an ARIA role.
+  const roles = ['Frame', 'Panel', 'PushButton', 'CheckBox', 'RadioButton', 'ScrollBar', 'Label',
+                 'Text', 'Image', 'Graphic'];
+  const ariaRoles = {Panel: 'group', Image: 'img', Graphic: 'img'};
+  const relationKinds = ['MemberOf', 'LabelFor', 'LabelledBy', 'ControllerFor', 'ControlledBy'];
+  const stateBits = {enabled: 1, focusable: 2, focused: 4, checked: 16, showing: 64, visible: 128};
+  const elementId = (v) => {
+    if (!v.element.id) v.element.id = 'forms-' + v.name;
+    return v.element.id;
+  };
+  // The element a reader is told about: the input of a choice, a frame's fieldset, else the
+  // control's own.
+  const spoken = (v) => v.kind === 'OptionButton' || v.kind === 'CheckBox' ? v.focus
+                        : v.kind === 'Frame' ? v.inner : v.element;
+
+  function accessible(id, role, name, states) {
+    const v = view(id);
+    if (!v) return;
+    const kind = roles[role];
+    v.accessible = {role: kind, name, states, relations: []};
+    const e = spoken(v);
+    const aria = ariaRoles[kind];
+    if (aria && kind !== 'Panel') e.setAttribute('role', aria);
+    if (kind === 'Panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
+    if (name) e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
+    for (const attribute of ['aria-labelledby', 'aria-controls']) e.removeAttribute(attribute);
+  }
+
+  function relation(id, kind, target) {
+    const v = view(id), t = view(target);
+    if (!v || !t || !v.accessible) return;
+    v.accessible.relations.push({kind: relationKinds[kind], target: t.name});
+    // A name of its own says it all; links go where a reader follows them.
+    const e = spoken(v);
+    if (relationKinds[kind] === 'LabelledBy' && !v.caption && t.caption) {
+      if (!t.caption.id) t.caption.id = 'forms-' + t.name + '-caption';
+      const list = (e.getAttribute('aria-labelledby') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-labelledby', [...list, t.caption.id].join(' '));
+    }
+    if (relationKinds[kind] === 'ControllerFor') {
+      const list = (e.getAttribute('aria-controls') || '').split(' ').filter(Boolean);
+      e.setAttribute('aria-controls', [...list, elementId(t)].join(' '));
+    }
+  }
+
+  // The page's order is the order a reader meets the controls in; each keeps its place on the
+  // screen, which is set apart from the order.
+  function readingOrder(container, child) {
+    const c = view(container), v = view(child);
+    if (c && v && c.inner) c.inner.appendChild(v.element);
+  }
+
+  // What the page was told, for tests.
+  function told() {
+    return views.filter((v) => v && v.accessible).map((v) => ({
+      name: v.name, kind: v.kind, role: v.accessible.role, label: v.accessible.name,
+      checked: (v.accessible.states & stateBits.checked) !== 0,
+      enabled: (v.accessible.states & stateBits.enabled) !== 0,
+      focusable: (v.accessible.states & stateBits.focusable) !== 0,
+      showing: (v.accessible.states & stateBits.showing) !== 0,
+      relations: v.accessible.relations,
+    }));
+  }
+
   // What the page shows while the module loads goes once the window (or a report) shows.
   function removePlaceholders() {
     for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
@@ -357,6 +438,10 @@ var formsPage = (() => {
     // Where the windows go (the page's own element), before the program starts.
     setHost(element) { host = element; },
     create,
+    accessible,
+    relation,
+    readingOrder,
+    told,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -374,7 +459,8 @@ var formsPage = (() => {
         target.style.height = px(h);
       }
       if (v.kind === 'HScrollBar') placeThumb(v);
-      if (v.drawn) snap(v);
+      // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
+      if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
         // Its border's two pixels besides; the canvases, drawn after it, take the new scale.
         v.natural = w + 2;
@@ -586,36 +672,41 @@ var formsCanvas = (() => {
   const caps = ['butt', 'square', 'round'];
   const joins = ['miter', 'bevel', 'round'];
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
-  const tiles = new Map();  // hatch and colour -> its tile
+  const tiles = new Map();  // hatch tile and colour -> its canvas
 
-  // The hatches' 8 x 8 tiles: lines on the last row or column, or on the diagonals.
-  const onTile = [
-    (x, y) => y === 7, (x, y) => x === 7, (x, y) => x === y, (x, y) => x + y === 7,
-    (x, y) => x === 7 || y === 7, (x, y) => x === y || x + y === 7,
-  ];
-  function hatchPattern(hatch, rgb) {
-    const key = hatch + ':' + rgb;
+  // The 8 x 8 tile comes from the C++ side as two words of four rows, one byte a row, bit x of
+  // a row set where the hatch's ink is.
+  function hatchPattern(tile, rgb) {
+    const key = tile[0] + ':' + tile[1] + ':' + rgb;
     if (!tiles.has(key)) {
-      const tile = document.createElement('canvas');
-      tile.width = tile.height = 8;
-      const t = tile.getContext('2d');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 8;
+      const t = canvas.getContext('2d');
       const pixels = t.createImageData(8, 8);
       for (let y = 0; y < 8; ++y) {
+        const row = (tile[y >> 2] >>> (8 * (y & 3))) & 255;
         for (let x = 0; x < 8; ++x) {
-          if (!onTile[hatch](x, y)) continue;
+          if (!((row >> x) & 1)) continue;
           const at = (y * 8 + x) * 4;
           pixels.data.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], at);
         }
       }
       t.putImageData(pixels, 0, 0);
-      tiles.set(key, tile);
+      tiles.set(key, canvas);
     }
     return context.createPattern(tiles.get(key), 'repeat');
   }
 
   return {
+    // A negative id draws on a canvas of its own, kept as `detached` (the suites play files
+    // onto it).
     begin(id, width, height) {
-      context = formsPage.canvas(id, width, height);
+      if (id < 0) {
+        this.detached = document.createElement('canvas');
+        this.detached.width = width;
+        this.detached.height = height;
+      }
+      context = id < 0 ? this.detached.getContext('2d') : formsPage.canvas(id, width, height);
       size = {width, height};
       if (context) context.imageSmoothingEnabled = false;  // hatch tiles keep sharp pixels
       return !!context;
@@ -644,15 +735,15 @@ var formsCanvas = (() => {
         }
       }
     },
-    fill(rule, rgb, blend, hatch, background, backgroundBlend) {
+    fill(rule, rgb, blend, tile, background, backgroundBlend) {
       context.save();
-      if (hatch >= 0) {
+      if (tile) {
         if (background >= 0) {
           context.globalCompositeOperation = blends[backgroundBlend];
           context.fillStyle = css(background);
           context.fill(rules[rule]);
         }
-        context.fillStyle = hatchPattern(hatch, rgb);
+        context.fillStyle = hatchPattern(tile, rgb);
       } else {
         context.fillStyle = css(rgb);
       }
@@ -682,5 +773,63 @@ var formsCanvas = (() => {
     clip(rule) { context.clip(rules[rule]); },
     save() { context.save(); },
     restore() { context.restore(); },
+    // A bitmap of 0xAARRGGBB words onto the rectangle; negative sides mirror.
+    image(words, width, height, x, y, w, h, blend) {
+      const tile = document.createElement('canvas');
+      tile.width = width;
+      tile.height = height;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(width, height);
+      for (let i = 0; i < width * height; ++i) {
+        const p = words[i];
+        pixels.data.set([(p >>> 16) & 255, (p >>> 8) & 255, p & 255, p >>> 24], i * 4);
+      }
+      t.putImageData(pixels, 0, 0);
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.translate(x, y);
+      context.scale(w / width, h / height);
+      context.drawImage(tile, 0, 0);
+      context.restore();
+    },
+    // Text: the family quoted, with sans-serif behind it for a browser that lacks it.
+    setFont(family, size, weight, italic) {
+      context.font = (italic ? 'italic ' : '') + weight + ' ' + size + 'px ' +
+          JSON.stringify(family) + ', sans-serif';
+    },
+    measure(text, family, size, weight, italic, stretch) {
+      context.save();
+      this.setFont(family, size, weight, italic);
+      const m = context.measureText(text);
+      context.restore();
+      const known = (v, otherwise) => (typeof v === 'number' ? v : otherwise);
+      return [m.width * stretch, known(m.fontBoundingBoxAscent, size * 0.9),
+              known(m.fontBoundingBoxDescent, size * 0.2)];
+    },
+    text(text, x, y, angle, family, size, weight, italic, underline, strike, stretch, rgb,
+         advances) {
+      context.save();
+      context.translate(x, y);
+      context.rotate(-angle);
+      context.scale(stretch, 1);
+      this.setFont(family, size, weight, italic);
+      context.fillStyle = context.strokeStyle = css(rgb);
+      context.textBaseline = 'alphabetic';
+      let end = 0;
+      if (advances.length === 0) {
+        context.fillText(text, 0, 0);
+        end = context.measureText(text).width;
+      } else {
+        const chars = Array.from(text);  // code points, as the advances count them
+        for (let i = 0; i < chars.length; ++i) {
+          context.fillText(chars[i], end, 0);
+          end += i < advances.length ? advances[i] / stretch : context.measureText(chars[i]).width;
+        }
+      }
+      const thickness = Math.max(1, size / 14);
+      if (underline) context.fillRect(0, size * 0.1, end, thickness);
+      if (strike) context.fillRect(0, -size * 0.27 - thickness / 2, end, thickness);
+      context.restore();
+    },
   };
 })();

@@ -10,16 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "accessible_page.h"
 #include "forms/runtime.h"
-#include "forms/typeface/typeface.h"
+#include "forms/test_hooks.h"
 #include "forms/web/start.h"
 #include "page.h"
-#include "pictures.h"
+#include "views.h"
 
 namespace forms::web {
 
@@ -27,28 +29,6 @@ namespace {
 
 // CSS pixels: the page's zoom scales them, as a display's DPI scales the desktop's.
 constexpr double kTwipsPerPixel = 15;
-
-double number(const Control& control, Prop prop) {
-    if (!control.has(prop)) return 0;
-    return std::visit(
-        [](const auto& v) -> double {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_arithmetic_v<T>) {
-                return static_cast<double>(v);
-            } else if constexpr (std::is_same_v<T, Boolean>) {
-                return v.raw;
-            } else {
-                return 0;
-            }
-        },
-        control.value(prop));
-}
-
-int pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-long css_colour(Colour colour) {
-    return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
-}
 
 class WebBackend final : public Backend {
   public:
@@ -63,19 +43,23 @@ class WebBackend final : public Backend {
             const bool option = control->kind() == Kind::OptionButton;
             page::create(id, control->name(), std::string(kind_name(control->kind())).c_str(),
                          parent, option ? parent : -1);
-            update_all(*control);
+            views_.push_back(make_view(*control, id));
+            views_.back()->update_all();
         }
     }
 
     void show(Window& window) override {
         page::show(id_of(window.root()));
+        accessible_.emplace(window, [this](const Control& c) { return id_of(c); });
         // The runtime put the focus on the first Tab stop before the window could take it.
         if (Control* focused = window.focused()) page::focus(id_of(*focused));
     }
 
     void focus_changed(Control& control) override { page::focus(id_of(control)); }
 
-    void property_changed(Control& control, Prop prop) override { update(control, prop); }
+    void property_changed(Control& control, Prop prop) override {
+        if (View* view = view_of(control)) view->update(prop);
+    }
 
     void start_timer(Control& timer, long interval) override {
         if (!ended_) page::timer(id_of(timer), interval);
@@ -102,12 +86,7 @@ class WebBackend final : public Backend {
 
     // The page's zoom changed: the canvases are drawn again at the new pixel size.
     void redraw() {
-        pictures_.forget_all();
-        for (Control* control : controls_) {
-            if (control->kind() == Kind::Shape || control->kind() == Kind::Image) {
-                pictures_.draw(*control, id_of(*control));
-            }
-        }
+        for (const auto& view : views_) view->redraw();
     }
 
     Control* control(int id) const {
@@ -115,124 +94,22 @@ class WebBackend final : public Backend {
     }
     int id_of(const Control& control) const { return ids_.at(&control); }
 
-    // Shows the stored value of one property.
-    void update(Control& control, Prop prop) {
-        const auto found = ids_.find(&control);
-        if (found == ids_.end()) return;
-        const int id = found->second;
-        switch (prop) {
-            case Prop::Left:
-            case Prop::Top:
-            case Prop::Width:
-            case Prop::Height:
-            case Prop::ClientWidth:
-            case Prop::ClientHeight:
-                place(control, id);
-                if (control.kind() == Kind::Shape || control.kind() == Kind::Image) {
-                    if (prop == Prop::Width || prop == Prop::Height) pictures_.draw(control, id);
-                }
-                break;
-            case Prop::Caption:
-                page::caption(id, control.string(prop));
-                break;
-            case Prop::Font: {
-                const Font& font = control.font();
-                page::font(id, typeface::css_family_list(font.face), font.points(), font.weight,
-                           font.italic, font.underline, font.strikethrough);
-                break;
-            }
-            case Prop::BackColor:
-                if (control.kind() == Kind::Shape) {
-                    pictures_.draw(control, id);
-                } else {
-                    page::colour(id, page::Colouring::Back, css_colour(control.colour(prop)));
-                }
-                break;
-            case Prop::ForeColor:
-                page::colour(id, page::Colouring::Fore, css_colour(control.colour(prop)));
-                break;
-            case Prop::Visible:
-                page::visible(id, control.boolean(prop));
-                if (control.kind() == Kind::Image && control.boolean(prop)) {
-                    pictures_.draw(control, id);
-                }
-                break;
-            case Prop::Enabled:
-                if (control.kind() != Kind::Timer) page::enabled(id, control.boolean(prop));
-                break;
-            case Prop::Value:
-            case Prop::Min:
-            case Prop::Max:
-                show_value(control, id);
-                break;
-            case Prop::Text:
-                page::text(id, control.string(prop));
-                break;
-            case Prop::Alignment:
-            case Prop::BorderStyle:
-                if (control.kind() == Kind::Label) {
-                    page::label_style(id, static_cast<int>(number(control, Prop::Alignment)),
-                                      number(control, Prop::BorderStyle) == 1);
-                } else if (control.kind() == Kind::PictureBox) {
-                    page::picture_border(id, number(control, Prop::BorderStyle) == 1);
-                } else if (control.kind() == Kind::Shape) {
-                    pictures_.draw(control, id);
-                }
-                break;
-            case Prop::Picture:
-                if (control.kind() == Kind::Image) pictures_.forget(control);
-                pictures_.draw(control, id);
-                break;
-            case Prop::FillColor:
-            case Prop::FillStyle:
-            case Prop::BorderColor:
-            case Prop::BackStyle:
-            case Prop::Shape:
-                pictures_.draw(control, id);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void update_all(Control& control) {
-        for (const PropertyInfo& info : properties_of(control.kind())) {
-            if (control.has(info.prop)) update(control, info.prop);
-        }
-    }
-
-    void show_value(Control& control, int id) {
-        switch (control.kind()) {
-            case Kind::OptionButton:
-                page::checked(id, control.boolean(Prop::Value) ? 1 : 0);
-                break;
-            case Kind::CheckBox:
-                page::checked(id, control.integer(Prop::Value));
-                break;
-            case Kind::HScrollBar:
-                page::range(id, control.integer(Prop::Min), control.integer(Prop::Max),
-                            control.integer(Prop::Value));
-                break;
-            default:
-                break;
-        }
-    }
-
-    void place(Control& control, int id) {
-        if (control.kind() == Kind::Form) {
-            page::place(id, 0, 0, pixels(number(control, Prop::ClientWidth)),
-                        pixels(number(control, Prop::ClientHeight)));
-            return;
-        }
-        page::place(id, pixels(number(control, Prop::Left)), pixels(number(control, Prop::Top)),
-                    std::max(0, pixels(number(control, Prop::Width))),
-                    std::max(0, pixels(number(control, Prop::Height))));
+    // Shows the runtime's value again where the browser changed its element first.
+    void show_value(const Control& control) {
+        if (View* view = view_of(control)) view->show_value();
     }
 
   private:
+    View* view_of(const Control& control) const {
+        const auto found = ids_.find(&control);
+        if (found == ids_.end() || found->second >= static_cast<int>(views_.size())) return nullptr;
+        return views_[found->second].get();
+    }
+
     std::vector<Control*> controls_;
+    std::vector<std::unique_ptr<View>> views_;  // by control number
     std::unordered_map<const Control*, int> ids_;
-    Pictures pictures_;
+    std::optional<AccessiblePage> accessible_;  // what screen readers are told, once shown
     bool reported_ = false;
     bool ended_ = false;
 };
@@ -292,7 +169,7 @@ void start(ProjectDescription description) {
     program_name = description.title;
     runtime.emplace(std::move(description), web_backend);
     if (const auto fault = fault_from_query(page::query())) {
-        runtime->inject(*fault);
+        forms::TestHooks(*runtime).inject(*fault);
     } else if (page::query().find("fault=") != std::string::npos) {
         std::fprintf(stderr, "%s: the address asks for a fault it does not name rightly\n",
                      program_name.c_str());
@@ -313,7 +190,7 @@ EMSCRIPTEN_KEEPALIVE void forms_click(int id) {
     deliver(id, [](Control& control, Runtime& runtime) {
         runtime.user_click(control);
         // The browser has already toggled its element; the runtime's value is what shows.
-        backend->show_value(control, backend->id_of(control));
+        backend->show_value(control);
     });
 }
 

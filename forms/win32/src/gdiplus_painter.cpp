@@ -74,11 +74,11 @@ std::unique_ptr<Gdiplus::GraphicsPath> to_gdiplus(const Path& path, painter::Fil
 // The hatch's 8 x 8 tile in the colour, clear between its lines, repeated from the origin.
 std::unique_ptr<Gdiplus::TextureBrush> hatch_brush(painter::Hatch hatch, painter::Colour colour) {
     Gdiplus::Bitmap tile(8, 8, PixelFormat32bppARGB);
+    const std::array<std::uint8_t, 8> rows = painter::hatch_tile(hatch);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            tile.SetPixel(x, y,
-                          painter::on_hatch_tile(hatch, x, y) ? colour_of(colour)
-                                                              : Gdiplus::Color(0, 0, 0, 0));
+            tile.SetPixel(
+                x, y, ((rows[y] >> x) & 1u) != 0 ? colour_of(colour) : Gdiplus::Color(0, 0, 0, 0));
         }
     }
     return std::make_unique<Gdiplus::TextureBrush>(&tile, Gdiplus::WrapModeTile);

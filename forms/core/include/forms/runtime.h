@@ -139,12 +139,9 @@ class Runtime : private KindContext {
     void set(Control& control, Prop prop, Value value);
     void beep() override;
 
-    // Tests.
-    void inject(Fault fault) { faults_.push_back(std::move(fault)); }
-    void fail_creation(std::string form_name) { failing_creation_ = std::move(form_name); }
-    void set_trace(std::function<void(const TraceEntry&)> trace) { trace_ = std::move(trace); }
-
   private:
+    friend class TestHooks;  // forms/test_hooks.h
+
     struct BoundForm;
     BoundForm& bound(std::string_view form_name);
     std::unique_ptr<Window> create_window(BoundForm& form);
@@ -154,9 +151,9 @@ class Runtime : private KindContext {
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
     // What follows a stored value's change: the kind's rules, then the backend shows it.
-    void changed(Control& control, Prop prop);
+    void after_change(Control& control, Prop prop);
     // The kinds' rules reach the runtime through these.
-    void change(Control& control, Prop prop, Value value) override;
+    void set_unchecked(Control& control, Prop prop, Value value) override;
     void start_timer(Control& timer, Long interval) override;
     void stop_timer(Control& timer) override;
     bool timer_running(const Control& timer) const override;

@@ -22,7 +22,7 @@ class CheckBox final : public ControlKind {
     void input(KindContext& context, Control& control, const Input& input) const override {
         if (input.what != Input::What::Click) return;
         const bool checked = control.integer(Prop::Value) == 1;
-        context.change(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
+        context.set_unchecked(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
         ControlKind::input(context, control, input);
     }
 

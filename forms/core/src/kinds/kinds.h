@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/kind.h"
+#include "forms/placement.h"
 
 namespace forms::kinds {
 
@@ -42,7 +43,7 @@ inline PropertyInfo single(Prop prop, Single def, double lo = -far_twips, double
 }
 inline PropertyInfo caption() { return {Prop::Caption, Type::String, std::string{}}; }
 inline PropertyInfo tab_index() { return integer(Prop::TabIndex, 0, 0, 32767); }
-inline PropertyInfo font() { return {Prop::Font, Type::Font, Font{"MS Sans Serif", 82500, 400}}; }
+inline PropertyInfo font() { return {Prop::Font, Type::Font, default_font()}; }
 
 // Left, Top, Width and Height, in twips from the container's top-left corner.
 inline Infos place() {

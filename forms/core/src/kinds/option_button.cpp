@@ -40,14 +40,14 @@ class OptionButton final : public ControlKind {
         for (Control* sibling : control.container()->children()) {
             if (sibling != &control && sibling->kind() == Kind::OptionButton &&
                 sibling->boolean(Prop::Value)) {
-                context.change(*sibling, Prop::Value, False);
+                context.set_unchecked(*sibling, Prop::Value, False);
             }
         }
     }
 
     void input(KindContext& context, Control& control, const Input& input) const override {
         if (input.what != Input::What::Click) return;
-        if (!control.boolean(Prop::Value)) context.change(control, Prop::Value, True);
+        if (!control.boolean(Prop::Value)) context.set_unchecked(control, Prop::Value, True);
         ControlKind::input(context, control, input);  // Click, also when it was selected already
     }
 

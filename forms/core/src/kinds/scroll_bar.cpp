@@ -151,7 +151,7 @@ class ScrollBar final : public ControlKind {
         const int current = bar.integer(Prop::Value);
         const int next = std::clamp(current + sign * step, r.low, r.high);
         if (next == current) return;
-        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.set_unchecked(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Change);
     }
 
@@ -161,13 +161,13 @@ class ScrollBar final : public ControlKind {
         if (!context.drag_start()) context.drag_start() = static_cast<Integer>(current);
         const int next = std::clamp<int>(position, r.low, r.high);
         if (next == current) return;
-        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.set_unchecked(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Scroll);
     }
 
     static void set(KindContext& context, Control& bar, Integer value) {
         if (!range_of(bar).holds(value) || value == bar.integer(Prop::Value)) return;
-        context.change(bar, Prop::Value, value);
+        context.set_unchecked(bar, Prop::Value, value);
         context.raise(bar, Event::Change);
     }
 

@@ -57,7 +57,7 @@ class TextBox final : public ControlKind {
         if (input.text.size() > kTextBoxCapacity) return context.beep();
         // Text may come from elsewhere than the box (assistive technology): the backend is told,
         // and shows it unless it shows it already.
-        context.change(box, Prop::Text, input.text);
+        context.set_unchecked(box, Prop::Text, input.text);
         context.raise(box, Event::Change);
     }
 };

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "units.h"
-
 namespace forms::fltk {
 
 FormView::FormView(Control& form, const ViewContext& context, const char* window_class)
@@ -26,13 +24,14 @@ void FormView::update(Prop prop) {
             break;
         case Prop::ClientLeft:
         case Prop::ClientTop:
-            position(to_pixels(stored(control_, Prop::ClientLeft), tpp),
-                     to_pixels(stored(control_, Prop::ClientTop), tpp));
+            position(twips_to_pixels(stored_number(control_, Prop::ClientLeft), tpp),
+                     twips_to_pixels(stored_number(control_, Prop::ClientTop), tpp));
             break;
         case Prop::ClientWidth:
         case Prop::ClientHeight: {
-            const int width = std::max(1, to_pixels(stored(control_, Prop::ClientWidth), tpp));
-            const int height = std::max(1, to_pixels(stored(control_, Prop::ClientHeight), tpp));
+            const PixelRect client = local_pixel_bounds(control_, tpp);
+            const int width = std::max(1, client.width);
+            const int height = std::max(1, client.height);
             size(width, height);
             size_range(width, height, width, height);
             break;

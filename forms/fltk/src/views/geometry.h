@@ -1,7 +1,10 @@
-// Where a control lies on the window, in pixels, from its stored values in twips.
+// Where a control's widget lies on the window, in FLTK's terms; the arithmetic is the shared
+// presentation's (forms/placement.h).
 #pragma once
 
 #include "forms/control.h"
+#include "forms/placement.h"
+#include "forms/presentation/presentation.h"
 
 namespace forms::fltk {
 
@@ -13,14 +16,10 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// A stored number of any numeric type, as double.
-double number(const Control& control, Prop prop);
-// A stored number, or 0 when the control has none.
-double stored(const Control& control, Prop prop);
-Integer stored_integer(const Control& control, Prop prop);
-// The control's outer rectangle in window coordinates.
-Rect bounds_of(const Control& control, double twips_per_pixel);
-// The picture box's border in pixels on each side: its drawing area lies inside it.
-int border_of(const Control& picture_box);
+// The control's outer rectangle in window coordinates, as FLTK places its widget.
+inline Rect bounds_of(const Control& control, double twips_per_pixel) {
+    const PixelRect r = pixel_bounds(control, twips_per_pixel);
+    return {r.x, r.y, r.width, r.height};
+}
 
 }  // namespace forms::fltk

@@ -9,7 +9,6 @@
 #include <utility>
 #include <variant>
 
-#include "forms/bytes/reader.h"
 #include "forms/metafile_cairo/picture_cache.h"
 #include "views/clickable.h"
 #include "views/sprite.h"
@@ -34,7 +33,10 @@ class ImageView : public Clickable<Fl_Box> {
             sprite_.clear();
             failed_ = false;
         }
-        if (prop == Prop::Picture) cache_.reset();
+        if (prop == Prop::Picture) {
+            cache_.reset();
+            read_ = false;
+        }
         if (prop == Prop::Picture || prop == Prop::Stretch || prop == Prop::BorderStyle) {
             repaint_area();
             return;
@@ -45,7 +47,7 @@ class ImageView : public Clickable<Fl_Box> {
     void draw() override {
         if (!sprite_.fits(w(), h()) && !failed_) failed_ = !render();
         sprite_.draw(x(), y());
-        if (stored(control_, Prop::BorderStyle) != 0) {
+        if (presentation::style_on(control_, Prop::BorderStyle)) {
             fl_color(FL_BLACK);
             fl_rect(x(), y(), w(), h());
         }
@@ -57,18 +59,14 @@ class ImageView : public Clickable<Fl_Box> {
         if (w() <= 0 || h() <= 0) return false;
         try {
             if (!cache_) {
-                if (!control_.has(Prop::Picture)) return false;
-                const auto* picture = std::get_if<Picture>(&control_.value(Prop::Picture));
-                if (picture == nullptr || picture->asset.empty()) return false;
-                const auto bytes = runtime().picture(picture->asset);
-                if (bytes.empty()) return false;
-                metafile::Metafile decoded = metafile::read(bytes);
-                // What the reader tolerated is still said, once for the picture.
-                for (const auto& warning : decoded.warnings) {
-                    std::fprintf(stderr, "picture %s: %s\n", picture->asset.c_str(),
-                                 forms::bytes::at_byte(warning.message, warning.offset).c_str());
+                if (read_) return false;  // read once: it had nothing to show
+                read_ = true;
+                presentation::PictureRead read = presentation::read_picture(control_);
+                for (const std::string& message : read.messages) {
+                    std::fprintf(stderr, "%s\n", message.c_str());
                 }
-                cache_.emplace(std::move(decoded));
+                if (!read.picture) return false;
+                cache_.emplace(std::move(*read.picture));
             }
             return sprite_.copy(cache_->surface(w(), h()).get());
         } catch (const std::exception& error) {
@@ -79,6 +77,7 @@ class ImageView : public Clickable<Fl_Box> {
 
     std::optional<metafile::PictureCache> cache_;
     Sprite sprite_;
+    bool read_ = false;    // the picture has been read since it was last set
     bool failed_ = false;  // a picture that cannot be drawn is not tried again at every repaint
 };
 

@@ -22,9 +22,8 @@ class LabelView : public Clickable<Fl_Box> {
         switch (prop) {
             case Prop::BorderStyle:
             case Prop::BackStyle: {
-                const bool border = stored(control_, Prop::BorderStyle) != 0;
-                const bool opaque =
-                    !control_.has(Prop::BackStyle) || stored(control_, Prop::BackStyle) != 0;
+                const bool border = presentation::style_on(control_, Prop::BorderStyle);
+                const bool opaque = presentation::style_on(control_, Prop::BackStyle, true);
                 box(opaque ? (border ? FL_BORDER_BOX : FL_FLAT_BOX)
                            : (border ? FL_BORDER_FRAME : FL_NO_BOX));
                 opaque_ = opaque;
@@ -41,17 +40,17 @@ class LabelView : public Clickable<Fl_Box> {
     }
 
   private:
-    // Captions start at the top and wrap, as labels do; Alignment 0 left, 1 right, 2 centred.
+    // Captions start at the top and wrap, as labels do.
     Fl_Align alignment() const {
         Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
-        switch (stored_integer(control_, Prop::Alignment)) {
-            case 0:
+        switch (presentation::alignment(control_)) {
+            case presentation::Alignment::Left:
                 align |= FL_ALIGN_LEFT;
                 break;
-            case 1:
+            case presentation::Alignment::Right:
                 align |= FL_ALIGN_RIGHT;
                 break;
-            default:
+            case presentation::Alignment::Centre:
                 break;
         }
         return align;

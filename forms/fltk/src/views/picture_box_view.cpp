@@ -12,12 +12,12 @@ PictureBoxView::PictureBoxView(Control& control, const ViewContext& context, con
     end();
     resizable(nullptr);
     color(FL_BACKGROUND_COLOR);
-    box(border_of(control) > 0 ? sunken_box() : FL_FLAT_BOX);
+    box(presentation::inner_border(control) > 0 ? sunken_box() : FL_FLAT_BOX);
 }
 
 void PictureBoxView::update(Prop prop) {
     if (prop == Prop::BorderStyle) {
-        box(border_of(control_) > 0 ? sunken_box() : FL_FLAT_BOX);
+        box(presentation::inner_border(control_) > 0 ? sunken_box() : FL_FLAT_BOX);
         redraw();
         return;
     }
@@ -25,7 +25,7 @@ void PictureBoxView::update(Prop prop) {
 }
 
 void PictureBoxView::draw() {
-    const int border = border_of(control_);
+    const int border = presentation::inner_border(control_);
     const int ix = x() + border, iy = y() + border;
     const int iw = w() - 2 * border, ih = h() - 2 * border;
     if (damage() & FL_DAMAGE_ALL) {

@@ -31,25 +31,13 @@ class ShapeView : public Fl_Widget, public View {
     Fl_Widget& widget() override { return *this; }
 
     void update(Prop prop) override {
-        switch (prop) {
-            case Prop::Shape:
-            case Prop::BackStyle:
-            case Prop::BackColor:
-            case Prop::FillStyle:
-            case Prop::FillColor:
-            case Prop::BorderStyle:
-            case Prop::BorderColor:
-                sprite_.clear();
-                repaint_area();
-                break;
-            case Prop::Width:
-            case Prop::Height:
-                sprite_.clear();
-                View::update(prop);
-                break;
-            default:
-                View::update(prop);
+        if (presentation::changes_shape_look(prop)) {
+            sprite_.clear();
+            repaint_area();
+            return;
         }
+        if (prop == Prop::Width || prop == Prop::Height) sprite_.clear();
+        View::update(prop);
     }
 
     void draw() override {
@@ -57,7 +45,7 @@ class ShapeView : public Fl_Widget, public View {
         if (!sprite_.fits(w(), h()) || !sprite_.on(background)) {
             sprite_.render(w(), h(), background, [this](cairo_t* cr) {
                 painter::CairoPainter painter(cr);
-                shape_drawing::draw_shape(painter, look(), w(), h());
+                shape_drawing::draw_shape(painter, presentation::shape_look(control_), w(), h());
                 return true;
             });
         }
@@ -87,25 +75,6 @@ class ShapeView : public Fl_Widget, public View {
         unsigned char r = 0, g = 0, b = 0;
         Fl::get_color(container->color(), r, g, b);
         return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-    }
-
-    painter::Colour colour(Prop prop, Fl_Color fallback) const {
-        unsigned char r = 0, g = 0, b = 0;
-        Fl::get_color(set_colour(prop).value_or(fallback), r, g, b);
-        return {r, g, b};
-    }
-
-    shape_drawing::ShapeLook look() const {
-        const auto style = [this](Prop prop) {
-            return control_.has(prop) ? stored_integer(control_, prop) : Integer{1};
-        };
-        return {.shape = stored_integer(control_, Prop::Shape),
-                .back_style = style(Prop::BackStyle),
-                .fill_style = style(Prop::FillStyle),
-                .border_style = style(Prop::BorderStyle),
-                .back = colour(Prop::BackColor, FL_BACKGROUND2_COLOR),
-                .fill = colour(Prop::FillColor, FL_BLACK),
-                .border = colour(Prop::BorderColor, FL_BLACK)};
     }
 
     Sprite sprite_;

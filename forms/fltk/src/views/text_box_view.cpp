@@ -206,7 +206,7 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
     // ScrollBars: 0 none, 1 horizontal, 2 vertical, 3 both. Lines wrap unless there is a
     // horizontal bar to reach their ends.
     void layout_text() {
-        const int bars = stored_integer(control_, Prop::ScrollBars);
+        const int bars = presentation::stored_code(control_, Prop::ScrollBars);
         const bool multi_line = control_.has(Prop::MultiLine) && control_.boolean(Prop::MultiLine);
         const bool horizontal = bars == 1 || bars == 3;
         vertical_bar_ = bars == 2 || bars == 3;
@@ -226,9 +226,10 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
         redraw();
     }
 
-    static void modified(int, int, int, int, const char*, void* data) {
+    static void modified(int, int inserted, int deleted, int, const char*, void* data) {
         auto* self = static_cast<TextBoxView*>(data);
-        if (self->setting_) return;
+        // FLTK tells selection changes here too; only a changed text is the box's Change.
+        if (self->setting_ || (inserted == 0 && deleted == 0)) return;
         char* text = self->text_buffer.text();
         std::string typed(text);
         std::free(text);

@@ -2,26 +2,22 @@
 
 #include <FL/Fl_Group.H>
 
-#include <variant>
-
 #include "units.h"
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
 
 void View::update(Prop prop) {
+    if (moves_control(prop)) {
+        place();
+        return;
+    }
     Fl_Widget& w = widget();
     switch (prop) {
         case Prop::Caption:
             w.copy_label(control_.string(prop).c_str());
             w.labeltype(text_label());
             repaint_area();
-            break;
-        case Prop::Left:
-        case Prop::Top:
-        case Prop::Width:
-        case Prop::Height:
-            place();
             break;
         case Prop::Visible:
             if (control_.boolean(prop)) {
@@ -59,9 +55,7 @@ void View::update(Prop prop) {
 }
 
 void View::update_all() {
-    for (const PropertyInfo& info : properties_of(control_.kind())) {
-        if (control_.has(info.prop)) update(info.prop);
-    }
+    for (const Prop prop : presentation::stored_properties(control_)) update(prop);
 }
 
 void View::place() {
@@ -86,20 +80,10 @@ void View::repaint_area() const {
 }
 
 std::optional<Fl_Color> View::set_colour(Prop prop) const {
-    if (!control_.has(prop)) return std::nullopt;
-    const Value& value = control_.value(prop);
-    const auto* colour = std::get_if<Colour>(&value);
-    if (colour == nullptr) return std::nullopt;
-    if (const PropertyInfo* info = find_property(control_.kind(), prop);
-        info != nullptr && info->default_value == value) {
-        return std::nullopt;
-    }
+    const std::optional<Colour> colour = presentation::chosen_colour(control_, prop);
+    if (!colour) return std::nullopt;
     return to_fl_color(*colour);
 }
 
-FlFont View::font() const {
-    if (control_.has(Prop::Font)) return context_.fonts->get(control_.font());
-    static const Font fallback{.face = "MS Sans Serif", .size = 82500};
-    return context_.fonts->get(fallback);
-}
+FlFont View::font() const { return context_.fonts->get(presentation::font_of(control_)); }
 }  // namespace forms::fltk

@@ -1,5 +1,5 @@
-// What a painter on a library without elliptical arcs or 8 x 8 hatch tiles needs: an arc's
-// sweep and chords, and which pixels of a hatch's tile are its lines.
+// What a painter on a library without elliptical arcs needs: an arc's sweep and chords. (A
+// hatch's tile is painter::hatch_tile.)
 #pragma once
 
 #include <vector>
@@ -14,7 +14,5 @@ double arc_sweep(const Path::Element& arc);
 // The arc's points from its start to its end, as chords that stray from the curve by at most
 // `flatness` pixels.
 std::vector<Point> arc_points(const Path::Element& arc, double flatness = 0.1);
-// Whether pixel (x, y) of the hatch's tile (0..7 each) is on one of its lines.
-bool on_hatch_tile(Hatch hatch, int x, int y);
 
 }  // namespace forms::painter

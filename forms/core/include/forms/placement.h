@@ -1,0 +1,36 @@
+// Where a control lies in pixels, and a stored value read as a number: the arithmetic that every
+// backend's drawing and the accessible tree share, so that all of them put a control in the same
+// place. Twips are 1/1440 inch; a pixel is Backend::twips_per_pixel() twips.
+#pragma once
+
+#include "forms/control.h"
+
+namespace forms {
+
+// In pixels. Window coordinates start at the top-left corner of the window's client area.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// A stored value as a number: Integer, Long and Single as they are, a Boolean as its raw value
+// (True is -1), anything else 0; 0 as well when the control has no such property.
+double stored_number(const Control& control, Prop prop);
+
+// Twips to whole pixels, rounded to the nearest.
+int twips_to_pixels(double twips, double twips_per_pixel);
+
+// The control's outer rectangle, from the top-left corner of its container's inner area (inside
+// a picture box's border); a negative Width or Height is 0. A form's is its client area, at 0, 0.
+PixelRect local_pixel_bounds(const Control& control, double twips_per_pixel);
+
+// The control's outer rectangle in window coordinates: its containers' places added up.
+PixelRect pixel_bounds(const Control& control, double twips_per_pixel);
+
+// Whether a change of the property moves or resizes the control (and so what it holds).
+bool moves_control(Prop prop);
+
+// The font of a control whose definition names none: the classic dialog face at 8.25 points.
+const Font& default_font();
+
+}  // namespace forms

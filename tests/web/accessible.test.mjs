@@ -1,0 +1,143 @@
+// What a screen reader is told about the page: the browser's own accessibility tree, read over
+// the devtools protocol as assistive technology reads it, against the runtime's accessible tree
+// (the one the desktop publishes over AT-SPI), control by control, and the order it reads in.
+//   SAMPLE_PAGE_DIR=build-web node --test tests/web/accessible.test.mjs
+import assert from 'node:assert/strict';
+import {resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {click, launch, openPage, selector, serve, waitFor} from './harness.mjs';
+
+const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
+
+let server, chromium;
+before(async () => {
+  server = await serve(dir);
+  chromium = await launch();
+});
+after(async () => {
+  server?.close();
+  await chromium?.close();
+});
+
+// The browser's roles for the runtime's.
+const roles = {Frame: 'region', Panel: 'group', PushButton: 'button', CheckBox: 'checkbox',
+               RadioButton: 'radio', ScrollBar: 'scrollbar', Label: 'generic', Text: 'textbox',
+               Image: 'image', Graphic: 'image'};
+
+// The page's accessibility tree, its nodes in reading order, each with the control it stands for
+// (the nearest element with a control's name) and whether it is that control's own node.
+async function readTree(page) {
+  const session = await page.createCDPSession();
+  await session.send('DOM.getDocument', {depth: -1});
+  const {nodes} = await session.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const out = [];
+  const visit = async (node) => {
+    if (!node.ignored && node.backendDOMNodeId) {
+      const {object} = await session.send('DOM.resolveNode', {backendNodeId: node.backendDOMNodeId});
+      const {result} = await session.send('Runtime.callFunctionOn', {
+        objectId: object.objectId, returnByValue: true,
+        functionDeclaration: `function () {
+          const e = this.nodeType === 1 ? this : this.parentElement;
+          const control = e && e.closest('[data-name]');
+          if (!control) return null;
+          const own = control.matches('.forms-radio, .forms-checkbox') ? control.querySelector('input')
+                      : control.matches('.forms-frame') ? control.querySelector('fieldset') : control;
+          return {control: control.dataset.name, own: own === e, id: e.id};
+        }`,
+      });
+      const props = Object.fromEntries((node.properties || []).map((p) => [p.name, p.value]));
+      if (result.value) out.push({...result.value, role: node.role?.value, name: node.name?.value ?? '', props});
+    }
+    for (const child of node.childIds || []) await visit(byId.get(child));
+  };
+  await visit(nodes[0]);
+  await session.detach();
+  return out;
+}
+
+describe('the page to a screen reader', () => {
+  test('each control\'s role, name, states and relations are the runtime tree\'s', async () => {
+    const {page} = await open();
+    // A picture shown is a node; one hidden is none, as on the desktop.
+    await click(page, 'chkBear');
+    await waitFor(page, () => !document.querySelector('[data-name="imgBear"]').hidden);
+    await click(page, 'optGreen');
+    await waitFor(page, () => formsPage.property('optGreen', 'Value') === 'True');
+    const told = await page.evaluate(() => formsPage.told());
+    const tree = await readTree(page);
+    const own = new Map(tree.filter((n) => n.own).map((n) => [n.control, n]));
+    const idOf = new Map(tree.map((n) => [n.id, n.control]));
+    assert.equal(told.length, 1 + 27 - 1 - 5,
+                 'the window and each of its controls but the timer and the five hidden pictures');
+    assert.ok(!told.some((c) => c.name === 'imgBall'), 'a hidden picture is not in the runtime tree');
+    assert.equal(own.get('imgBall'), undefined, 'nor in the page\'s');
+    for (const c of told) {
+      const node = own.get(c.name);
+      if (!c.showing) {
+        assert.equal(node, undefined, `${c.name} is hidden and has no node`);
+        continue;
+      }
+      assert.ok(node, `${c.name} has a node`);
+      assert.equal(node.role, roles[c.role], `${c.name}'s role`);
+      assert.equal(node.name, c.label, `${c.name}'s name`);
+      if (c.role === 'CheckBox' || c.role === 'RadioButton') {
+        assert.equal(node.props.checked?.value, String(c.checked), `${c.name} checked`);
+      }
+      assert.equal(node.props.disabled?.value ?? false, !c.enabled, `${c.name} disabled`);
+      if (c.focusable) assert.equal(node.props.focusable?.value, true, `${c.name} focusable`);
+      for (const r of c.relations.filter((r) => r.kind === 'ControllerFor')) {
+        const targets = (node.props.controls?.relatedNodes || []).map((n) => idOf.get(n.idref));
+        assert.deepEqual(targets, [r.target], `${c.name} controls ${r.target}`);
+      }
+    }
+    // What the desktop's readers hear of these, which the page once lacked.
+    const told1 = Object.fromEntries(told.map((c) => [c.name, c]));
+    assert.equal(own.get('hsbPick').name, 'Pick a Number');
+    assert.equal(told1.hsbPick.label, 'Pick a Number');
+    assert.equal(own.get('imgBear').role, 'image');
+    assert.equal(own.get('shpBall').role, 'image');
+    assert.ok(own.get('hsbPick').props.labelledby, 'the scroll bar is labelled by its frame');
+    await page.close();
+  });
+
+  test('a change of name or state reaches the page\'s tree', async () => {
+    const {page} = await open();
+    await click(page, 'cmdBall');
+    await waitFor(page, () => document.querySelector('[data-name="cmdBall"]').textContent === 'Stop');
+    await click(page, 'cmdBall');
+    await (await page.$(`${selector('hsbPick')} .forms-arrow-right`)).click();
+    await waitFor(page, () => formsPage.property('hsbPick', 'Value') === '1');
+    const tree = await readTree(page);
+    const own = new Map(tree.filter((n) => n.own).map((n) => [n.control, n]));
+    const told = Object.fromEntries((await page.evaluate(() => formsPage.told())).map((c) => [c.name, c]));
+    assert.equal(own.get('cmdBall').name, 'Start');
+    assert.equal(told.lblPick.label, ' 1');
+    assert.equal(own.get('lblPick').name.trim(), '1');
+    await page.close();
+  });
+
+  test('the page reads in the screen\'s order, rows then columns', async () => {
+    const {page} = await open();
+    const tree = await readTree(page);
+    const read = [...new Set(tree.filter((n) => n.own).map((n) => n.control))];
+    assert.deepEqual(read, [
+      'frmSample',
+      'fraStuff', 'chkBall', 'chkBear', 'chkDoll', 'chkTop', 'chkWagon', 'chkTrike',
+      'picBall', 'shpBall',
+      'fraPick', 'lblPick', 'hsbPick',
+      'fraColor', 'optBlue', 'optGreen', 'optRed', 'optBlack',
+      'txtBox', 'cmdBeep',
+      'cmdBall',
+    ]);
+    // Each control is still where the definition puts it (the pixel tests of page.test.mjs see
+    // the same window), and the option group's positions follow the reading order.
+    const radios = await page.$$eval('.forms-radio input', (all) => all.map((e) =>
+      e.closest('[data-name]').dataset.name));
+    assert.deepEqual(radios, ['optBlue', 'optGreen', 'optRed', 'optBlack']);
+    await page.close();
+  });
+});
+
+const open = (query) => openPage(chromium.browser, server.origin, query);
