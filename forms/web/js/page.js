@@ -81,7 +81,9 @@ var formsPage = (() => {
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
     if (!window.matchMedia) return;
-    window.matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => {
+    // The device's own ratio: the window's scale is not the screen's.
+    const device = window.devicePixelRatio || 1;
+    window.matchMedia(`(resolution: ${device}dppx)`).addEventListener('change', () => {
       ratioMayHaveChanged();
       watchRatio();
     }, {once: true});
