@@ -388,7 +388,8 @@ var formsPage = (() => {
     const aria = ariaRoles[kind];
     if (aria && kind !== 'Panel') e.setAttribute('role', aria);
     if (kind === 'Panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
-    if (name) e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
+    // A label's text is its name already; ARIA gives a plain element no name of its own.
+    if (name && kind !== 'Label') e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
     for (const attribute of ['aria-labelledby', 'aria-controls']) e.removeAttribute(attribute);
   }
 
