@@ -19,6 +19,7 @@ forms::ProjectDescription project() {
         .definition = frm_sample_definition(),
         .create = [] { return std::make_unique<FrmSample>(); },
         .bindings = frm_sample_bindings(),
+        .accessibility = frm_sample_accessibility(),
     });
     description.pictures = assets::toys::files();
     description.icon = assets::icon::files().front().bytes;

@@ -1,11 +1,7 @@
 #include "frm_sample.h"
 
-#include "forms/embedded.h"
 #include "forms/errors.h"
-
-namespace main_window::definitions {
-std::span<const forms::embedded::File> files();
-}
+#include "frm_sample_definition.h"
 
 namespace sample {
 
@@ -104,6 +100,23 @@ void FrmSample::chkBear_Click() { show_toy("chkBear", "imgBear"); }
 void FrmSample::chkBall_Click() { show_toy("chkBall", "imgBall"); }
 
 void FrmSample::cmdBeep_Click() { beep(); }
+
+std::vector<forms::accessible::Naming> frm_sample_accessibility() {
+    return {
+        // Controls that show no caption: what a screen reader calls them.
+        {.control = "picBall", .name = "Bouncing ball"},
+        {.control = "shpBall", .name = "Ball"},
+        {.control = "txtBox", .name = "Type here"},
+        {.control = "imgTop", .name = "Top picture"},
+        {.control = "imgTrike", .name = "Trike picture"},
+        {.control = "imgWagon", .name = "Wagon picture"},
+        {.control = "imgDoll", .name = "Doll picture"},
+        {.control = "imgBear", .name = "Bear picture"},
+        {.control = "imgBall", .name = "Ball picture"},
+        // The number picked shows in the label above the bar.
+        {.control = "hsbPick", .name = "", .controls = {"lblPick"}},
+    };
+}
 
 std::vector<forms::Binding> frm_sample_bindings() {
     using forms::bind;

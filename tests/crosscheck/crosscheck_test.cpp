@@ -454,14 +454,17 @@ class CrossCheck {
         : CrossCheck(toy, comparable_picture(read_bytes(fs::path(TOYS_DIR) / (toy + ".wmf"))),
                      mf::Strictness::Strict) {}
 
-    CrossCheck(const std::string& name, std::vector<std::uint8_t> bytes, mf::Strictness strictness)
+    // `density`: pixels per inch, else what gives the long side kLongSide.
+    CrossCheck(const std::string& name, std::vector<std::uint8_t> bytes, mf::Strictness strictness,
+               std::optional<double> density = std::nullopt)
         : name_(name), bytes_(std::move(bytes)) {
         picture_ = mf::read(bytes_, strictness);
         const mf::PlaceableHeader& box = *picture_.placeable;
         const double inch_w = double(box.bounds.right - box.bounds.left) / box.units_per_inch;
         const double inch_h = double(box.bounds.bottom - box.bounds.top) / box.units_per_inch;
         // The density as written for ImageMagick, so that both compute the same size from it.
-        std::snprintf(density_, sizeof density_, "%.4f", kLongSide / std::max(inch_w, inch_h));
+        std::snprintf(density_, sizeof density_, "%.4f",
+                      density.value_or(kLongSide / std::max(inch_w, inch_h)));
         width_ = inch_w * std::strtod(density_, nullptr);
         height_ = inch_h * std::strtod(density_, nullptr);
     }
@@ -743,5 +746,189 @@ TEST_P(FaultyFile, WhatTheReferenceDrawsOursDrawsToo) {
 
 INSTANTIATE_TEST_SUITE_P(Tolerated, FaultyFile, ::testing::ValuesIn(kFileFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Bitmaps and text ----
+//
+// ImageMagick draws bitmaps and text at 72 pixels to its inch whatever the density asked for
+// (and its glyphs a quarter smaller than the font's height says), so bitmaps are compared at a
+// density of 72, where its bitmaps and shapes agree with each other, and text by where it
+// stands, not by its size.
+
+std::uint16_t word16(int v) { return static_cast<std::uint16_t>(v); }
+
+constexpr std::uint16_t kStretchDib = 0x0F43, kCreateFont = 0x02FB, kTextOut = 0x0521,
+                        kSetTextAlign = 0x012E, kSetBkMode = 0x0102, kSetTextColor = 0x0209;
+
+// A placeable file of `width` x `height` units at 96 to the inch holding `records`.
+std::vector<std::uint8_t> picture_of(int width, int height, std::vector<RawRecord> records,
+                                     int objects) {
+    std::vector<std::uint8_t> placeable{0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0,
+                                        0,    0,    0,    96,   0, 0, 0, 0, 0, 0, 0};
+    placeable[10] = static_cast<std::uint8_t>(width & 0xFF);
+    placeable[11] = static_cast<std::uint8_t>(width >> 8);
+    placeable[12] = static_cast<std::uint8_t>(height & 0xFF);
+    placeable[13] = static_cast<std::uint8_t>(height >> 8);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) checksum ^= word_at(placeable, i);
+    placeable[20] = static_cast<std::uint8_t>(checksum & 0xFF);
+    placeable[21] = static_cast<std::uint8_t>(checksum >> 8);
+    RawFile file;
+    file.placeable = placeable;
+    file.header = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, static_cast<std::uint8_t>(objects),
+                   0, 0, 0, 0, 0, 0, 0};
+    file.records = std::move(records);
+    return join(std::move(file));
+}
+
+std::vector<std::uint16_t> as_words(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint16_t> words;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        words.push_back(
+            static_cast<std::uint16_t>(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0)));
+    }
+    return words;
+}
+
+// A 64 x 64 bitmap of four 32 x 32 blocks (red, green over blue, yellow) at `bits` a pixel,
+// drawn near its own size: ImageMagick smooths what it enlarges, which blurs the edges of the
+// blocks over as many pixels as it enlarges by. No white: it leaves white pixels transparent.
+std::vector<std::uint8_t> blocks(int bits) {
+    const std::uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    std::vector<std::uint8_t> dib;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) dib.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const int table = bits <= 8 ? 1 << bits : 0;
+    put(40, 4);
+    put(64, 4);
+    put(64, 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+    put(0, 4 * 6);
+    for (int i = 0; i < table; ++i) put(i < 4 ? colours[i] : 0, 4);  // B, G, R, 0 as stored
+    const int stride = (64 * bits + 31) / 32 * 4;
+    for (int line = 0; line < 64; ++line) {  // bottom-up: the blue and white half first
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
+        for (int x = 0; x < 64; ++x) {
+            const int index = (line < 32 ? 2 : 0) + (x < 32 ? 0 : 1);
+            const std::uint32_t c = colours[index];
+            switch (bits) {
+                case 1:  // two colours: red where the block is red or yellow, else green
+                    if (index == 1 || index == 2)
+                        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                    break;
+                case 4:
+                    row[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 == 0 ? 4 : 0));
+                    break;
+                case 8:
+                    row[x] = static_cast<std::uint8_t>(index);
+                    break;
+                case 16: {
+                    const int v = ((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31);
+                    row[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
+                    row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                    break;
+                }
+                default:
+                    for (int k = 0; k < bits / 8 && k < 3; ++k) {
+                        row[static_cast<std::size_t>(x * bits / 8 + k)] =
+                            static_cast<std::uint8_t>(c >> (8 * k));
+                    }
+                    break;
+            }
+        }
+        dib.insert(dib.end(), row.begin(), row.end());
+    }
+    return dib;
+}
+
+RawRecord stretch_dib(int x, int y, int width, int height, const std::vector<std::uint8_t>& dib) {
+    std::vector<std::uint16_t> params{0x0020,         0x00CC,        0,         64,       64, 0, 0,
+                                      word16(height), word16(width), word16(y), word16(x)};
+    const auto words = as_words(dib);
+    params.insert(params.end(), words.begin(), words.end());
+    return {kStretchDib, params};
+}
+
+TEST(AgreesOnBitmaps, OfEachPixelSize) {
+    ScratchDir dir;
+    std::vector<RawRecord> records;
+    const int depths[] = {1, 4, 8, 16, 24, 32};
+    for (int i = 0; i < 6; ++i)
+        records.push_back(stretch_dib(i % 3 * 100, i / 3 * 100, 100, 100, blocks(depths[i])));
+    const CrossCheck check("bitmaps", comparable_picture(picture_of(300, 200, records, 4)),
+                           mf::Strictness::Strict, 72.0);
+    expect_agreement(check_one(check, dir, check.name()), check.name());
+}
+
+// Where a text's ink stands in a rendering: the box of its blue pixels.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Ink blue_ink(const Pixels& p) {
+    Ink ink;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
+            if (!p.drawn[i] || colour_distance(p.colour[i], 0x0000FF) > 96) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                   std::max(ink.bottom, y)};
+        }
+    }
+    return ink;
+}
+
+// Left and centred text, on its top or its baseline. Not right-aligned text, which ImageMagick
+// lets run past its reference point, nor text on its bottom edge, which it puts on the baseline
+// instead (below the descenders is where the format puts it; the player's own tests check both).
+TEST(AgreesOnText, WhereItStands) {
+    struct Case {
+        const char* name;
+        std::uint16_t align;
+        int x, y;
+        int Ink::*horizontal;  // the edge the alignment fixes; nullptr: the centre
+    };
+    const Case cases[] = {
+        {"left_top", 0, 20, 20, &Ink::left},
+        {"left_baseline", 24, 20, 60, &Ink::left},
+        {"centre_baseline", 24 | 6, 100, 60, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<std::uint16_t> font{
+            word16(-30), 0, 0, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l'};
+        font.resize(9 + 16, 0);
+        const std::vector<RawRecord> records{
+            {kCreateFont, font},        {kSelectObject, {0}},
+            {kSetBkMode, {1}},          {kSetTextColor, {0x0000, 0x00FF}},  // blue
+            {kSetTextAlign, {c.align}}, {kTextOut, {2, 'H' | ('H' << 8), word16(c.y), word16(c.x)}},
+        };
+        const CrossCheck check(c.name, comparable_picture(picture_of(200, 100, records, 4)),
+                               mf::Strictness::Strict, 96.0);
+        Pixels reference;
+        try {
+            reference = check.reference(dir);
+        } catch (const ReferenceFailed& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        mf::PlayResult played;
+        const Ink theirs = blue_ink(reference);
+        const Ink ours = blue_ink(check.ours({}, played));
+        ASSERT_GE(theirs.right, 0) << "the reference drew no text";
+        ASSERT_GE(ours.right, 0) << "we drew no text";
+        std::printf("%-16s ours %d,%d-%d,%d, the reference %d,%d-%d,%d\n", c.name, ours.left,
+                    ours.top, ours.right, ours.bottom, theirs.left, theirs.top, theirs.right,
+                    theirs.bottom);
+        // The baseline: the bottom of letters without descenders.
+        EXPECT_NEAR(ours.bottom, theirs.bottom, 2);
+        if (c.horizontal != nullptr) {
+            EXPECT_NEAR(ours.*c.horizontal, theirs.*c.horizontal, 2);
+        } else {
+            EXPECT_NEAR(ours.left + ours.right, theirs.left + theirs.right, 4);
+        }
+    }
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "forms/headless/headless.h"
+#include "forms/test_hooks.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ TEST_F(RuntimeTest, AFailedReadStopsTheHandlerAndEndsTheProgram) {
     });
     on("timA_Timer");
     Session& s = started();
-    s.runtime().inject({"picA", Prop::ScaleHeight, forms::Access::Read});
+    forms::TestHooks(s.runtime()).inject({"picA", Prop::ScaleHeight, forms::Access::Read});
     s.click("cmdGo");
     EXPECT_THAT(log, ElementsAre("cmdGo_Click"));
     EXPECT_EQ(s.control("lblA").string(Prop::Caption), "before");  // earlier steps stay done
@@ -412,7 +413,7 @@ TEST_F(RuntimeTest, AFaultCanLetTheFirstCallsSucceed) {
         log.push_back("2");
     });
     Session& s = started();
-    s.runtime().inject({"lblA", Prop::Caption, forms::Access::Write, 1});
+    forms::TestHooks(s.runtime()).inject({"lblA", Prop::Caption, forms::Access::Write, 1});
     s.click("cmdGo");
     EXPECT_THAT(log, ElementsAre("cmdGo_Click", "1"));
     EXPECT_EQ(s.control("lblA").string(Prop::Caption), "a");
@@ -468,7 +469,7 @@ TEST_F(RuntimeTest, AnErrorInANestedHandlerStopsItsCallerToo) {
     });
     on("optA1_Click", [](TestForm& form) { form.control("lblA").get(Prop::Caption); });
     Session& s = make();
-    s.runtime().inject({"lblA", Prop::Caption, forms::Access::Read});
+    forms::TestHooks(s.runtime()).inject({"lblA", Prop::Caption, forms::Access::Read});
     EXPECT_FALSE(s.start());
     EXPECT_THAT(log, ElementsAre("Form_Load", "optA1_Click"));
     EXPECT_THAT(report(), HasSubstr("in optA1_Click"));
@@ -486,7 +487,7 @@ TEST_F(RuntimeTest, TheDefaultInstanceIsTheStartUpWindow) {
 TEST_F(RuntimeTest, AFailedCreationOfTheStartUpFormEndsTheProgram) {
     on("Form_Load");
     Session& s = make();
-    s.runtime().fail_creation("frmTest");
+    forms::TestHooks(s.runtime()).fail_creation("frmTest");
     EXPECT_FALSE(s.start());
     EXPECT_TRUE(log.empty());
     EXPECT_THAT(report(), HasSubstr("Cannot create the form frmTest"));
@@ -514,7 +515,7 @@ TEST_F(RuntimeTest, TracesReadsWritesAndBeeps) {
         form.control("lblA").set(Prop::Caption, std::string("x"));
     });
     Session& s = started();
-    s.runtime().set_trace([&](const forms::TraceEntry& e) {
+    forms::TestHooks(s.runtime()).set_trace([&](const forms::TraceEntry& e) {
         using W = forms::TraceEntry::What;
         const char* what[] = {"start", "end", "read", "write", "beep"};
         trace.push_back(std::string(what[static_cast<int>(e.what)]) + " " + e.name +
@@ -547,7 +548,7 @@ TEST_F(RuntimeTest, PropertyCallsReportTheirStatus) {
     EXPECT_FALSE(runtime.write(s.control("lblA"), Prop::Caption, std::string("x")).error);
     EXPECT_EQ(s.control("lblA").string(Prop::Caption), "x");
 
-    runtime.inject({"lblA", Prop::Caption, forms::Access::Write});
+    forms::TestHooks(runtime).inject({"lblA", Prop::Caption, forms::Access::Write});
     const auto failed = runtime.write(s.control("lblA"), Prop::Caption, std::string("y"));
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code(), forms::ErrorCode::ControlCallFailed);

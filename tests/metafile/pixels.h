@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,38 @@ inline void check_pixel(cairo_surface_t* surface, const Expect& e) {
             break;
         }
     }
+}
+
+// The box of the pixels at least half covered by a colour near `rgb` (each channel within
+// 0x30): left, top, right, bottom, inclusive; all -1 when there are none.
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    bool empty() const { return left < 0; }
+    int width() const { return empty() ? 0 : right - left + 1; }
+    int height() const { return empty() ? 0 : bottom - top + 1; }
+};
+
+inline InkBox ink_box(cairo_surface_t* surface, std::uint32_t rgb) {
+    InkBox box;
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = pixel(surface, x, y);
+            const int a = alpha_of(p);
+            if (a < 0x80) continue;
+            bool near = true;
+            for (int shift : {16, 8, 0}) {
+                const int channel = static_cast<int>((p >> shift) & 0xFF) * 255 / a;
+                near = near && std::abs(channel - static_cast<int>((rgb >> shift) & 0xFF)) <= 0x30;
+            }
+            if (!near) continue;
+            if (box.empty()) box = {x, y, x, y};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                   std::max(box.bottom, y)};
+        }
+    }
+    return box;
 }
 
 }  // namespace wmf_test

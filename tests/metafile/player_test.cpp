@@ -725,7 +725,9 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
                              .record(kEscape, {0x0001, 0})
                              .record(kSetTextColor, {0, 0});
-    const Played p = play_bytes(picture.bytes(), 8, 8);
+    PlayOptions no_text;
+    no_text.draw_text = false;
+    const Played p = play_bytes(picture.bytes(), 8, 8, no_text);
     const std::map<Function, std::size_t> expected = {
         {Function::TextOut, 2}, {Function::BitBlt, 1}, {Function::Escape, 1}};
     EXPECT_EQ(p.result.skipped, expected);

@@ -154,6 +154,21 @@ TEST(MetafileReader, DecodesEachRecordKind) {
         {"move to", kMoveTo, {20, 10}, MoveTo{Point{10, 20}}},
         {"line to", kLineTo, {word(-20), 10}, LineTo{Point{10, -20}}},
         {"set pixel", kSetPixel, {teal_low, teal_high, 4, 3}, SetPixel{Point{3, 4}, teal}},
+        {"text out",
+         kTextOut,
+         {3, 'h' | ('i' << 8), '!', 20, 10},
+         TextOut{Point{10, 20}, {'h', 'i', '!'}}},
+        {"ext text out with its rectangle and advances",
+         kExtTextOut,
+         {20, 10, 2, 6, 1, 2, 3, 4, 'h' | ('i' << 8), 7, word(-8)},
+         ExtTextOut{Point{10, 20}, 6, Rect{1, 2, 3, 4}, {'h', 'i'}, {7, -8}}},
+        {"ext text out with neither",
+         kExtTextOut,
+         {20, 10, 1, 0, 'h'},
+         ExtTextOut{Point{10, 20}, 0, std::nullopt, {'h'}, {}}},
+        {"text alignment", kSetTextAlign, {25}, SetTextAlign{25}},
+        {"character extra", kSetTextCharExtra, {word(-3)}, SetTextCharExtra{-3}},
+        {"justification", kSetTextJustification, {2, 30}, SetTextJustification{30, 2}},
         {"scale viewport extent", kScaleViewportExt, {4, 3, 2, 1}, ScaleViewportExt{1, 2, 3, 4}},
         {"offset viewport origin", kOffsetViewportOrg, {word(-4), 9}, OffsetViewportOrg{9, -4}},
         {"intersect clip", kIntersectClipRect, {4, 3, 2, 1}, IntersectClipRect{Rect{1, 2, 3, 4}}},
@@ -350,6 +365,16 @@ TEST(MetafileReader, RefusesMalformedFiles) {
              return b;
          },
          "byte count 9 is more than the 2 bytes left", 26},
+        {"a string longer than its record",
+         [] {
+             return WmfWriter().record(kTextOut, {50, 0}).bytes();
+         },
+         "string of 50 bytes is longer than the 2 bytes left", 26},
+        {"an ext text out cut off in its rectangle",
+         [] {
+             return WmfWriter().record(kExtTextOut, {0, 0, 0, kEtoClipped, 1}).bytes();
+         },
+         "text rectangle is cut off", 34},
         {"region scan count larger than the record",
          [] {
              auto b = WmfWriter().region({{0, 1, {{0, 1}}}}).bytes();

@@ -89,7 +89,7 @@ std::vector<std::uint8_t> red_picture() {
 TEST_F(Wmf2Png, WritesAPngOfTheRequestedSize) {
     const auto in = write("red.wmf", red_picture());
     const auto out = dir_ / "red.png";
-    const Run r = run({in.string(), out.string(), "30x20"});
+    const Run r = run({"--text=skip", in.string(), out.string(), "30x20"});
     ASSERT_EQ(r.status, 0) << r.err;
     cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -99,8 +99,44 @@ TEST_F(Wmf2Png, WritesAPngOfTheRequestedSize) {
     check_pixel(png, is(29, 19, 0xFF0000));
     cairo_surface_destroy(png);
     // What was skipped goes to stderr, nothing to stdout.
-    EXPECT_NE(r.err.find("skipped 1 x META_TEXTOUT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("red.wmf: skipped 1 x META_TEXTOUT"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// The text is drawn unless asked otherwise; what a file could not play is said per file.
+TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
+    const auto text = WmfWriter()
+                          .placeable(0, 0, 40, 20, 96)
+                          .bk_mode(kTransparent)
+                          .record(kTextOut, {2, 'H' | ('H' << 8), 2, 2})
+                          .record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                          .bytes();
+    const auto in = write("text.wmf", text);
+    const auto out = dir_ / "text.png";
+    const auto inked = [&] {
+        cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+        EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        int count = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 40; ++x) count += alpha_of(pixel(png, x, y)) > 0x80 ? 1 : 0;
+        }
+        cairo_surface_destroy(png);
+        return count;
+    };
+    Run r = run({in.string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(inked(), 10);
+    EXPECT_EQ(r.err.find("META_TEXTOUT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_BITBLT"), std::string::npos) << r.err;
+
+    r = run({"--text=skip", in.string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(inked(), 0);
+    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_TEXTOUT"), std::string::npos) << r.err;
+
+    r = run({"--text=maybe", in.string(), out.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown option --text=maybe"), std::string::npos) << r.err;
 }
 
 TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
@@ -174,7 +210,7 @@ TEST_F(Wmf2Png, WarnsOfFaultsAndPlaysWhatItCan) {
         const auto in = write("faulty.wmf", bytes);
         const auto out = dir_ / "faulty.png";
         fs::remove(out);
-        const Run r = run({in.string(), out.string(), "30x20"});
+        const Run r = run({"--text=skip", in.string(), out.string(), "30x20"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("faulty.wmf: warning: " + std::string(c.warning)), std::string::npos)
             << r.err;

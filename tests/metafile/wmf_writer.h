@@ -43,6 +43,73 @@ inline constexpr std::uint16_t kRoundRect = 0x061C;
 inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
 inline constexpr std::uint16_t kCreatePalette = 0x00F7;
+inline constexpr std::uint16_t kExtTextOut = 0x0A32;
+inline constexpr std::uint16_t kStretchDib = 0x0F43;
+inline constexpr std::uint16_t kDibStretchBlt = 0x0B41;
+inline constexpr std::uint16_t kDibBitBlt = 0x0940;
+inline constexpr std::uint16_t kSetDibToDev = 0x0D33;
+inline constexpr std::uint16_t kDibCreatePatternBrush = 0x0142;
+
+// Ternary raster operations.
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086,
+                               kSrcInvert = 0x00660046, kPatCopy = 0x00F00021,
+                               kBlackness = 0x00000042, kWhiteness = 0x00FF0062,
+                               kDstInvert = 0x00550009;
+
+// A device-independent bitmap: an info header (or the old 12-byte core header), its colour
+// table (0x00RRGGBB entries), bit-field masks, then `data` exactly as the file stores it.
+struct DibSpec {
+    int width = 2;
+    int height = 2;  // negative: top-down
+    int bits = 24;
+    int compression = 0;
+    std::vector<std::uint32_t> palette{};
+    std::vector<std::uint32_t> masks{};
+    std::vector<std::uint8_t> data{};
+    bool core = false;
+};
+
+inline std::vector<std::uint8_t> dib_bytes(const DibSpec& d) {
+    std::vector<std::uint8_t> b;
+    const auto put16 = [&](int v) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(static_cast<int>(v & 0xFFFF));
+        put16(static_cast<int>(v >> 16));
+    };
+    if (d.core) {
+        put32(12);
+        put16(d.width);
+        put16(d.height);
+        put16(1);
+        put16(d.bits);
+    } else {
+        put32(40);
+        put32(static_cast<std::uint32_t>(d.width));
+        put32(static_cast<std::uint32_t>(d.height));
+        put16(1);
+        put16(d.bits);
+        put32(static_cast<std::uint32_t>(d.compression));
+        put32(static_cast<std::uint32_t>(d.data.size()));
+        put32(0);
+        put32(0);
+        put32(static_cast<std::uint32_t>(d.palette.size()));
+        put32(0);
+        for (const auto m : d.masks) put32(m);
+    }
+    for (const auto c : d.palette) {
+        b.insert(b.end(), {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8),
+                           static_cast<std::uint8_t>(c >> 16)});
+        if (!d.core) b.push_back(0);
+    }
+    b.insert(b.end(), d.data.begin(), d.data.end());
+    return b;
+}
+inline constexpr std::uint16_t kSetTextAlign = 0x012E;
+inline constexpr std::uint16_t kSetTextCharExtra = 0x0108;
+inline constexpr std::uint16_t kSetTextJustification = 0x020A;
 inline constexpr std::uint16_t kOffsetClipRgn = 0x0220;
 inline constexpr std::uint16_t kExcludeClipRect = 0x0415;
 inline constexpr std::uint16_t kIntersectClipRect = 0x0416;
@@ -82,6 +149,24 @@ constexpr std::uint16_t word(int value) { return static_cast<std::uint16_t>(valu
 struct XY {
     int x;
     int y;
+};
+
+// Text alignment and ExtTextOut options.
+inline constexpr std::uint16_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8,
+                               kTaBaseline = 24;
+inline constexpr std::uint16_t kEtoOpaque = 2, kEtoClipped = 4;
+
+// A LOGFONT as the writer stores it.
+struct FontSpec {
+    int height = -20;
+    const char* face = "Arial";
+    int weight = 400;
+    int escapement = 0;  // tenths of a degree
+    int char_set = 0;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    int width = 0;
 };
 
 // One scan of a region: the rows from top to bottom, covered by each span's [left, right).
@@ -138,6 +223,110 @@ class WmfWriter {
     WmfWriter& map_mode(int mode) { return record(kSetMapMode, {word(mode)}); }
     WmfWriter& save() { return record(kSaveDc, {}); }
     WmfWriter& restore(int which) { return record(kRestoreDc, {word(which)}); }
+
+    // Bytes as the 16-bit words of a record, padded with a zero byte to a whole word.
+    static void push_bytes(std::vector<std::uint16_t>& params, const std::vector<std::uint8_t>& b) {
+        for (std::size_t i = 0; i < b.size(); i += 2) {
+            params.push_back(
+                static_cast<std::uint16_t>(b[i] | (i + 1 < b.size() ? b[i + 1] << 8 : 0)));
+        }
+    }
+    static std::vector<std::uint8_t> bytes_of(const char* text) {
+        std::vector<std::uint8_t> b;
+        for (const char* c = text; *c != 0; ++c) b.push_back(static_cast<std::uint8_t>(*c));
+        return b;
+    }
+    // A font in the next slot, selected.
+    WmfWriter& use_font(const FontSpec& f) {
+        std::vector<std::uint8_t> b;
+        const auto put = [&](int v) {
+            b.push_back(static_cast<std::uint8_t>(word(v) & 0xFF));
+            b.push_back(static_cast<std::uint8_t>(word(v) >> 8));
+        };
+        put(f.height);
+        put(f.width);
+        put(f.escapement);
+        put(f.escapement);  // orientation
+        put(f.weight);
+        b.insert(b.end(),
+                 {static_cast<std::uint8_t>(f.italic), static_cast<std::uint8_t>(f.underline),
+                  static_cast<std::uint8_t>(f.strike_out), static_cast<std::uint8_t>(f.char_set), 0,
+                  0, 0, 0});
+        for (const char* c = f.face; *c != 0; ++c) b.push_back(static_cast<std::uint8_t>(*c));
+        b.resize(18 + 32, 0);
+        std::vector<std::uint16_t> params;
+        push_bytes(params, b);
+        record(kCreateFont, std::move(params));
+        return select(next_slot_++);
+    }
+    WmfWriter& text_out(int x, int y, const std::vector<std::uint8_t>& text) {
+        std::vector<std::uint16_t> params{word(static_cast<int>(text.size()))};
+        push_bytes(params, text);
+        params.insert(params.end(), {word(y), word(x)});
+        return record(kTextOut, std::move(params));
+    }
+    WmfWriter& text_out(int x, int y, const char* text) { return text_out(x, y, bytes_of(text)); }
+    // ExtTextOut; the rectangle (l, t, r, b) is written with either option, the advances when
+    // given.
+    WmfWriter& ext_text_out(int x, int y, int options, std::array<int, 4> rect, const char* text,
+                            const std::vector<int>& advances = {}) {
+        const auto b = bytes_of(text);
+        std::vector<std::uint16_t> params{word(y), word(x), word(static_cast<int>(b.size())),
+                                          word(options)};
+        if ((options & (kEtoOpaque | kEtoClipped)) != 0) {
+            for (const int v : rect) params.push_back(word(v));
+        }
+        push_bytes(params, b);
+        for (const int a : advances) params.push_back(word(a));
+        return record(kExtTextOut, std::move(params));
+    }
+    // META_STRETCHDIB of the bitmap's (sx, sy, sw, sh) onto (dx, dy, dw, dh).
+    WmfWriter& stretch_dib(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    0,
+                                          word(src[3]), word(src[2]), word(src[1]),
+                                          word(src[0]), word(dst[3]), word(dst[2]),
+                                          word(dst[1]), word(dst[0])};
+        push_bytes(params, dib);
+        return record(kStretchDib, std::move(params));
+    }
+    WmfWriter& dib_stretch_blt(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                               const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(src[3]),
+                                          word(src[2]), word(src[1]), word(src[0])};
+        if (dib.empty()) params.push_back(0);  // the reserved word of the form without one
+        params.insert(params.end(), {word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+        push_bytes(params, dib);
+        return record(kDibStretchBlt, std::move(params));
+    }
+    // META_DIBBITBLT of (width, height) from (sx, sy) to (dx, dy); no bitmap: the operation alone.
+    WmfWriter& dib_bit_blt(std::uint32_t rop, int sx, int sy, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{low(rop), high(rop), word(sy), word(sx)};
+        if (dib.empty()) params.push_back(0);
+        params.insert(params.end(), {word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+        push_bytes(params, dib);
+        return record(kDibBitBlt, std::move(params));
+    }
+    WmfWriter& set_dib_to_dev(std::array<int, 4> dst, const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{
+            0, word(dst[3]), 0, 0, 0, word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])};
+        push_bytes(params, dib);
+        return record(kSetDibToDev, std::move(params));
+    }
+    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib) {
+        std::vector<std::uint16_t> params{5, 0};
+        push_bytes(params, dib);
+        record(kDibCreatePatternBrush, std::move(params));
+        return select(next_slot_++);
+    }
+
+    WmfWriter& text_align(int mode) { return record(kSetTextAlign, {word(mode)}); }
+    WmfWriter& text_color(std::uint32_t c) { return record(kSetTextColor, {low(c), high(c)}); }
+    WmfWriter& char_extra(int extra) { return record(kSetTextCharExtra, {word(extra)}); }
+    WmfWriter& justification(int extra, int count) {
+        return record(kSetTextJustification, {word(count), word(extra)});
+    }
 
     WmfWriter& intersect_clip(int l, int t, int r, int b) {
         return box(kIntersectClipRect, l, t, r, b);

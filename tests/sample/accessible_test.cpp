@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -51,6 +52,11 @@ class Recorder : public forms::accessible::Listener {
             line += ' ';
             line +=
                 std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
+        }
+        if (n.what == Notification::What::ChildAdded ||
+            n.what == Notification::What::ChildRemoved) {
+            line += ' ';
+            line += std::to_string(n.offset);
         }
         if (n.what == Notification::What::CaretMoved) {
             line += ' ';
@@ -106,8 +112,9 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         {"optBlack", Role::RadioButton, "Black"},
         {"cmdBall", Role::PushButton, "Start"},
         {"cmdBeep", Role::PushButton, "Beep!"},
-        {"picBall", Role::Panel, ""},
-        {"shpBall", Role::Graphic, ""},
+        // No caption and no label: the program's names.
+        {"picBall", Role::Panel, "Bouncing ball"},
+        {"shpBall", Role::Graphic, "Ball"},
         {"fraPick", Role::Panel, "Pick a Number"},
         // No caption of its own: the frame around it names it.
         {"hsbPick", Role::ScrollBar, "Pick a Number"},
@@ -115,8 +122,8 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         {"fraStuff", Role::Panel, "Toys"},
         {"chkBall", Role::CheckBox, "Ball"},
         {"chkTrike", Role::CheckBox, "Trike"},
-        {"txtBox", Role::Text, ""},
-        {"imgTrike", Role::Image, ""},
+        {"txtBox", Role::Text, "Type here"},
+        {"imgTrike", Role::Image, "Trike picture"},
     };
     tree();
     for (const auto& c : cases) {
@@ -125,8 +132,15 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         EXPECT_EQ(tree().role(node), c.role);
         EXPECT_EQ(tree().name(node), c.name);
     }
-    // Every control but the timer has a node, its children in definition order.
-    EXPECT_EQ(tree().nodes().size(), 27u);
+    // Every control but the timer and the six hidden pictures has a node, its children in
+    // definition order; a picture comes into the tree when shown and leaves it when hidden.
+    EXPECT_EQ(tree().nodes().size(), 21u);
+    session().click("chkBear");
+    EXPECT_EQ(tree().nodes().size(), 22u);
+    const auto top = tree().children(control("frmSample"));
+    EXPECT_NE(std::find(top.begin(), top.end(), &control("imgBear")), top.end());
+    session().click("chkBear");
+    EXPECT_EQ(tree().nodes().size(), 21u);
     std::vector<std::string> colour;
     for (auto* child : tree().children(control("fraColor"))) colour.push_back(child->name());
     EXPECT_THAT(colour, ElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
@@ -165,8 +179,10 @@ TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
 TEST_F(AccessibleTest, RelationsGroupTheOptionsAndLabelByTheFrames) {
     EXPECT_THAT(related("optRed", RelationKind::MemberOf),
                 UnorderedElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
-    EXPECT_THAT(related("optRed", RelationKind::LabelledBy), ElementsAre("fraColor"));
-    EXPECT_THAT(related("fraPick", RelationKind::LabelFor), ElementsAre("hsbPick", "lblPick"));
+    // Its own caption names an option button: the group's name is the frame's alone.
+    EXPECT_THAT(related("optRed", RelationKind::LabelledBy), IsEmpty());
+    // A frame labels what it names, what has no caption of its own.
+    EXPECT_THAT(related("fraPick", RelationKind::LabelFor), ElementsAre("hsbPick"));
     EXPECT_THAT(related("hsbPick", RelationKind::LabelledBy), ElementsAre("fraPick"));
     EXPECT_THAT(related("hsbPick", RelationKind::ControllerFor), ElementsAre("lblPick"));
     EXPECT_THAT(related("lblPick", RelationKind::ControlledBy), ElementsAre("hsbPick"));
@@ -210,12 +226,12 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
         {"click Red again", [](auto& s) { s.click("optRed"); }, {}},
         {"click Ball",
          [](auto& s) { s.click("chkBall"); },
-         {"chkBall state-changed checked on", "imgBall state-changed visible on",
-          "imgBall state-changed showing on"}},
+         {"chkBall state-changed checked on", "imgBall child-added 7",
+          "imgBall state-changed visible on", "imgBall state-changed showing on"}},
         {"click Ball again",
          [](auto& s) { s.click("chkBall"); },
          {"chkBall state-changed checked off", "imgBall state-changed visible off",
-          "imgBall state-changed showing off"}},
+          "imgBall state-changed showing off", "imgBall child-removed 7"}},
         {"scroll right",
          [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
          {"hsbPick value-changed", "lblPick name-changed"}},

@@ -198,7 +198,8 @@ TEST_F(BallTest, ANewInnerHeightTakesEffectOnTheNextTick) {
 
 TEST_F(BallTest, AMillionTicksKeepTheBallInsideItsBox) {
     auto& s = running();
-    s.runtime().set_trace({});  // a million ticks' worth of trace is not needed here
+    forms::TestHooks(s.runtime())
+        .set_trace({});  // a million ticks' worth of trace is not needed here
     int wrong = 0;
     for (int i = 0; i < 1'000'000; ++i) {
         tick();

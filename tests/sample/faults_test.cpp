@@ -107,7 +107,7 @@ class HandlerFaults : public SampleTest, public ::testing::WithParamInterface<Sc
             EXPECT_TRUE(s.start()) << report();
             if (GetParam().before) GetParam().before(s);
         }
-        s.runtime().set_trace([this, &s, &steps](const TraceEntry& e) {
+        forms::TestHooks(s.runtime()).set_trace([this, &s, &steps](const TraceEntry& e) {
             if (e.what == TraceEntry::What::HandlerStarted) running_.push_back(e.name);
             steps.push_back({e, line_of(e), running_.empty() ? "" : running_.back(), state_of(s)});
             if (e.what == TraceEntry::What::HandlerEnded) running_.pop_back();
@@ -140,7 +140,7 @@ TEST_P(HandlerFaults, EachFailingCallStopsItsHandlerAndEndsTheProgram) {
         std::vector<Step> steps;
         running_.clear();
         Session& s = prepared(steps);
-        s.runtime().inject(fault);
+        forms::TestHooks(s.runtime()).inject(fault);
         GetParam().act(s);
 
         std::vector<std::string> lines, expected_lines;

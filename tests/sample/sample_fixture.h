@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/headless/headless.h"
+#include "forms/test_hooks.h"
 #include "frm_sample.h"
 #include "project.h"
 
@@ -26,8 +27,9 @@ class SampleTest : public ::testing::Test {
         forms::ProjectDescription description = project();
         description.forms.front().definition = definition_;
         session_.emplace(std::move(description), options);
-        session_->runtime().set_trace(
-            [this](const forms::TraceEntry& entry) { trace_.push_back(entry); });
+        forms::TestHooks(session_->runtime()).set_trace([this](const forms::TraceEntry& entry) {
+            trace_.push_back(entry);
+        });
         return *session_;
     }
 

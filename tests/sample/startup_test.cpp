@@ -21,7 +21,7 @@ TEST_F(SampleTest, TheWindowIsMadeAsItsDefinitionSays) {
         forms::read_definition(frm_sample_definition(), "frmSample.form");
     auto& s = make();
     bool seen = false;
-    session().runtime().set_trace([&](const forms::TraceEntry& e) {
+    forms::TestHooks(session().runtime()).set_trace([&](const forms::TraceEntry& e) {
         if (seen || e.what != forms::TraceEntry::What::HandlerStarted) return;
         seen = true;
         const auto& controls = s.window().controls();
@@ -141,7 +141,7 @@ TEST_F(SampleTest, TabOrderSkipsWhatCannotHoldTheFocus) {
 TEST_F(SampleTest, BeforeTheLoadEverythingHasItsDesignValue) {
     auto& s = make();
     bool checked = false;
-    session().runtime().set_trace([&](const forms::TraceEntry& e) {
+    forms::TestHooks(session().runtime()).set_trace([&](const forms::TraceEntry& e) {
         if (checked || e.what != forms::TraceEntry::What::HandlerStarted) return;
         checked = true;
         EXPECT_EQ(e.name, "Form_Load");
@@ -220,7 +220,7 @@ TEST_F(SampleTest, TheBallTheLoadCannotPlaceEndsTheProgramUnshown) {
 
 TEST_F(SampleTest, AFailedPlacementKeepsThePositionAlreadyStored) {
     auto& s = make();
-    s.runtime().inject({"shpBall", Prop::Top, forms::Access::Write});
+    forms::TestHooks(s.runtime()).inject({"shpBall", Prop::Top, forms::Access::Write});
     EXPECT_FALSE(s.start());
     EXPECT_EQ(form().ball_top(), 3780);     // step 4 stays done
     EXPECT_EQ(form().ball_direction(), 0);  // step 6 never ran
@@ -228,7 +228,7 @@ TEST_F(SampleTest, AFailedPlacementKeepsThePositionAlreadyStored) {
 
 TEST_F(SampleTest, AFailedCreationOfTheWindowEndsTheProgram) {
     auto& s = make();
-    s.runtime().fail_creation("frmSample");
+    forms::TestHooks(s.runtime()).fail_creation("frmSample");
     EXPECT_FALSE(s.start());
     EXPECT_EQ(s.runtime().exit_status(), 1);
     EXPECT_THAT(report(), HasSubstr("Cannot create the form frmSample"));

@@ -69,7 +69,10 @@ describe('the page to a screen reader', () => {
     const tree = await readTree(page);
     const own = new Map(tree.filter((n) => n.own).map((n) => [n.control, n]));
     const idOf = new Map(tree.map((n) => [n.id, n.control]));
-    assert.equal(told.length, 1 + 27 - 1, 'the window and each of its controls but the timer');
+    assert.equal(told.length, 1 + 27 - 1 - 5,
+                 'the window and each of its controls but the timer and the five hidden pictures');
+    assert.ok(!told.some((c) => c.name === 'imgBall'), 'a hidden picture is not in the runtime tree');
+    assert.equal(own.get('imgBall'), undefined, 'nor in the page\'s');
     for (const c of told) {
       const node = own.get(c.name);
       if (!c.showing) {

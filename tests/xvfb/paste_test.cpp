@@ -138,6 +138,8 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
         {"truncated primary", How::MiddleClickAtEnd, 32 * 1024, Transfer::Truncated, false,
          "cannot paste: the selection's owner stopped sending after 16384 bytes\n"},
         {"understated clipboard", How::CtrlVOverHello, kMiB, Transfer::Understated, false},
+        {"numbers for text", How::CtrlVOverHello, 100, Transfer::NotText, false,
+         "cannot paste: the selection's owner sent no text\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +190,17 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
             server_->type("z");
             EXPECT_TRUE(eventually([&] { return server_->bells() > full; })) << "no beep";
             EXPECT_TRUE(box_text() == expected) << "the box took a key past what it holds";
+            // But a key that replaces the selection takes no more room: the last character.
+            server_->key("shift+Left");
+            server_->type("z");
+            std::size_t last = expected.size() - 1;
+            while (last > 0 && (static_cast<unsigned char>(expected[last]) & 0xC0) == 0x80) --last;
+            const std::string replaced = expected.substr(0, last) + "z";
+            std::string now;
+            EXPECT_TRUE(eventually([&] { return (now = box_text()) == replaced; }))
+                << "the key over the selection was refused: the box ends in "
+                << now.substr(now.size() - std::min<std::size_t>(now.size(), 8));
+            EXPECT_EQ(server_->bells(), full + 1) << "a beep for a key that fits";
         }
     }
 }
@@ -210,6 +223,8 @@ TEST_F(Paste, TakesTheTextAsCleanedAndLatin1FromAnOwnerWithoutUtf8) {
     } cases[] = {
         {"NULs in one piece", with_nuls, Transfer::Whole, cleaned},
         {"NULs in parts", with_nuls, Transfer::Parts, cleaned},
+        {"malformed UTF-8", std::string("a\xFF") + "b\xE2\x82", Transfer::Whole,
+         std::string("a\xEF\xBF\xBD") + "b\xEF\xBF\xBD"},
         {"Latin-1 only",
          "Gr\xFC\xDF"
          "e \xA9 \xBD",
@@ -228,6 +243,23 @@ TEST_F(Paste, TakesTheTextAsCleanedAndLatin1FromAnOwnerWithoutUtf8) {
             << "; the program said: " << app_.stderr_text();
         EXPECT_EQ(server_->bells(), bells) << "the paste was refused";
     }
+}
+
+// A paste still waiting on an owner that does not answer gives way to the user's next one.
+TEST_F(Paste, ANewPasteTakesThePlaceOfOneStillWaiting) {
+    start_with_earlier_text();
+    const auto one_line = scroll_bar();
+    const int bells = server_->bells();
+    const std::string lines = "\n1\n2\n3\n4\n5\n6\n7\n8\n9";  // more than the box shows
+    owner_->offer("CLIPBOARD", "never sent", Transfer::Silent);
+    owner_->offer("PRIMARY", lines, Transfer::Whole);
+    server_->key("ctrl+v");
+    click(kBoxX + kBoxW - 40, kBoxY + kBoxH - 10, 2);
+    ASSERT_TRUE(eventually([&] { return scroll_bar() != one_line; }))
+        << "the second paste did not arrive; the program said: " << app_.stderr_text();
+    EXPECT_EQ(box_text(), kEarlier + lines);
+    EXPECT_EQ(server_->bells(), bells);
+    EXPECT_TRUE(app_.running());
 }
 
 // An owner that keeps sending a little at a time, each part well within the wait for the next:

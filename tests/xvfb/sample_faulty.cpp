@@ -10,6 +10,7 @@
 
 #include "forms/fltk/backend.h"
 #include "forms/fltk/start.h"
+#include "forms/test_hooks.h"
 #include "project.h"
 
 namespace {
@@ -31,10 +32,10 @@ int tick_fault(forms::ProjectDescription project) {
     forms::fltk::FltkBackend backend(project.title);
     forms::Runtime runtime(std::move(project), backend);
     // The load writes Top once; the first two ticks write it too.
-    runtime.inject({.control = "shpBall",
-                    .prop = forms::Prop::Top,
-                    .access = forms::Access::Write,
-                    .skip = 3});
+    forms::TestHooks(runtime).inject({.control = "shpBall",
+                                      .prop = forms::Prop::Top,
+                                      .access = forms::Access::Write,
+                                      .skip = 3});
     return runtime.run();
 }
 

@@ -147,6 +147,11 @@ void SelectionOwner::answer(const XSelectionRequestEvent& request) {
                                 static_cast<int>(text.size()));
                 reply.property = property;
             }
+        } else if (request.target == utf8_ && offer.transfer == Transfer::NotText) {
+            const long numbers[] = {1, 2, 3};
+            XChangeProperty(display_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(numbers), 3);
+            reply.property = property;
         } else if (request.target == utf8_) {
             const std::string& text = *offer.text;
             if (offer.transfer == Transfer::Whole) {

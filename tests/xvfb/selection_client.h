@@ -25,6 +25,7 @@ enum class Transfer {
     Truncated,    // INCR that stops after half of the text
     Understated,  // INCR that announces 100 bytes and sends the whole text
     Latin1Only,   // one property of target STRING, the text's bytes as given; no UTF8_STRING
+    NotText,      // answers UTF8_STRING with a property of 32-bit integers
     Trickling,    // INCR that sends 16 bytes a quarter of a second after each part is taken,
                   // round the text again and again, and never ends
 };

@@ -107,6 +107,47 @@ TEST_F(Typing, KeysTypedTheMomentTheWindowMapsAllArriveInOrder) {
         << "the text box holds \"" << last_text(app) << "\"";
 }
 
+// The window loses the keyboard to another and gets it back, twice: FLTK makes a new input
+// context each time it comes back, and the user's input method must take its place again, so
+// that compose sequences and dead keys still compose, each once.
+TEST_F(Typing, ComposeSequencesStillComposeAfterTheWindowGetsTheKeyboardBack) {
+    Child app = start();
+    const auto origin = window_of(app);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(eventually([&] { return !lines_starting(app.stderr_text(), "font ").empty(); }));
+    const auto window = server_->find_window("Lumora - Sample");
+    ASSERT_TRUE(window);
+    server_->click(origin->x + kTextX, origin->y + kTextY);
+    server_->keys(kTyped);
+    ASSERT_TRUE(eventually([&] { return last_text(app) == kExpected; }))
+        << "the text box holds \"" << last_text(app) << "\"";
+
+    Display* display = server_->display();
+    const ::Window other =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 500, 500, 50, 50, 0, 0, 0);
+    XStoreName(display, other, "other");
+    XMapWindow(display, other);
+    XSync(display, False);
+    std::string expected = kExpected;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server_->wait_for_window("other"));
+        const auto there = server_->geometry(other);
+        server_->click(there.x + there.width / 2, there.y + there.height / 2);
+        ASSERT_TRUE(eventually([&] { return !server_->keyboard_goes_to(*window); }))
+            << "the other window did not take the keyboard";
+        server_->click(origin->x + kTextX, origin->y + kTextY);
+        ASSERT_TRUE(eventually([&] { return server_->keyboard_goes_to(*window); }));
+        server_->key("ctrl+End");
+        server_->keys(kTyped);
+        expected += kExpected;
+        EXPECT_TRUE(eventually([&] { return last_text(app) == expected; }))
+            << "the text box holds \"" << last_text(app) << "\"";
+    }
+    XDestroyWindow(display, other);
+    XSync(display, False);
+}
+
 // Selecting and moving in the text leaves it as it is, and raises no Change: only the keys that
 // change the text do, once each.
 TEST_F(Typing, TheTextBoxChangesOnlyWhenItsTextDoes) {

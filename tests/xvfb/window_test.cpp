@@ -1008,6 +1008,47 @@ TEST_F(SampleWindowOnA256ColourScreen, CaptionsReadAsOnTrueColour) {
     }
 }
 
+// Sample with its "Ball" box grayed at the start.
+class GrayedCheckBox : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_GRAYED_EXECUTABLE}; }
+
+    // The tick's pixels inside the square: in the toolkit's navy, and in a greyed navy.
+    struct Tick {
+        int navy = 0;
+        int grey = 0;
+    };
+    Tick tick(const Box& check_box) {
+        const Box inside{light(check_box).x + 3, light(check_box).y + 3, light(check_box).w - 6,
+                         light(check_box).h - 6};
+        Tick t;
+        for (const std::uint32_t p : region(inside)) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            t.navy += b > 96 && r < 48 && g < 48;
+            t.grey += r > 80 && r < 180 && g > 80 && g < 180 && b > r + 20;
+        }
+        return t;
+    }
+};
+
+// Grayed, checked and clear look each their own way: a grey tick, a navy one, none. A click
+// checks a grayed box.
+TEST_F(GrayedCheckBox, ShowsAGreyTickUntilClickedAndANavyOneChecked) {
+    const Box inside = light(kChkBall);
+    const int area = (inside.w - 6) * (inside.h - 6);
+    const Tick grayed = tick(kChkBall);
+    EXPECT_EQ(grayed.navy, 0) << "a grayed box's tick is drawn as a checked one's";
+    EXPECT_GT(grayed.grey, area / 4) << "no grey tick";
+    const auto before = region(light(kChkBall));
+    click(kChkBall);
+    ASSERT_TRUE(eventually([&] { return region(light(kChkBall)) != before; }));
+    const Tick checked = tick(kChkBall);
+    EXPECT_GT(checked.navy, area / 4) << "no navy tick";
+    EXPECT_EQ(checked.grey, 0) << "a checked box's tick is drawn as a grayed one's";
+    const Tick clear = tick(kChkBear);
+    EXPECT_EQ(clear.navy + clear.grey, 0);
+}
+
 class FaultyTick : public SampleWindow {
   protected:
     std::vector<std::string> command() const override { return {SAMPLE_FAULTY_EXECUTABLE, "tick"}; }

@@ -1,5 +1,6 @@
 // wmf2png: renders a Windows metafile to a PNG file.
-//   wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]
+//   wmf2png [--text=draw|skip] IN.wmf OUT.png [WIDTHxHEIGHT]
+// --text=skip leaves the text out (and lists it as skipped), for the shapes alone.
 // Without a size, the picture's natural size at 96 DPI (from the placeable header, else the
 // window extent at 1440 units per inch or its mapping mode's, else the box of what it draws),
 // scaled down to fit kMaxSide. Faults of the file that still leave something to
@@ -97,27 +98,44 @@ void print_warnings(const std::string& path, const mf::Metafile& picture) {
     }
 }
 
-void print_report(const mf::PlayResult& result) {
+// Per file: the records it did not play, by function, then what it could not obey.
+void print_report(const std::string& path, const mf::PlayResult& result) {
     for (const auto& [function, count] : result.skipped) {
-        std::cerr << "wmf2png: skipped " << count << " x " << mf::record_name(function) << '\n';
+        std::cerr << "wmf2png: " << path << ": skipped " << count << " x "
+                  << mf::record_name(function) << '\n';
     }
     for (const auto& problem : result.problems) {
-        std::cerr << "wmf2png: " << forms::bytes::at_byte(problem.message, problem.offset) << '\n';
+        std::cerr << "wmf2png: " << path << ": "
+                  << forms::bytes::at_byte(problem.message, problem.offset) << '\n';
     }
     if (result.problems_dropped > 0) {
-        std::cerr << "wmf2png: and " << result.problems_dropped << " more problems\n";
+        std::cerr << "wmf2png: " << path << ": and " << result.problems_dropped
+                  << " more problems\n";
     }
 }
 
+constexpr const char* kUsage = "usage: wmf2png [--text=draw|skip] IN.wmf OUT.png [WIDTHxHEIGHT]\n";
+
 int run(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::cerr << "usage: wmf2png IN.wmf OUT.png [WIDTHxHEIGHT]\n";
+    mf::PlayOptions options;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    while (!args.empty() && args.front().starts_with("--")) {
+        if (args.front() == "--text=skip") {
+            options.draw_text = false;
+        } else if (args.front() != "--text=draw") {
+            std::cerr << "wmf2png: unknown option " << args.front() << '\n' << kUsage;
+            return 2;
+        }
+        args.erase(args.begin());
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::cerr << kUsage;
         return 2;
     }
-    const std::string in_path = argv[1];
-    const std::string out_path = argv[2];
+    const std::string in_path(args[0]);
+    const std::string out_path(args[1]);
     const std::optional<mf::PixelSize> requested =
-        argc == 4 ? std::optional(parse_size(argv[3])) : std::nullopt;
+        args.size() == 3 ? std::optional(parse_size(args[2])) : std::nullopt;
 
     const auto bytes = read_input(in_path);
     mf::Metafile picture;
@@ -130,8 +148,8 @@ int run(int argc, char** argv) {
     const mf::PixelSize size = requested ? *requested : default_size(picture);
 
     mf::PlayResult result;
-    const mf::SurfacePtr surface = mf::render(picture, size.width, size.height, &result);
-    print_report(result);
+    const mf::SurfacePtr surface = mf::render(picture, size.width, size.height, &result, options);
+    print_report(in_path, result);
     const cairo_status_t status = cairo_surface_write_to_png(surface.get(), out_path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
         throw Failure{"cannot write " + out_path + ": " + cairo_status_to_string(status)};

@@ -64,6 +64,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
 
     void notify(const a11y::Notification& notification) override;
     void announce();
+    AtkObject* alert() { return alert_; }
+    void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
     void pump();
 
@@ -75,6 +77,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     Host& host_;
     GMainContext* context_;
     AtkObject* root_ = nullptr;
+    AtkObject* alert_ = nullptr;
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;
@@ -103,7 +106,7 @@ AtkRole atk_role(a11y::Role role) {
         case a11y::Role::Image:
             return ATK_ROLE_IMAGE;
         case a11y::Role::Graphic:
-            return ATK_ROLE_ANIMATION;  // the moving ball; ATK has no plain "graphic"
+            return ATK_ROLE_ANIMATION;  // ATK has no plain graphic: the nearest for a drawn shape
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -669,7 +672,7 @@ void editable_init(gpointer g_iface, gpointer) {
     iface->delete_text = editable_delete_text;
 }
 
-// AtkImage: the toy pictures.
+// AtkImage: pictures.
 
 void image_get_position(AtkImage* image, gint* x, gint* y, AtkCoordType coords) {
     node_get_extents(ATK_COMPONENT(image), x, y, nullptr, nullptr, coords);
@@ -701,13 +704,15 @@ GType subtype(const char* name,
     return type;
 }
 
-GType type_for(a11y::Role role) {
+GType type_for(a11y::Role role, bool has_text) {
     static const GType action = subtype("FormsActionNode", {{ATK_TYPE_ACTION, action_init}});
     static const GType value = subtype("FormsValueNode", {{ATK_TYPE_VALUE, value_init}});
     static const GType text = subtype(
         "FormsTextNode", {{ATK_TYPE_TEXT, text_init}, {ATK_TYPE_EDITABLE_TEXT, editable_init}});
     static const GType image = subtype("FormsImageNode", {{ATK_TYPE_IMAGE, image_init}});
     static const GType window = subtype("FormsWindowNode", {{ATK_TYPE_WINDOW, window_init}});
+    static const GType shown_text = subtype("FormsShownTextNode", {{ATK_TYPE_TEXT, text_init}});
+    if (has_text && role != a11y::Role::Text) return shown_text;
     switch (role) {
         case a11y::Role::PushButton:
         case a11y::Role::CheckBox:
@@ -735,10 +740,41 @@ struct ApplicationClass {
     AtkObjectClass parent;
 };
 
-gint application_get_n_children(AtkObject*) { return 1; }
+gint application_get_n_children(AtkObject*) { return adapter->alert() != nullptr ? 2 : 1; }
 AtkObject* application_ref_child(AtkObject*, gint index) {
-    AtkObject* window = adapter->object_of(&adapter->tree().window().root());
-    return index == 0 && window != nullptr ? ATK_OBJECT(g_object_ref(window)) : nullptr;
+    AtkObject* child = index == 0   ? adapter->object_of(&adapter->tree().window().root())
+                       : index == 1 ? adapter->alert()
+                                    : nullptr;
+    return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+// The alert: a message the program stops on, said whole as a screen reader says a dialog.
+AtkStateSet* alert_ref_state_set(AtkObject*) {
+    AtkStateSet* set = atk_state_set_new();
+    for (AtkStateType state : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE,
+                               ATK_STATE_MODAL, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) {
+        atk_state_set_add_state(set, state);
+    }
+    return set;
+}
+gint alert_get_index_in_parent(AtkObject*) { return 1; }
+
+void alert_class_init(gpointer klass, gpointer) {
+    ATK_OBJECT_CLASS(klass)->ref_state_set = alert_ref_state_set;
+    ATK_OBJECT_CLASS(klass)->get_index_in_parent = alert_get_index_in_parent;
+}
+
+GType alert_get_type() {
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{
+            sizeof(ApplicationClass), nullptr, nullptr, alert_class_init, nullptr, nullptr,
+            sizeof(Application),      0,       nullptr, nullptr};
+        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsAlert", &info, GTypeFlags{});
+        const GInterfaceInfo window{window_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
+    }
+    return type;
 }
 
 void application_class_init(gpointer klass, gpointer) {
@@ -855,7 +891,8 @@ void install_util() {
 
 AtkObject* AtkAdapter::build(Control& control, AtkObject* parent) {
     const a11y::Role role = tree().role(control);
-    auto* node = static_cast<Node*>(g_object_new(type_for(role), nullptr));
+    auto* node =
+        static_cast<Node*>(g_object_new(type_for(role, tree().text(control).has_value()), nullptr));
     node->control = &control;
     AtkObject* object = ATK_OBJECT(node);
     atk_object_initialize(object, nullptr);
@@ -888,6 +925,8 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
+    atk_bridge_adaptor_cleanup();
     adapter = nullptr;
     tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
@@ -895,9 +934,12 @@ AtkAdapter::~AtkAdapter() {
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {
+    using W = a11y::Notification::What;
+    if (n.what == W::ChildAdded && object_of(n.control) == nullptr) {
+        if (AtkObject* parent = object_of(tree().parent(*n.control))) build(*n.control, parent);
+    }
     AtkObject* object = object_of(n.control);
     if (object == nullptr) return;
-    using W = a11y::Notification::What;
     switch (n.what) {
         case W::StateChanged:
             atk_object_notify_state_change(object, atk_state(n.state), n.on);
@@ -938,6 +980,18 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             break;
         case W::FocusGained:
             atk_focus_tracker_notify(object);
+            break;
+        case W::ChildAdded:
+        case W::ChildRemoved:
+            if (AtkObject* parent = object_of(tree().parent(*n.control))) {
+                g_signal_emit_by_name(
+                    parent,
+                    n.what == W::ChildAdded ? "children-changed::add" : "children-changed::remove",
+                    n.offset, object);
+            }
+            break;
+        case W::Alert:
+            show_alert(n.text);
             break;
     }
     // The bridge has queued what it sends; the main context flushes it.
@@ -996,6 +1050,21 @@ void AtkAdapter::pump() {
     }
     pumping_ = false;
     watch_sources(fds, timeout);
+}
+
+void AtkAdapter::show_alert(const std::string& text) {
+    if (alert_ == nullptr) {
+        alert_ = ATK_OBJECT(g_object_new(alert_get_type(), nullptr));
+        atk_object_initialize(alert_, nullptr);
+        alert_->role = ATK_ROLE_ALERT;
+        atk_object_set_parent(alert_, root_);
+        g_signal_emit_by_name(root_, "children-changed::add", 1, alert_);
+    }
+    atk_object_set_name(alert_, text.c_str());
+    g_signal_emit_by_name(alert_, "create");
+    g_signal_emit_by_name(alert_, "activate");
+    atk_object_notify_state_change(alert_, ATK_STATE_SHOWING, TRUE);
+    schedule_pump();
 }
 
 // Published while the window is at the front: the window first, then its focus, as when it

@@ -90,6 +90,12 @@ std::string_view what_name(Notification::What what) {
             return "focus-lost";
         case W::FocusGained:
             return "focus-gained";
+        case W::ChildAdded:
+            return "child-added";
+        case W::ChildRemoved:
+            return "child-removed";
+        case W::Alert:
+            return "alert";
     }
     return "?";
 }
@@ -127,7 +133,23 @@ Notification state_change(Control* control, State state, bool on) {
 
 class WindowTree final : public Tree, public StoreObserver {
   public:
-    explicit WindowTree(Window& window) : window_(window) { window_.observe(this); }
+    explicit WindowTree(Window& window) : window_(window) {
+        window_.observe(this);
+        // The program's names and relations for this form, by control.
+        if (const FormClass* form = window_.runtime().form_class(window_.form_name())) {
+            for (const Naming& naming : form->accessibility) {
+                Control* control = window_.find(naming.control);
+                if (control == nullptr) continue;  // a table naming a control that went away
+                if (!naming.name.empty()) names_[control] = naming.name;
+                for (const std::string& target : naming.controls) {
+                    if (Control* other = window_.find(target)) {
+                        controls_[control].push_back(other);
+                        controlled_by_[other].push_back(control);
+                    }
+                }
+            }
+        }
+    }
     ~WindowTree() override {
         if (window_.observer() == this) window_.observe(nullptr);
     }
@@ -137,7 +159,7 @@ class WindowTree final : public Tree, public StoreObserver {
     std::vector<Control*> nodes() const override {
         std::vector<Control*> out;
         for (const auto& control : window_.controls()) {
-            if (control->kind() != Kind::Timer) out.push_back(control.get());
+            if (in_tree(*control)) out.push_back(control.get());
         }
         return out;
     }
@@ -145,7 +167,7 @@ class WindowTree final : public Tree, public StoreObserver {
     std::vector<Control*> children(const Control& control) const override {
         std::vector<Control*> out;
         for (Control* child : control.children()) {
-            if (child->kind() != Kind::Timer) out.push_back(child);
+            if (in_tree(*child)) out.push_back(child);
         }
         return out;
     }
@@ -155,6 +177,7 @@ class WindowTree final : public Tree, public StoreObserver {
     Role role(const Control& control) const override { return kind_of(control).role(); }
 
     std::string name(const Control& control) const override {
+        if (const auto given = names_.find(&control); given != names_.end()) return given->second;
         if (const Control* source = named_by(control)) return source->string(Prop::Caption);
         return {};
     }
@@ -168,45 +191,39 @@ class WindowTree final : public Tree, public StoreObserver {
         s.set(State::Showing, showing);
         s.set(State::Focusable, can_take_focus(control.kind()) && enabled && showing);
         s.set(State::Focused, window_.focused() == &control);
-        s.set(State::Active, control.kind() == Kind::Form && active_);
+        s.set(State::Active, &control == &window_.root() && active_);
         kind_of(control).states(control, s);
         return s;
     }
 
     std::vector<Relation> relations(const Control& control) const override {
         std::vector<Relation> out;
+        kind_of(control).relations(control, out);
         const Control* container = control.container();
-        if (control.kind() == Kind::OptionButton) {
-            Relation group{RelationKind::MemberOf, {}};
-            for (Control* sibling : container->children()) {
-                if (sibling->kind() == Kind::OptionButton) group.targets.push_back(sibling);
+        if (kind_of(control).labels_children()) {
+            Relation labels{Relation::LabelFor, {}};
+            for (Control* child : children(control)) {
+                if (named_by(*child) == &control) labels.targets.push_back(child);
             }
-            out.push_back(std::move(group));
-        }
-        if (control.kind() == Kind::Frame) {
-            Relation labels{RelationKind::LabelFor, children(control)};
             if (!labels.targets.empty()) out.push_back(std::move(labels));
         }
-        if (container != nullptr && container->kind() == Kind::Frame) {
-            out.push_back({RelationKind::LabelledBy, {const_cast<Control*>(container)}});
+        // Labelled by what names it; a control with a caption of its own says that alone, so
+        // that a group's name is said once, by the group.
+        if (container != nullptr && named_by(control) == container) {
+            out.push_back({Relation::LabelledBy, {const_cast<Control*>(container)}});
         }
         if (Control* label = label_naming(control)) {
-            out.push_back({RelationKind::LabelledBy, {label}});
+            out.push_back({Relation::LabelledBy, {label}});
         }
         for (Control& other : labelled_by_this(control)) {
-            out.push_back({RelationKind::LabelFor, {&other}});
+            out.push_back({Relation::LabelFor, {&other}});
         }
-        // A scroll bar beside a label in one container sets what the label shows.
-        if (container != nullptr &&
-            (control.kind() == Kind::HScrollBar || control.kind() == Kind::Label)) {
-            const Kind other = control.kind() == Kind::HScrollBar ? Kind::Label : Kind::HScrollBar;
-            Relation controls{control.kind() == Kind::HScrollBar ? RelationKind::ControllerFor
-                                                                 : RelationKind::ControlledBy,
-                              {}};
-            for (Control* sibling : container->children()) {
-                if (sibling->kind() == other) controls.targets.push_back(sibling);
-            }
-            if (!controls.targets.empty()) out.push_back(std::move(controls));
+        // What the program says one control sets in another.
+        if (const auto found = controls_.find(&control); found != controls_.end()) {
+            out.push_back({Relation::ControllerFor, found->second});
+        }
+        if (const auto found = controlled_by_.find(&control); found != controlled_by_.end()) {
+            out.push_back({Relation::ControlledBy, found->second});
         }
         return out;
     }
@@ -214,12 +231,13 @@ class WindowTree final : public Tree, public StoreObserver {
     Bounds bounds(const Control& control) const override {
         const double tpp = window_.runtime().twips_per_pixel();
         const auto px = [tpp](double twips) { return static_cast<int>(std::lround(twips / tpp)); };
-        if (control.kind() == Kind::Form) {
+        const Control* container = control.container();
+        if (container == nullptr) {
             return {0, 0, px(stored_number(control, Prop::ClientWidth)),
                     px(stored_number(control, Prop::ClientHeight))};
         }
         int x = 0, y = 0;
-        if (const Control* container = control.container(); container->kind() != Kind::Form) {
+        if (container->container() != nullptr) {
             const Bounds outer = bounds(*container);
             const int border = kind_of(*container).inner_border(*container);
             x = outer.x + border;
@@ -232,16 +250,15 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     std::optional<Range> range(const Control& control) const override {
-        if (control.kind() != Kind::HScrollBar) return std::nullopt;
-        const double min = stored_number(control, Prop::Min),
-                     max = stored_number(control, Prop::Max);
-        return Range{stored_number(control, Prop::Value), std::min(min, max), std::max(min, max),
-                     stored_number(control, Prop::SmallChange)};
+        return kind_of(control).range(control);
     }
 
     std::optional<std::string> text(const Control& control) const override {
-        if (control.kind() != Kind::TextBox) return std::nullopt;
-        return control.string(Prop::Text);
+        // A frame's caption is also its text, so that reading the window line by line finds it.
+        if (kind_of(control).labels_children() && control.has(Prop::Caption)) {
+            return control.string(Prop::Caption);
+        }
+        return kind_of(control).text(control);
     }
 
     Caret caret(const Control& control) const override {
@@ -400,6 +417,12 @@ class WindowTree final : public Tree, public StoreObserver {
         }
     }
 
+    void alert(std::string text) override {
+        Notification n = plain(W::Alert, &window_.root());
+        n.text = std::move(text);
+        send(n);
+    }
+
     bool do_action(Control& control, int index) override {
         if (index != 0 || actions(control).empty() || !accepting(control)) return false;
         window_.runtime().user_click(control);
@@ -416,7 +439,7 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     bool set_text(Control& control, std::string text) override {
-        if (control.kind() != Kind::TextBox || !accepting(control)) return false;
+        if (!kind_of(control).edits_text() || !accepting(control)) return false;
         window_.runtime().user_type(control, std::move(text));
         return true;
     }
@@ -425,31 +448,17 @@ class WindowTree final : public Tree, public StoreObserver {
     void remove_listener(Listener& listener) override { std::erase(listeners_, &listener); }
 
     void stored(Control& control, Prop prop, const Value& previous) override {
-        if (control.value(prop) == previous || control.kind() == Kind::Timer) return;
+        if (control.value(prop) == previous) return;
+        if (!in_tree(control) && !(prop == Prop::Visible && comes_and_goes(control))) return;
         switch (prop) {
             case Prop::Caption:
                 for (Control* node : nodes()) {
                     if (named_by(*node) == &control) send(plain(W::NameChanged, node));
                 }
                 break;
-            case Prop::Value:
-                value_changed(control, previous);
-                break;
-            case Prop::Min:
-            case Prop::Max:
-            case Prop::SmallChange:
-                if (control.kind() == Kind::HScrollBar) send(plain(W::ValueChanged, &control));
-                break;
             case Prop::Enabled:
             case Prop::Visible:
                 along_changed(control, prop, std::get<Boolean>(previous) == True);
-                break;
-            case Prop::Text:
-                if (control.kind() == Kind::TextBox) text_changed(control, previous);
-                break;
-            case Prop::MultiLine:
-                send(state_change(&control, State::MultiLine, control.boolean(prop)));
-                send(state_change(&control, State::SingleLine, !control.boolean(prop)));
                 break;
             case Prop::Left:
             case Prop::Top:
@@ -461,6 +470,24 @@ class WindowTree final : public Tree, public StoreObserver {
                 break;
             default:
                 break;
+        }
+        std::vector<Change> changes;
+        kind_of(control).accessible_changes(control, prop, previous, changes);
+        for (const Change& change : changes) {
+            switch (change.what) {
+                case Change::What::State:
+                    send(state_change(&control, change.state, change.on));
+                    break;
+                case Change::What::Value:
+                    send(plain(W::ValueChanged, &control));
+                    break;
+                case Change::What::Text:
+                    text_changed(control, std::get<std::string>(previous),
+                                 *kind_of(control).text(control));
+                    break;
+                case Change::What::Node:
+                    break;
+            }
         }
     }
 
@@ -483,9 +510,36 @@ class WindowTree final : public Tree, public StoreObserver {
         for (Listener* listener : listeners) listener->notify(notification);
     }
 
+    // Whether a control has a node: its kind's rule, and its container's.
+    bool in_tree(const Control& control) const {
+        for (const Control* c = &control; c != nullptr; c = c->container()) {
+            if (!kind_of(*c).has_node(*c)) return false;
+        }
+        return true;
+    }
+    // A control whose node comes and goes as it is shown and hidden.
+    bool comes_and_goes(const Control& control) const {
+        return !kind_of(control).node_while_hidden() &&
+               (control.container() == nullptr || in_tree(*control.container()));
+    }
+
+    // The node's place among its parent's; `control` counted as if in the tree.
+    Notification child_change(Notification::What what, Control& control) const {
+        Notification n = plain(what, &control);
+        if (control.container() != nullptr) {
+            for (Control* sibling : control.container()->children()) {
+                if (sibling == &control) break;
+                if (in_tree(*sibling)) ++n.offset;
+            }
+        }
+        return n;
+    }
+
+    // A control and what it holds, as far as they have nodes; `leaving`: the control itself
+    // also when it has just left the tree (it is told so before it goes).
     template <class F>
-    void for_each_below(Control& control, F&& f) {
-        if (control.kind() == Kind::Timer) return;
+    void for_each_below(Control& control, F&& f, bool leaving = false) {
+        if (!leaving && !in_tree(control)) return;
         f(control);
         for (Control* child : control.children()) for_each_below(*child, f);
     }
@@ -513,53 +567,36 @@ class WindowTree final : public Tree, public StoreObserver {
 
     void along_changed(Control& control, Prop prop, bool before) {
         const bool now = control.boolean(prop);
+        // A control that is in the tree only while shown comes before its states are said, and
+        // goes after.
+        const bool coming_and_going = prop == Prop::Visible && comes_and_goes(control);
+        if (coming_and_going && now) send(child_change(W::ChildAdded, control));
         if (prop == Prop::Visible) send(state_change(&control, State::Visible, now));
-        for_each_below(control, [&](Control& c) {
-            const bool was = prop == Prop::Enabled ? enabled_along(c, &control, before)
-                                                   : showing_along(c, &control, before);
-            const bool is = prop == Prop::Enabled ? enabled_along(c, nullptr, false)
-                                                  : showing_along(c, nullptr, false);
-            if (was == is) return;
-            send(state_change(&c, prop == Prop::Enabled ? State::Enabled : State::Showing, is));
-            if (can_take_focus(c.kind())) {
-                const bool focusable_was = prop == Prop::Enabled
-                                               ? was && showing_along(c, nullptr, false)
-                                               : was && enabled_along(c, nullptr, false);
-                const bool focusable_is = states(c).has(State::Focusable);
-                if (focusable_was != focusable_is) {
-                    send(state_change(&c, State::Focusable, focusable_is));
+        for_each_below(
+            control,
+            [&](Control& c) {
+                const bool was = prop == Prop::Enabled ? enabled_along(c, &control, before)
+                                                       : showing_along(c, &control, before);
+                const bool is = prop == Prop::Enabled ? enabled_along(c, nullptr, false)
+                                                      : showing_along(c, nullptr, false);
+                if (was == is) return;
+                send(state_change(&c, prop == Prop::Enabled ? State::Enabled : State::Showing, is));
+                if (can_take_focus(c.kind())) {
+                    const bool focusable_was = prop == Prop::Enabled
+                                                   ? was && showing_along(c, nullptr, false)
+                                                   : was && enabled_along(c, nullptr, false);
+                    const bool focusable_is = states(c).has(State::Focusable);
+                    if (focusable_was != focusable_is) {
+                        send(state_change(&c, State::Focusable, focusable_is));
+                    }
                 }
-            }
-        });
-    }
-
-    void value_changed(Control& control, const Value& previous) {
-        switch (control.kind()) {
-            case Kind::OptionButton:
-                send(state_change(&control, State::Checked, control.boolean(Prop::Value)));
-                break;
-            case Kind::CheckBox: {
-                const int before = std::get<Integer>(previous), now = control.integer(Prop::Value);
-                if ((before == 1) != (now == 1)) {
-                    send(state_change(&control, State::Checked, now == 1));
-                }
-                if ((before == 2) != (now == 2)) {
-                    send(state_change(&control, State::Indeterminate, now == 2));
-                }
-                break;
-            }
-            case Kind::HScrollBar:
-                send(plain(W::ValueChanged, &control));
-                break;
-            default:
-                break;
-        }
+            },
+            coming_and_going);
+        if (coming_and_going && !now) send(child_change(W::ChildRemoved, control));
     }
 
     // One edit from the old text to the new: what the two do not share at their ends.
-    void text_changed(Control& control, const Value& previous) {
-        const std::string& before = std::get<std::string>(previous);
-        const std::string& now = control.string(Prop::Text);
+    void text_changed(Control& control, const std::string& before, const std::string& now) {
         std::size_t head = 0;
         while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
         const auto inside = [](const std::string& s, std::size_t at) {
@@ -595,7 +632,7 @@ class WindowTree final : public Tree, public StoreObserver {
     const Control* named_by(const Control& control) const {
         if (control.has(Prop::Caption)) return &control;
         const Control* container = control.container();
-        if (container != nullptr && container->kind() == Kind::Frame) return container;
+        if (container != nullptr && kind_of(*container).labels_children()) return container;
         return label_naming(control);
     }
 
@@ -606,7 +643,7 @@ class WindowTree final : public Tree, public StoreObserver {
             control.container() == nullptr) {
             return nullptr;
         }
-        if (control.container()->kind() == Kind::Frame) return nullptr;
+        if (kind_of(*control.container()).labels_children()) return nullptr;
         Control* before = nullptr;
         for (Control* sibling : control.container()->children()) {
             if (sibling == &control || !sibling->has(Prop::TabIndex)) continue;
@@ -616,12 +653,12 @@ class WindowTree final : public Tree, public StoreObserver {
                 before = sibling;
             }
         }
-        return before != nullptr && before->kind() == Kind::Label ? before : nullptr;
+        return before != nullptr && kind_of(*before).labels_next() ? before : nullptr;
     }
 
     std::vector<std::reference_wrapper<Control>> labelled_by_this(const Control& control) const {
         std::vector<std::reference_wrapper<Control>> out;
-        if (control.kind() != Kind::Label || control.container() == nullptr) return out;
+        if (!kind_of(control).labels_next() || control.container() == nullptr) return out;
         for (Control* sibling : control.container()->children()) {
             if (label_naming(*sibling) == &control) out.emplace_back(*sibling);
         }
@@ -632,6 +669,8 @@ class WindowTree final : public Tree, public StoreObserver {
     bool active_ = false;
     std::map<const Control*, Caret> carets_;
     std::map<const Control*, const TextLayout*> layouts_;
+    std::map<const Control*, std::string> names_;
+    std::map<const Control*, std::vector<Control*>> controls_, controlled_by_;
     std::vector<Listener*> listeners_;
 };
 

@@ -34,6 +34,13 @@ Runtime::~Runtime() = default;
 
 Window* Runtime::startup_window() const { return startup_window_; }
 
+const FormClass* Runtime::form_class(std::string_view form_name) const {
+    for (const FormClass& form : description_.forms) {
+        if (form.name == form_name) return &form;
+    }
+    return nullptr;
+}
+
 std::span<const std::uint8_t> Runtime::picture(std::string_view asset) const {
     for (const auto& file : description_.pictures) {
         if (file.name == asset) return file.bytes;
@@ -368,7 +375,7 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     const Value previous = control.value(prop);
     control.store(prop, std::move(value));
     if (trace_) emit({TraceEntry::What::Write, control.name(), prop, control.value(prop)});
-    changed(control, prop);
+    after_change(control, prop);
     // Some writes raise an event before they return: selecting an option button raises its Click.
     if (const auto event = kind.raised_by_write(control, prop, previous)) {
         raise(control, *event, true);
@@ -377,14 +384,14 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     return {};
 }
 
-void Runtime::changed(Control& control, Prop prop) {
+void Runtime::after_change(Control& control, Prop prop) {
     kind_of(control).changed(*this, control, prop);
     backend_.property_changed(control, prop);
 }
 
-void Runtime::change(Control& control, Prop prop, Value value) {
+void Runtime::set_unchecked(Control& control, Prop prop, Value value) {
     control.store(prop, std::move(value));
-    changed(control, prop);
+    after_change(control, prop);
 }
 
 void Runtime::start_timer(Control& timer, Long interval) {

@@ -285,8 +285,6 @@ void SelectionReceiver::request(Selection selection, unsigned long time, Done do
     impl_->start(selection, time, std::move(done));
 }
 
-bool SelectionReceiver::busy() const { return impl_->stage != Impl::Stage::Idle; }
-
 namespace {
 
 // Appends the valid UTF-8 of `bytes` to `out` and returns how many bytes it used: all of them

@@ -43,7 +43,6 @@ class SelectionReceiver {
     // action). `done` runs once, later, from FLTK's event loop. A transfer still under way is
     // abandoned without its `done`.
     void request(Selection selection, unsigned long time, Done done);
-    bool busy() const;
 
     struct Impl;
 

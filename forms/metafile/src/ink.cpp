@@ -56,4 +56,32 @@ bool approximated_as_copy(Rop2 op) {
     }
 }
 
+std::optional<BitmapInk> bitmap_ink(std::uint32_t raster_op) {
+    using Source = BitmapInk::Source;
+    // The operation's index, its third byte, says what it does; the low word only says how a
+    // device computes it.
+    switch ((raster_op >> 16) & 0xFF) {
+        case 0xCC:  // SRCCOPY
+            return BitmapInk{Source::Bitmap, Blend::Over};
+        case 0x88:  // SRCAND
+            return BitmapInk{Source::Bitmap, Blend::Multiply};
+        case 0xEE:  // SRCPAINT
+            return BitmapInk{Source::Bitmap, Blend::Screen};
+        case 0x66:  // SRCINVERT
+            return BitmapInk{Source::Bitmap, Blend::Difference};
+        case 0xF0:  // PATCOPY
+            return BitmapInk{Source::Brush, Blend::Over};
+        case 0x00:  // BLACKNESS
+            return BitmapInk{Source::Black, Blend::Over};
+        case 0xFF:  // WHITENESS
+            return BitmapInk{Source::White, Blend::Over};
+        case 0x55:  // DSTINVERT
+            return BitmapInk{Source::White, Blend::Difference};
+        case 0xAA:  // the destination as it is
+            return BitmapInk{Source::Nothing, Blend::Over};
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace forms::metafile

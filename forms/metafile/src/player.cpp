@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "forms/metafile/ink.h"
+#include "forms/metafile/text.h"
+#include "forms/typeface/typeface.h"
 
 namespace forms::metafile {
 
@@ -52,7 +56,12 @@ struct Box {
 struct UnsupportedObject {
     Function function;
 };
-using Object = std::variant<LogPen, LogBrush, LogFont, CreateRegion, UnsupportedObject>;
+// A pattern brush: its bitmap, shared by the table slot and every state that selected it.
+struct PatternBrush {
+    std::shared_ptr<const Dib> pattern;
+};
+using Object =
+    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, UnsupportedObject>;
 
 // One narrowing of the clip, in device pixels: to the union of the boxes, or (exclude) to
 // everything outside the one box.
@@ -64,6 +73,7 @@ struct ClipStep {
 struct DcState {
     LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
     LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
+    std::shared_ptr<const Dib> pattern;              // with a pattern brush selected
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -83,6 +93,10 @@ struct DcState {
     double position_y = 0;
     // Applied in order; none: the whole target.
     std::vector<ClipStep> clip;
+    std::uint16_t text_align = 0;
+    double char_extra = 0;   // logical units
+    double break_extra = 0;  // logical units shared among the breaks
+    std::uint16_t break_count = 0;
 };
 
 paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
@@ -121,6 +135,7 @@ class Player {
           painter_(painter),
           width_(width),
           height_(height),
+          options_(options),
           budget_(options.area_budget * width * height),
           max_pen_width_(2 * (width + height) + 16) {
         // Without records saying otherwise, the bounding box of a placeable file fills the
@@ -304,6 +319,98 @@ class Player {
 
     void on(const CreateFont& r) { create(r.font); }
 
+    void on(const CreatePatternBrush& r) {
+        if (r.pattern.palette_indices) {
+            report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
+        }
+        create(PatternBrush{std::make_shared<const Dib>(r.pattern)});
+    }
+
+    // ---- Bitmaps ----
+
+    void on(const BitmapRecord& r) {
+        const auto op = bitmap_ink(r.raster_op);
+        if (!op) {
+            report(record_->offset, "raster operation " + hex(r.raster_op) + " is drawn as " +
+                                        (r.bitmap ? "SRCCOPY" : "PATCOPY"));
+        }
+        const BitmapInk ink =
+            op.value_or(BitmapInk{r.bitmap ? BitmapInk::Source::Bitmap : BitmapInk::Source::Brush});
+        if (ink.source == BitmapInk::Source::Nothing) return;
+        // The destination in device pixels, its sides signed: a negative one mirrors.
+        const DPoint a = device(r.dest.x, r.dest.y);
+        const DPoint b = device(static_cast<double>(r.dest.x) + r.dest_size.width,
+                                static_cast<double>(r.dest.y) + r.dest_size.height);
+        const Box box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                      std::max(a.y, b.y)};
+        if (!charge(box)) return;
+        paint::Path area;
+        area.rectangle(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        if (ink.source != BitmapInk::Source::Bitmap) {
+            clipped([&] {
+                if (ink.source == BitmapInk::Source::Brush) {
+                    fill([&](paint::Path& path, bool, double) { path = area; }, box);
+                    return;
+                }
+                const paint::Colour c = ink.source == BitmapInk::Source::Black
+                                            ? paint::Colour{0, 0, 0}
+                                            : paint::Colour{255, 255, 255};
+                painter_.fill(area, paint::FillRule::Winding,
+                              paint::Brush{.ink = paint::Ink{c, ink.blend}});
+            });
+            return;
+        }
+        if (!r.bitmap) {
+            report(record_->offset, "the operation needs a bitmap and the record has none");
+            return;
+        }
+        if (r.bitmap->palette_indices) {
+            report(record_->offset, "the bitmap's colours are palette indices, drawn as greys");
+        }
+        const auto source = crop(*r.bitmap, r.source, r.source_size);
+        if (source.empty()) return;
+        const int w = std::abs(r.source_size.width);
+        const int h = std::abs(r.source_size.height);
+        clipped([&] {
+            if (!painter_.image(paint::Image{w, h, source}, a.x, a.y, b.x - a.x, b.y - a.y,
+                                ink.blend)) {
+                skip(record_->function);
+                if (!told_no_images_) report(record_->offset, "the painter draws no images");
+                told_no_images_ = true;
+            }
+        });
+    }
+
+    // The source rectangle of the bitmap, whose rows count from the bottom in a bottom-up one;
+    // parts outside the bitmap are black.
+    static std::vector<std::uint32_t> crop(const Dib& dib, Point at, Size size) {
+        const int w = std::abs(size.width);
+        const int h = std::abs(size.height);
+        std::vector<std::uint32_t> out;
+        if (w == 0 || h == 0 || static_cast<std::uint64_t>(w) * h > std::uint64_t{1} << 24) {
+            return out;
+        }
+        out.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+        const int top = dib.bottom_up ? dib.height - at.y - h : at.y;
+        for (int y = 0; y < h; ++y) {
+            const int sy = top + y;
+            if (sy < 0 || sy >= dib.height) continue;
+            for (int x = 0; x < w; ++x) {
+                const int sx = at.x + x;
+                if (sx < 0 || sx >= dib.width) continue;
+                out[static_cast<std::size_t>(y) * w + x] =
+                    dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            }
+        }
+        return out;
+    }
+
+    static std::string hex(std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+        return text;
+    }
+
     void on(const SelectObject& r) {
         if (!valid_slot(r.index, "select")) return;
         std::visit(
@@ -313,6 +420,11 @@ class Player {
                     state_.pen = object;
                 } else if constexpr (std::is_same_v<T, LogBrush>) {
                     state_.brush = object;
+                    state_.pattern.reset();
+                } else if constexpr (std::is_same_v<T, PatternBrush>) {
+                    state_.brush =
+                        LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), Colour{}, 0};
+                    state_.pattern = object.pattern;
                 } else if constexpr (std::is_same_v<T, LogFont>) {
                     state_.font = object;
                 } else if constexpr (std::is_same_v<T, CreateRegion>) {
@@ -327,6 +439,192 @@ class Player {
     }
 
     void on(const CreateRegion& r) { create(r); }
+
+    // ---- Text ----
+
+    void on(const SetTextAlign& r) { state_.text_align = r.mode; }
+    void on(const SetTextCharExtra& r) { state_.char_extra = r.extra; }
+    void on(const SetTextJustification& r) {
+        state_.break_extra = r.break_extra;
+        state_.break_count = r.break_count;
+    }
+
+    void on(const TextOut& r) { text(r.origin, r.bytes, {}, 0, std::nullopt); }
+    void on(const ExtTextOut& r) { text(r.origin, r.bytes, r.advances, r.options, r.rect); }
+
+    // The selected font as the painter's: the face through the stand-in table, the height in
+    // pixels of the em (a positive height is the cell's, ascent and descent together).
+    std::optional<paint::Font> font_for(const LogFont& f) {
+        paint::Font font;
+        font.family = typeface::installed_family(f.face_name.empty() ? "Arial" : f.face_name);
+        font.weight = f.weight == 0 ? 400 : std::clamp<int>(f.weight, 1, 1000);
+        font.italic = f.italic != 0;
+        font.underline = f.underline != 0;
+        font.strike_out = f.strike_out != 0;
+        const double scale = std::abs(y_scale());
+        constexpr double kDefaultEm = 16;  // a height of 0: the face's usual size on screen
+        if (f.height == 0) {
+            font.size = kDefaultEm;
+        } else if (f.height < 0) {
+            font.size = -static_cast<double>(f.height) * scale;
+        } else {
+            font.size = kDefaultEm;
+            const auto cell = painter_.measure("X", font);
+            if (!cell || cell->ascent + cell->descent <= 0)
+                return cell ? std::optional(font) : std::nullopt;
+            font.size = f.height * scale * kDefaultEm / (cell->ascent + cell->descent);
+        }
+        font.size = std::min(font.size, 4 * (width_ + height_) + 64);
+        if (f.width > 0) {
+            // The width is the average character's; the face's own average is its letters'.
+            constexpr std::string_view kLetters =
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+            if (const auto letters = painter_.measure(kLetters, font);
+                letters && letters->width > 0) {
+                const double average = letters->width / kLetters.size();
+                font.stretch = std::clamp(f.width * std::abs(x_scale()) / average, 0.05, 20.0);
+            }
+        }
+        return font;
+    }
+
+    void text(Point origin, const std::vector<std::uint8_t>& bytes,
+              const std::vector<std::int16_t>& dx, std::uint16_t options,
+              const std::optional<Rect>& rect) {
+        if (!options_.draw_text) {
+            skip(record_->function);
+            return;
+        }
+        const LogFont logical = state_.font.value_or(LogFont{});
+        const auto font = font_for(logical);
+        if (!font || !painter_.measure("", *font)) {
+            skip(record_->function);
+            if (!told_no_text_) report(record_->offset, "the painter draws no text; skipped");
+            told_no_text_ = true;
+            return;
+        }
+        const DecodedText decoded = decode_text(bytes, logical.char_set);
+        if (!decoded.known_set && !told_charset_.contains(logical.char_set)) {
+            told_charset_.insert(logical.char_set);
+            report(record_->offset, "character set " + std::to_string(logical.char_set) +
+                                        " is read as Windows-1252");
+        }
+        std::string utf8;
+        for (const auto& c : decoded.chars) utf8 += c.utf8;
+        const auto extent = painter_.measure(utf8, *font);
+        if (!extent) return;
+
+        // Advances along the baseline in pixels: the record's, else the face's with the extra
+        // spacing and the justification's share at each space.
+        const double sx = std::abs(x_scale());
+        std::vector<double> advances;
+        const bool spaced =
+            state_.char_extra != 0 || (state_.break_count > 0 && state_.break_extra != 0);
+        if (!dx.empty()) {
+            for (const auto& c : decoded.chars) {
+                double advance = 0;
+                for (std::size_t k = c.first; k < c.first + c.length && k < dx.size(); ++k)
+                    advance += dx[k];
+                advances.push_back(advance * sx);
+            }
+        } else if (spaced) {
+            const double per_break =
+                state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
+            for (const auto& c : decoded.chars) {
+                const auto one = painter_.measure(c.utf8, *font);
+                double advance = (one ? one->width : 0) + state_.char_extra * sx;
+                if (c.utf8 == " ") advance += per_break * sx;
+                advances.push_back(advance);
+            }
+        }
+        double width = extent->width;
+        if (!advances.empty()) {
+            width = 0;
+            for (const double a : advances) width += a;
+        }
+
+        // The reference point, and the baseline's start from it as the alignment says.
+        const bool update_cp = (state_.text_align & kAlignUpdateCp) != 0;
+        const DPoint reference =
+            update_cp ? device(state_.position_x, state_.position_y) : device(origin.x, origin.y);
+        const double angle = logical.escapement / 10.0 * kPi / 180;
+        const DPoint along{std::cos(angle), -std::sin(angle)};
+        const DPoint down{std::sin(angle), std::cos(angle)};
+        double shift = 0;
+        switch (state_.text_align & kAlignHorizontal) {
+            case kAlignRight:
+                shift = -width;
+                break;
+            case kAlignCentre:
+                shift = -width / 2;
+                break;
+            default:
+                break;
+        }
+        double drop = 0;
+        switch (state_.text_align & kAlignVertical) {
+            case kAlignBaseline:
+                break;
+            case kAlignBottom:
+                drop = -extent->descent;
+                break;
+            default:
+                drop = extent->ascent;
+                break;
+        }
+        const DPoint start{reference.x + along.x * shift + down.x * drop,
+                           reference.y + along.y * shift + down.y * drop};
+        if (update_cp && sx > 0) {
+            // The current position moves to the text's end, unless the text is right-aligned.
+            if ((state_.text_align & kAlignHorizontal) != kAlignRight &&
+                (state_.text_align & kAlignHorizontal) != kAlignCentre) {
+                state_.position_x += along.x * width / sx;
+                state_.position_y += along.y * width / std::abs(y_scale());
+            }
+        }
+
+        // The box the text covers, corners in turn, for the budget and the background.
+        const auto corner = [&](double a, double d) {
+            return DPoint{start.x + along.x * a + down.x * d, start.y + along.y * a + down.y * d};
+        };
+        const std::array corners{corner(0, -extent->ascent), corner(width, -extent->ascent),
+                                 corner(width, extent->descent), corner(0, extent->descent)};
+        Box box{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
+        for (const DPoint p : corners) {
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                   std::max(box.y1, p.y)};
+        }
+        const std::optional<Box> rect_box = rect ? std::optional(bounds_of(*rect)) : std::nullopt;
+        if (!charge(rect_box && (options & kTextOpaque) ? *rect_box : box)) return;
+
+        clipped([&] {
+            const paint::Ink background{colour_of(state_.bk_colour)};
+            if (rect_box && (options & kTextOpaque) != 0) {
+                paint::Path path;
+                path.rectangle(rect_box->x0, rect_box->y0, rect_box->x1 - rect_box->x0,
+                               rect_box->y1 - rect_box->y0);
+                painter_.fill(path, paint::FillRule::Winding, paint::Brush{.ink = background});
+            }
+            if (rect_box && (options & kTextClipped) != 0) {
+                painter_.save();
+                paint::Path path;
+                path.rectangle(rect_box->x0, rect_box->y0, rect_box->x1 - rect_box->x0,
+                               rect_box->y1 - rect_box->y0);
+                painter_.clip(path, paint::FillRule::Winding);
+            }
+            if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque) && width > 0) {
+                paint::Path path;
+                path.move_to({corners[0].x, corners[0].y});
+                for (std::size_t i = 1; i < corners.size(); ++i)
+                    path.line_to({corners[i].x, corners[i].y});
+                path.close();
+                painter_.fill(path, paint::FillRule::Winding, paint::Brush{.ink = background});
+            }
+            painter_.text(paint::Text{utf8, {start.x, start.y}, angle, advances}, *font,
+                          paint::Ink{colour_of(state_.text_colour)});
+            if (rect_box && (options & kTextClipped) != 0) painter_.restore();
+        });
+    }
 
     // ---- Clipping ----
 
@@ -674,23 +972,79 @@ class Player {
         const bool stroked = state_.pen.style() != PenStyle::Null;
         if (!charge(box, stroked ? pen_width() / 2 : 0)) return;
         clipped([&] {
-            if (closed) fill(trace);
+            if (closed) fill(trace, box);
             if (stroked) stroke(trace);
         });
     }
 
+    static paint::Hatch hatch_of(HatchStyle style) {
+        switch (style) {
+            case HatchStyle::Horizontal:
+                return paint::Hatch::Horizontal;
+            case HatchStyle::Vertical:
+                return paint::Hatch::Vertical;
+            case HatchStyle::ForwardDiagonal:
+                return paint::Hatch::ForwardDiagonal;
+            case HatchStyle::BackwardDiagonal:
+                return paint::Hatch::BackwardDiagonal;
+            case HatchStyle::Cross:
+                return paint::Hatch::Cross;
+            case HatchStyle::DiagonalCross:
+                break;
+        }
+        return paint::Hatch::DiagonalCross;
+    }
+
+    // The pattern repeated from the device origin over the visible part of `box`, one bitmap
+    // pixel a device pixel, inside the path.
+    void fill_pattern(const paint::Path& path, paint::FillRule rule, Box box) {
+        const Dib& dib = *state_.pattern;
+        const double x0 = std::floor(std::max(box.x0, 0.0));
+        const double y0 = std::floor(std::max(box.y0, 0.0));
+        const double x1 = std::ceil(std::min(box.x1, width_));
+        const double y1 = std::ceil(std::min(box.y1, height_));
+        if (!(x1 > x0 && y1 > y0) || dib.width <= 0 || dib.height <= 0) return;
+        const int w = static_cast<int>(x1 - x0);
+        const int h = static_cast<int>(y1 - y0);
+        std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const int sy = (static_cast<int>(y0) + y) % dib.height;
+            for (int x = 0; x < w; ++x) {
+                const int sx = (static_cast<int>(x0) + x) % dib.width;
+                tiled[static_cast<std::size_t>(y) * w + x] =
+                    dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            }
+        }
+        painter_.save();
+        painter_.clip(path, rule);
+        if (!painter_.image(paint::Image{w, h, tiled}, x0, y0, w, h, paint::Blend::Over)) {
+            if (!told_no_images_) report(record_->offset, "the painter draws no images");
+            told_no_images_ = true;
+        }
+        painter_.restore();
+    }
+
     template <typename Trace>
-    void fill(Trace& trace) {
+    void fill(Trace&& trace, Box box) {
         const LogBrush& brush = state_.brush;
         const auto style = static_cast<BrushStyle>(brush.style);
         if (style == BrushStyle::Null) return;
+        const auto rule = state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
+                              ? paint::FillRule::Winding
+                              : paint::FillRule::EvenOdd;
+        if (style == BrushStyle::DibPattern && state_.pattern) {
+            paint::Path path;
+            trace(path, false, 1.0);
+            fill_pattern(path, rule, box);
+            return;
+        }
         const auto ink_of_brush = ink(brush.colour);
         if (!ink_of_brush) return;
         paint::Path path;
         trace(path, false, 1.0);
         paint::Brush fill{.ink = *ink_of_brush};
         if (style == BrushStyle::Hatched && brush.hatch <= 5) {
-            fill.hatch = static_cast<paint::Hatch>(brush.hatch);
+            fill.hatch = hatch_of(static_cast<HatchStyle>(brush.hatch));
             if (state_.bk_mode == static_cast<std::uint16_t>(BkMode::Opaque)) {
                 fill.background = ink(state_.bk_colour);
             }
@@ -760,8 +1114,12 @@ class Player {
     paint::Painter& painter_;
     double width_;
     double height_;
+    PlayOptions options_;
     double budget_;
     double spent_ = 0;
+    bool told_no_text_ = false;
+    bool told_no_images_ = false;
+    std::set<std::uint8_t> told_charset_;
     double max_pen_width_;
     DcState state_;
     std::vector<DcState> saved_;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "dib.h"
 #include "forms/metafile/metafile.h"
 
 namespace forms::metafile {
@@ -235,6 +236,98 @@ CreateRegion region(Reader& in) {
     return r;
 }
 
+// A string of `count` bytes, padded to a whole number of words in the file.
+std::vector<std::uint8_t> string_bytes(Reader& in, std::size_t count, const char* field) {
+    if (count > in.remaining()) {
+        throw Error(in.pos(), in.piece() + ": " + field + " of " + std::to_string(count) +
+                                  " bytes is longer than the " + std::to_string(in.remaining()) +
+                                  " bytes left");
+    }
+    const auto bytes = in.take(count, field);
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+    if (count % 2 != 0 && in.remaining() > 0) in.u8("string padding");
+    return out;
+}
+
+ExtTextOut ext_text_out(Reader& in) {
+    ExtTextOut r;
+    r.origin = reversed_point(in, "text position");
+    const std::size_t count = in.u16("string length");
+    r.options = in.u16("text options");
+    if ((r.options & (kTextOpaque | kTextClipped)) != 0) {
+        Rect box;
+        box.left = in.i16("text rectangle");
+        box.top = in.i16("text rectangle");
+        box.right = in.i16("text rectangle");
+        box.bottom = in.i16("text rectangle");
+        r.rect = box;
+    }
+    r.bytes = string_bytes(in, count, "string");
+    // The advances are optional: writers leave them out when the face's own are meant.
+    if (count > 0 && in.remaining() >= 2 * count) {
+        r.advances.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) r.advances.push_back(in.i16("advance"));
+    }
+    return r;
+}
+
+Size reversed_size(Reader& in, const char* field) {
+    Size s;
+    s.height = in.i16(field);
+    s.width = in.i16(field);
+    return s;
+}
+
+// The bitmap records. A record with no room beyond its fixed fields (the high byte of its
+// function gives their number of words) carries no bitmap, and then has a reserved word.
+BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words) {
+    BitmapRecord r;
+    const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
+    const bool has_bitmap = size_words != fixed_words + 3;
+    switch (function) {
+        case Function::StretchDib: {
+            r.raster_op = in.u32("raster operation");
+            const std::uint16_t usage = in.u16("colour usage");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+        case Function::DibStretchBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source_size = reversed_size(in, "source size");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "destination size");
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        case Function::DibBitBlt:
+            r.raster_op = in.u32("raster operation");
+            r.source = reversed_point(in, "source position");
+            if (!has_bitmap) in.u16("reserved");
+            r.dest_size = reversed_size(in, "size");
+            r.source_size = r.dest_size;
+            r.dest = reversed_point(in, "destination position");
+            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            return r;
+        default: {  // SetDibToDev: the bitmap's scans at one pixel a unit, always SRCCOPY
+            const std::uint16_t usage = in.u16("colour usage");
+            in.u16("scan count");
+            in.u16("first scan");
+            r.source = reversed_point(in, "source position");
+            r.source_size = reversed_size(in, "size");
+            r.dest_size = r.source_size;
+            r.dest = reversed_point(in, "destination position");
+            r.raster_op = 0x00CC0020;
+            r.bitmap = read_dib(in, usage);
+            return r;
+        }
+    }
+}
+
 RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
     switch (function) {
         case Function::Polygon:
@@ -387,6 +480,40 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
             return SelectClipRegion{in.u16("region index")};
         case Function::CreateRegion:
             return region(in);
+        case Function::TextOut: {
+            TextOut record;
+            const std::size_t count = in.u16("string length");
+            record.bytes = string_bytes(in, count, "string");
+            record.origin = reversed_point(in, "text position");
+            return record;
+        }
+        case Function::ExtTextOut:
+            return ext_text_out(in);
+        case Function::SetTextAlign:
+            return SetTextAlign{in.u16("text alignment")};
+        case Function::SetTextCharExtra:
+            return SetTextCharExtra{in.i16("character spacing")};
+        case Function::SetTextJustification: {
+            SetTextJustification record;
+            record.break_count = in.u16("break count");
+            record.break_extra = in.i16("break extra");
+            return record;
+        }
+        case Function::StretchDib:
+        case Function::DibStretchBlt:
+        case Function::DibBitBlt:
+        case Function::SetDibToDev:
+            return bitmap_record(function, in, size_words);
+        case Function::DibCreatePatternBrush: {
+            const std::uint16_t style = in.u16("brush style");
+            const std::uint16_t usage = in.u16("colour usage");
+            if (style != static_cast<std::uint16_t>(BrushStyle::DibPattern) &&
+                style != static_cast<std::uint16_t>(BrushStyle::DibPatternPt)) {
+                // An old device-dependent bitmap: kept as an object the player cannot draw.
+                return UnknownRecord{size_words};
+            }
+            return CreatePatternBrush{read_dib(in, usage)};
+        }
         case Function::MoveTo:
             return MoveTo{reversed_point(in, "point")};
         case Function::LineTo:
@@ -488,7 +615,8 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Rectangle>(body) || std::holds_alternative<RoundRect>(body) ||
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
-           std::holds_alternative<SetPixel>(body);
+           std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
+           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body);
 }
 
 }  // namespace
@@ -638,14 +766,27 @@ class DrawnBox {
                                      std::is_same_v<T, RoundRect> || std::is_same_v<T, Arc> ||
                                      std::is_same_v<T, Pie> || std::is_same_v<T, Chord>) {
                     add(body.box);
+                } else if constexpr (std::is_same_v<T, BitmapRecord>) {
+                    add(body.dest);
+                    const auto far = [](int v) {
+                        return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+                    };
+                    add(Point{far(body.dest.x + body.dest_size.width),
+                              far(body.dest.y + body.dest_size.height)});
                 } else if constexpr (std::is_same_v<T, MoveTo>) {
                     position = body.point;
                 } else if constexpr (std::is_same_v<T, LineTo>) {
                     add(position);
                     add(body.point);
                     position = body.point;
-                } else if constexpr (std::is_same_v<T, SetPixel>) {
-                    add(body.point);
+                } else if constexpr (std::is_same_v<T, SetPixel> || std::is_same_v<T, TextOut> ||
+                                     std::is_same_v<T, ExtTextOut>) {
+                    // A text's extent needs its font: its reference point stands for it.
+                    if constexpr (std::is_same_v<T, SetPixel>) {
+                        add(body.point);
+                    } else {
+                        add(body.origin);
+                    }
                 }
             },
             record.body);

@@ -1,8 +1,11 @@
 // Each painter call as Cairo calls, in a saved state so that nothing leaks into the next.
 #include "forms/painter_cairo/cairo_painter.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "forms/painter/geometry.h"
 
@@ -170,6 +173,147 @@ void CairoPainter::clip(const Path& path, FillRule rule) {
 void CairoPainter::save() { cairo_save(cr_); }
 
 void CairoPainter::restore() { cairo_restore(cr_); }
+
+// Cairo's own text: fontconfig finds the family; the weight is regular or bold, as that is
+// what the interface offers.
+void CairoPainter::use(const Font& font) {
+    cairo_select_font_face(cr_, font.family.c_str(),
+                           font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, font.size * font.stretch, font.size);
+    cairo_set_font_matrix(cr_, &matrix);
+}
+
+namespace {
+
+// Sizes Cairo can scale a font to without its matrix turning singular or its caches huge.
+bool drawable(const Font& font) {
+    return std::isfinite(font.size) && std::isfinite(font.stretch) && font.size >= 0.01 &&
+           font.size <= 65536 && font.stretch >= 0.01 && font.stretch <= 100;
+}
+
+// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::optional<TextExtent> CairoPainter::measure(std::string_view utf8, const Font& font) {
+    if (!drawable(font) || failure()) return std::nullopt;
+    cairo_save(cr_);
+    use(font);
+    const std::string text(utf8);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, text.c_str(), &extents);
+    cairo_font_extents_t face;
+    cairo_font_extents(cr_, &face);
+    cairo_restore(cr_);
+    return TextExtent{std::max(0.0, extents.x_advance), std::max(0.0, face.ascent),
+                      std::max(0.0, face.descent)};
+}
+
+void CairoPainter::text(const Text& text, const Font& font, const Ink& ink) {
+    if (!drawable(font)) return;
+    cairo_save(cr_);
+    cairo_translate(cr_, text.origin.x, text.origin.y);
+    cairo_rotate(cr_, -text.angle);
+    use(font);
+    use(ink);
+    double x = 0;
+    if (text.advances.empty()) {
+        cairo_move_to(cr_, 0, 0);
+        cairo_show_text(cr_, text.utf8.c_str());
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr_, text.utf8.c_str(), &extents);
+        x = extents.x_advance;
+    } else {
+        // Each character at its own place along the baseline.
+        std::size_t index = 0;
+        for (std::size_t at = 0; at < text.utf8.size(); ++index) {
+            const std::size_t length = std::min(
+                sequence_length(static_cast<unsigned char>(text.utf8[at])), text.utf8.size() - at);
+            const std::string one = text.utf8.substr(at, length);
+            cairo_move_to(cr_, x, 0);
+            cairo_show_text(cr_, one.c_str());
+            if (index < text.advances.size()) {
+                x += text.advances[index];
+            } else {
+                cairo_text_extents_t extents;
+                cairo_text_extents(cr_, one.c_str(), &extents);
+                x += extents.x_advance;
+            }
+            at += length;
+        }
+    }
+    if (font.underline || font.strike_out) {
+        // Lines a fourteenth of the em thick, below the baseline and through the lower case.
+        const double thickness = std::max(1.0, font.size / 14);
+        cairo_set_line_width(cr_, thickness);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        if (font.underline) {
+            cairo_move_to(cr_, 0, font.size * 0.1 + thickness / 2);
+            cairo_line_to(cr_, x, font.size * 0.1 + thickness / 2);
+        }
+        if (font.strike_out) {
+            cairo_move_to(cr_, 0, -font.size * 0.27);
+            cairo_line_to(cr_, x, -font.size * 0.27);
+        }
+        cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+}
+
+bool CairoPainter::image(const Image& image, double x, double y, double width, double height,
+                         Blend blend) {
+    const std::size_t count = static_cast<std::size_t>(std::max(image.width, 0)) *
+                              static_cast<std::size_t>(std::max(image.height, 0));
+    // Nothing to draw, but nothing this painter cannot draw either.
+    if (count == 0 || image.pixels.size() < count || !(std::abs(width) > 1e-6) ||
+        !(std::abs(height) > 1e-6) || !std::isfinite(width + height + x + y)) {
+        return true;
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data == nullptr) {
+        cairo_surface_destroy(surface);
+        return true;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(data + row * stride);
+        for (int col = 0; col < image.width; ++col) {
+            const std::uint32_t p = image.pixels[static_cast<std::size_t>(row) * image.width + col];
+            const std::uint32_t a = p >> 24;
+            // Cairo keeps colours premultiplied by their alpha.
+            const auto pre = [a](std::uint32_t c) { return c * a / 255; };
+            out[col] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) |
+                       pre(p & 0xFF);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, width / image.width, height / image.height);
+    cairo_set_source_surface(cr_, surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr_);
+    // Enlarged bitmaps keep their pixels sharp, as peers draw them; reduced ones are smoothed.
+    const bool enlarged = std::abs(width) >= image.width && std::abs(height) >= image.height;
+    cairo_pattern_set_filter(pattern, enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, image.width, image.height);
+    cairo_set_operator(cr_, operator_of(blend));
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(surface);
+    return true;
+}
 
 std::optional<std::string> CairoPainter::failure() const {
     const cairo_status_t status = cairo_status(cr_);

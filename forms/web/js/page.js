@@ -701,8 +701,15 @@ var formsCanvas = (() => {
   }
 
   return {
+    // A negative id draws on a canvas of its own, kept as `detached` (the suites play files
+    // onto it).
     begin(id, width, height) {
-      context = formsPage.canvas(id, width, height);
+      if (id < 0) {
+        this.detached = document.createElement('canvas');
+        this.detached.width = width;
+        this.detached.height = height;
+      }
+      context = id < 0 ? this.detached.getContext('2d') : formsPage.canvas(id, width, height);
       size = {width, height};
       if (context) context.imageSmoothingEnabled = false;  // hatch tiles keep sharp pixels
       return !!context;
@@ -769,5 +776,63 @@ var formsCanvas = (() => {
     clip(rule) { context.clip(rules[rule]); },
     save() { context.save(); },
     restore() { context.restore(); },
+    // A bitmap of 0xAARRGGBB words onto the rectangle; negative sides mirror.
+    image(words, width, height, x, y, w, h, blend) {
+      const tile = document.createElement('canvas');
+      tile.width = width;
+      tile.height = height;
+      const t = tile.getContext('2d');
+      const pixels = t.createImageData(width, height);
+      for (let i = 0; i < width * height; ++i) {
+        const p = words[i];
+        pixels.data.set([(p >>> 16) & 255, (p >>> 8) & 255, p & 255, p >>> 24], i * 4);
+      }
+      t.putImageData(pixels, 0, 0);
+      context.save();
+      context.globalCompositeOperation = blends[blend];
+      context.translate(x, y);
+      context.scale(w / width, h / height);
+      context.drawImage(tile, 0, 0);
+      context.restore();
+    },
+    // Text: the family quoted, with sans-serif behind it for a browser that lacks it.
+    setFont(family, size, weight, italic) {
+      context.font = (italic ? 'italic ' : '') + weight + ' ' + size + 'px ' +
+          JSON.stringify(family) + ', sans-serif';
+    },
+    measure(text, family, size, weight, italic, stretch) {
+      context.save();
+      this.setFont(family, size, weight, italic);
+      const m = context.measureText(text);
+      context.restore();
+      const known = (v, otherwise) => (typeof v === 'number' ? v : otherwise);
+      return [m.width * stretch, known(m.fontBoundingBoxAscent, size * 0.9),
+              known(m.fontBoundingBoxDescent, size * 0.2)];
+    },
+    text(text, x, y, angle, family, size, weight, italic, underline, strike, stretch, rgb,
+         advances) {
+      context.save();
+      context.translate(x, y);
+      context.rotate(-angle);
+      context.scale(stretch, 1);
+      this.setFont(family, size, weight, italic);
+      context.fillStyle = context.strokeStyle = css(rgb);
+      context.textBaseline = 'alphabetic';
+      let end = 0;
+      if (advances.length === 0) {
+        context.fillText(text, 0, 0);
+        end = context.measureText(text).width;
+      } else {
+        const chars = Array.from(text);  // code points, as the advances count them
+        for (let i = 0; i < chars.length; ++i) {
+          context.fillText(chars[i], end, 0);
+          end += i < advances.length ? advances[i] / stretch : context.measureText(chars[i]).width;
+        }
+      }
+      const thickness = Math.max(1, size / 14);
+      if (underline) context.fillRect(0, size * 0.1, end, thickness);
+      if (strike) context.fillRect(0, -size * 0.27 - thickness / 2, end, thickness);
+      context.restore();
+    },
   };
 })();

@@ -18,6 +18,7 @@
 
 #include "accessible_page.h"
 #include "forms/runtime.h"
+#include "forms/test_hooks.h"
 #include "forms/web/start.h"
 #include "page.h"
 #include "views.h"
@@ -168,7 +169,7 @@ void start(ProjectDescription description) {
     program_name = description.title;
     runtime.emplace(std::move(description), web_backend);
     if (const auto fault = fault_from_query(page::query())) {
-        runtime->inject(*fault);
+        forms::TestHooks(*runtime).inject(*fault);
     } else if (page::query().find("fault=") != std::string::npos) {
         std::fprintf(stderr, "%s: the address asks for a fault it does not name rightly\n",
                      program_name.c_str());

@@ -21,6 +21,12 @@ class CanvasPainter final : public painter::Painter {
     void save() override;
     void restore() override;
     std::optional<std::string> failure() const override;
+    bool image(const painter::Image& image, double x, double y, double width, double height,
+               painter::Blend blend) override;
+    std::optional<painter::TextExtent> measure(std::string_view utf8,
+                                               const painter::Font& font) override;
+    void text(const painter::Text& text, const painter::Font& font,
+              const painter::Ink& ink) override;
 
   private:
     bool ready_ = false;

@@ -16,17 +16,6 @@
 
 namespace forms::accessible {
 
-enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
-
-struct Relation {
-    RelationKind kind{};
-    std::vector<Control*> targets;
-};
-
-struct Range {
-    double value = 0, minimum = 0, maximum = 0, step = 0;
-};
-
 // In pixels, from the top-left corner of the window's client area.
 struct Bounds {
     int x = 0, y = 0, width = 0, height = 0;
@@ -52,6 +41,9 @@ struct Notification {
         BoundsChanged,
         FocusLost,
         FocusGained,
+        ChildAdded,    // the control's node came into the tree; offset: its index in its parent's
+        ChildRemoved,  // it left the tree; offset: where it was
+        Alert,         // text: what the window says at once (a run-time error's report)
     };
     What what{};
     Control* control = nullptr;
@@ -87,7 +79,7 @@ class Tree {
     virtual std::vector<Relation> relations(const Control& control) const = 0;
     virtual Bounds bounds(const Control& control) const = 0;
     virtual std::optional<Range> range(const Control& control) const = 0;
-    // The text of a text box; nothing for other kinds.
+    // The text of a text box, or the caption a frame shows; nothing for other kinds.
     virtual std::optional<std::string> text(const Control& control) const = 0;
     virtual Caret caret(const Control& control) const = 0;
     // Reading a text box (empty for other kinds). Offsets are characters.
@@ -113,6 +105,8 @@ class Tree {
     // the font's size. The layout must outlive the tree or be withdrawn first.
     virtual void set_text_layout(const Control& text_box, const TextLayout* layout) = 0;
     virtual void window_activated(bool active) = 0;
+    // The backend shows a message the program stops on (a run-time error's report): said at once.
+    virtual void alert(std::string text) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the
     // control cannot do it (no such action, a value out of range, input closed).

@@ -5,6 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+namespace forms {
+class Control;
+}
 
 namespace forms::accessible {
 
@@ -62,6 +67,27 @@ inline constexpr std::array<State, 13> all_states = {
     State::Enabled,       State::Focusable,  State::Focused, State::Checkable, State::Checked,
     State::Indeterminate, State::Showing,    State::Visible, State::Editable,  State::MultiLine,
     State::SingleLine,    State::Horizontal, State::Active,
+};
+
+enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
+
+struct Relation {
+    using enum RelationKind;
+    RelationKind kind{};
+    std::vector<Control*> targets;
+};
+
+struct Range {
+    double value = 0, minimum = 0, maximum = 0, step = 0;
+};
+
+// What a change of a stored value tells screen readers, as a kind sees it: a state turned on
+// or off, a new value within the range, an edit of the text, or the node come or gone.
+struct Change {
+    enum class What { State, Value, Text, Node };
+    What what{};
+    State state{};
+    bool on = false;
 };
 
 }  // namespace forms::accessible

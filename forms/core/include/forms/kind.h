@@ -6,16 +6,7 @@
 // Adding a kind: its name in `enum class Kind` (schema.h), a file under src/kinds/ that derives
 // from ControlKind and overrides only the rules it has (listed in forms/core/CMakeLists.txt), and
 // its line in the registry. The test of the kinds' summary (print_kinds) then shows the new kind
-// for review.
-//
-// Room for later rules, each a new virtual beside its neighbours below, defaulting to "none":
-// - keyboard: the keys a kind answers while it has the focus, as the Input they stand for and
-//   the control it goes to (Space and Enter on a button are a Click; Left, Right, Home and End on
-//   a scroll bar are scrolls; the arrows in a group of option buttons click a neighbour). Beside
-//   input(), so that a key ends in the same rules as the mouse.
-// - accessibility: a kind's role, its accessible name (usually its Caption) and its states
-//   (checked, selected, focusable, a value within a range). Beside focus().
-// - focus rules beyond Tab stops (the group of option buttons as one stop, say): beside focus().
+// for review. A new rule is a new virtual beside its neighbours below, defaulting to "none".
 #pragma once
 
 #include <optional>
@@ -65,9 +56,9 @@ enum class Key { Tab, Enter, Space, Left, Right, Up, Down, PageUp, PageDown, Hom
 class KindContext {
   public:
     virtual double twips_per_pixel() const = 0;
-    // Stores a value that the user or the runtime changed (no checks, no trace), runs the kind's
-    // changed() rules and tells the backend to show it.
-    virtual void change(Control& control, Prop prop, Value value) = 0;
+    // Stores a value that the user or the runtime changed, without the checks and the trace of a
+    // program's write, then runs what follows a change (the kind's changed() rules, the backend).
+    virtual void set_unchecked(Control& control, Prop prop, Value value) = 0;
     // Raises an event of the control. `nested`: at once, inside the running call; otherwise
     // after the running handler, if there is one.
     virtual void raise(Control& control, Event event, bool nested = false) = 0;
@@ -98,6 +89,13 @@ class ControlKind {
         Focus focus = Focus::Never;
         accessible::Role role = accessible::Role::Panel;  // what a screen reader calls it
         std::vector<std::string_view> actions{};          // what one can ask it to do: "click"
+        // Screen readers. A frame names and labels what it holds without a caption of its own,
+        // and shows its caption as text (flat review reads it); a label names the control after
+        // it in the Tab order; a control of a kind with node_while_hidden false leaves the tree
+        // while it is hidden. A kind without a place on the screen (no Left) has no node.
+        bool labels_children = false;
+        bool labels_next = false;
+        bool node_while_hidden = true;
     };
 
     explicit ControlKind(Description description) : d_(std::move(description)) {}
@@ -118,8 +116,20 @@ class ControlKind {
     // The states a control's own values give it (checked, editable, ...); the tree adds those
     // that every kind shares (enabled, showing, focused, ...).
     virtual void states(const Control&, accessible::States&) const {}
-    // Later: the accessible role, name and states, and focus rules beyond Tab stops, go here
-    // (see the top of this file).
+    bool labels_children() const { return d_.labels_children; }
+    bool labels_next() const { return d_.labels_next; }
+    bool node_while_hidden() const { return d_.node_while_hidden; }
+    // Whether the control has a node in the accessible tree now.
+    bool has_node(const Control& control) const;
+    // Its value within a range (a scroll bar), its text (a text box), and the relations its
+    // kind gives it (the group of option buttons).
+    virtual std::optional<accessible::Range> range(const Control&) const { return {}; }
+    virtual std::optional<std::string> text(const Control&) const { return {}; }
+    virtual void relations(const Control&, std::vector<accessible::Relation>&) const {}
+    // What a change of one of its stored values tells screen readers (beyond the name, the
+    // bounds and the enabled and showing states, which the tree follows for every kind).
+    virtual void accessible_changes(const Control&, Prop, const Value& /*previous*/,
+                                    std::vector<accessible::Change>&) const {}
 
     // Pixels on each side between the control's outer box and the area its children and its
     // drawing are measured from. Backends draw the border in this width.
@@ -159,8 +169,6 @@ class ControlKind {
     virtual void wheel(KindContext&, Control&, int /*notches*/) const {}
     // Of a Group: whether this control is its selected one, where Tab enters the group.
     virtual bool selected(const Control&) const { return false; }
-    // Later: the keys the kind answers while focused, as the Input they stand for, go here and
-    // end in input() (see the top of this file).
 
   private:
     Description d_;

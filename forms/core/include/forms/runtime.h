@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/accessible_names.h"
 #include "forms/backend.h"
 #include "forms/definition.h"
 #include "forms/embedded.h"
@@ -39,6 +40,7 @@ struct FormClass {
     std::string_view definition;    // its text
     std::function<std::unique_ptr<Form>()> create;
     std::vector<Binding> bindings;
+    std::vector<accessible::Naming> accessibility{};  // names and relations for screen readers
 };
 
 // The settled choices of a program and everything the runtime starts it from.
@@ -95,6 +97,8 @@ class Runtime : private KindContext {
     Backend& backend() const { return backend_; }
     double twips_per_pixel() const override { return backend_.twips_per_pixel(); }
 
+    // A form of the program by its name; nullptr when there is none.
+    const FormClass* form_class(std::string_view form_name) const;
     // The window that start-up created, once it exists.
     Window* startup_window() const;
     // The program-wide instance of a form, created when there is none.
@@ -135,12 +139,9 @@ class Runtime : private KindContext {
     void set(Control& control, Prop prop, Value value);
     void beep() override;
 
-    // Tests.
-    void inject(Fault fault) { faults_.push_back(std::move(fault)); }
-    void fail_creation(std::string form_name) { failing_creation_ = std::move(form_name); }
-    void set_trace(std::function<void(const TraceEntry&)> trace) { trace_ = std::move(trace); }
-
   private:
+    friend class TestHooks;  // forms/test_hooks.h
+
     struct BoundForm;
     BoundForm& bound(std::string_view form_name);
     std::unique_ptr<Window> create_window(BoundForm& form);
@@ -150,9 +151,9 @@ class Runtime : private KindContext {
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
     // What follows a stored value's change: the kind's rules, then the backend shows it.
-    void changed(Control& control, Prop prop);
+    void after_change(Control& control, Prop prop);
     // The kinds' rules reach the runtime through these.
-    void change(Control& control, Prop prop, Value value) override;
+    void set_unchecked(Control& control, Prop prop, Value value) override;
     void start_timer(Control& timer, Long interval) override;
     void stop_timer(Control& timer) override;
     bool timer_running(const Control& timer) const override;

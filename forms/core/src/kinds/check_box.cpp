@@ -22,7 +22,7 @@ class CheckBox final : public ControlKind {
     void input(KindContext& context, Control& control, const Input& input) const override {
         if (input.what != Input::What::Click) return;
         const bool checked = control.integer(Prop::Value) == 1;
-        context.change(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
+        context.set_unchecked(control, Prop::Value, Integer{checked ? Integer{0} : Integer{1}});
         ControlKind::input(context, control, input);
     }
 
@@ -31,6 +31,19 @@ class CheckBox final : public ControlKind {
         s.set(accessible::State::Checkable)
             .set(accessible::State::Checked, value == 1)
             .set(accessible::State::Indeterminate, value == 2);
+    }
+
+    void accessible_changes(const Control& control, Prop prop, const Value& previous,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop != Prop::Value) return;
+        const Integer before = std::get<Integer>(previous), now = control.integer(Prop::Value);
+        using accessible::State;
+        if ((before == 1) != (now == 1)) {
+            out.push_back({accessible::Change::What::State, State::Checked, now == 1});
+        }
+        if ((before == 2) != (now == 2)) {
+            out.push_back({accessible::Change::What::State, State::Indeterminate, now == 2});
+        }
     }
 
     bool key(KindContext& context, Control& control, Key key) const override {

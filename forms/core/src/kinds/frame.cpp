@@ -10,6 +10,7 @@ const ControlKind& frame() {
         .properties = captioned({}),
         .events = {Event::Click},
         .contains = true,
+        .labels_children = true,
     });
     return kind;
 }

@@ -14,6 +14,8 @@ const ControlKind& image() {
         }),
         .events = {Event::Click},
         .role = accessible::Role::Image,
+        // A picture that a check box shows is content: it is in the tree while it is shown.
+        .node_while_hidden = false,
     });
     return kind;
 }

@@ -13,6 +13,7 @@ const ControlKind& label() {
         }),
         .events = {Event::Click},
         .role = accessible::Role::Label,
+        .labels_next = true,
     });
     return kind;
 }

@@ -40,14 +40,14 @@ class OptionButton final : public ControlKind {
         for (Control* sibling : control.container()->children()) {
             if (sibling != &control && sibling->kind() == Kind::OptionButton &&
                 sibling->boolean(Prop::Value)) {
-                context.change(*sibling, Prop::Value, False);
+                context.set_unchecked(*sibling, Prop::Value, False);
             }
         }
     }
 
     void input(KindContext& context, Control& control, const Input& input) const override {
         if (input.what != Input::What::Click) return;
-        if (!control.boolean(Prop::Value)) context.change(control, Prop::Value, True);
+        if (!control.boolean(Prop::Value)) context.set_unchecked(control, Prop::Value, True);
         ControlKind::input(context, control, input);  // Click, also when it was selected already
     }
 
@@ -55,6 +55,22 @@ class OptionButton final : public ControlKind {
 
     void states(const Control& control, accessible::States& s) const override {
         s.set(accessible::State::Checkable).set(accessible::State::Checked, selected(control));
+    }
+
+    // The option buttons of one container are one group.
+    void relations(const Control& control, std::vector<accessible::Relation>& out) const override {
+        accessible::Relation group{accessible::RelationKind::MemberOf, {}};
+        for (Control* sibling : control.container()->children()) {
+            if (sibling->kind() == Kind::OptionButton) group.targets.push_back(sibling);
+        }
+        out.push_back(std::move(group));
+    }
+
+    void accessible_changes(const Control& control, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop != Prop::Value) return;
+        out.push_back({accessible::Change::What::State, accessible::State::Checked,
+                       control.boolean(Prop::Value)});
     }
 
     bool key(KindContext& context, Control& control, Key key) const override {

@@ -41,6 +41,12 @@ const PropertyInfo* ControlKind::property(Prop prop) const {
     return nullptr;
 }
 
+bool ControlKind::has_node(const Control& control) const {
+    // A control with a place on the screen (a window's is its client area) has a node.
+    if (property(Prop::Left) == nullptr && property(Prop::ClientWidth) == nullptr) return false;
+    return d_.node_while_hidden || !control.has(Prop::Visible) || control.boolean(Prop::Visible);
+}
+
 bool ControlKind::raises(Event event) const {
     return std::find(d_.events.begin(), d_.events.end(), event) != d_.events.end();
 }

@@ -51,7 +51,7 @@ class ScrollBar final : public ControlKind {
             return std::get<Integer>(bar.value_or(*property(prop)));
         };
         const int value = given(Prop::Value);
-        if (range(given(Prop::Min), given(Prop::Max)).holds(value)) return {};
+        if (kinds::range(given(Prop::Min), given(Prop::Max)).holds(value)) return {};
         return "Value " + std::to_string(value) + " lies outside Min..Max";
     }
 
@@ -91,6 +91,21 @@ class ScrollBar final : public ControlKind {
 
     void states(const Control&, accessible::States& s) const override {
         s.set(accessible::State::Horizontal);
+    }
+
+    std::optional<accessible::Range> range(const Control& bar) const override {
+        const Range r = range_of(bar);
+        return accessible::Range{static_cast<double>(bar.integer(Prop::Value)),
+                                 static_cast<double>(r.low), static_cast<double>(r.high),
+                                 static_cast<double>(bar.integer(Prop::SmallChange))};
+    }
+
+    void accessible_changes(const Control&, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        if (prop == Prop::Value || prop == Prop::Min || prop == Prop::Max ||
+            prop == Prop::SmallChange) {
+            out.push_back({accessible::Change::What::Value});
+        }
     }
 
     bool key(KindContext& context, Control& bar, Key key) const override {
@@ -136,7 +151,7 @@ class ScrollBar final : public ControlKind {
         const int current = bar.integer(Prop::Value);
         const int next = std::clamp(current + sign * step, r.low, r.high);
         if (next == current) return;
-        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.set_unchecked(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Change);
     }
 
@@ -146,13 +161,13 @@ class ScrollBar final : public ControlKind {
         if (!context.drag_start()) context.drag_start() = static_cast<Integer>(current);
         const int next = std::clamp<int>(position, r.low, r.high);
         if (next == current) return;
-        context.change(bar, Prop::Value, static_cast<Integer>(next));
+        context.set_unchecked(bar, Prop::Value, static_cast<Integer>(next));
         context.raise(bar, Event::Scroll);
     }
 
     static void set(KindContext& context, Control& bar, Integer value) {
         if (!range_of(bar).holds(value) || value == bar.integer(Prop::Value)) return;
-        context.change(bar, Prop::Value, value);
+        context.set_unchecked(bar, Prop::Value, value);
         context.raise(bar, Event::Change);
     }
 

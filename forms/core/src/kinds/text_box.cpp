@@ -37,12 +37,27 @@ class TextBox final : public ControlKind {
             .set(accessible::State::SingleLine, !multi);
     }
 
+    std::optional<std::string> text(const Control& box) const override {
+        return box.string(Prop::Text);
+    }
+
+    void accessible_changes(const Control& box, Prop prop, const Value&,
+                            std::vector<accessible::Change>& out) const override {
+        using accessible::Change;
+        if (prop == Prop::Text) out.push_back({Change::What::Text});
+        if (prop == Prop::MultiLine) {
+            const bool multi = box.boolean(Prop::MultiLine);
+            out.push_back({Change::What::State, accessible::State::MultiLine, multi});
+            out.push_back({Change::What::State, accessible::State::SingleLine, !multi});
+        }
+    }
+
     void input(KindContext& context, Control& box, const Input& input) const override {
         if (input.what != Input::What::Type) return;
         if (input.text.size() > kTextBoxCapacity) return context.beep();
         // Text may come from elsewhere than the box (assistive technology): the backend is told,
         // and shows it unless it shows it already.
-        context.change(box, Prop::Text, input.text);
+        context.set_unchecked(box, Prop::Text, input.text);
         context.raise(box, Event::Change);
     }
 };

@@ -98,10 +98,20 @@ class CheckBoxView : public CaptionFocus<Fl_Check_Button> {
   public:
     using CaptionFocus::CaptionFocus;
 
+    // The gtk+ scheme draws the check in the toolkit's selection colour whatever the box's own
+    // is: a grayed box lends its grey to that colour while it draws.
+    void draw() override {
+        if (selection_color() == FL_SELECTION_COLOR) return CaptionFocus::draw();
+        const unsigned toolkit = Fl::get_color(FL_SELECTION_COLOR);
+        Fl::set_color(FL_SELECTION_COLOR, Fl::get_color(selection_color()));
+        CaptionFocus::draw();
+        Fl::set_color(FL_SELECTION_COLOR, toolkit);
+    }
+
   protected:
     void show_value() override {
         const Integer v = presentation::stored_code(control_, Prop::Value);
-        selection_color(v == 2 ? fl_inactive(FL_FOREGROUND_COLOR) : FL_FOREGROUND_COLOR);
+        selection_color(v == 2 ? fl_inactive(FL_SELECTION_COLOR) : FL_SELECTION_COLOR);
         value(v != 0 ? 1 : 0);
         redraw();
     }

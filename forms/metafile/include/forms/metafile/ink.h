@@ -20,4 +20,17 @@ std::optional<painter::Ink> ink_for(Rop2 op, painter::Colour colour);
 // Whether `ink_for` draws `op` as R2_COPYPEN because it cannot invert the surface.
 bool approximated_as_copy(Rop2 op);
 
+// What a ternary raster operation of the bitmap records draws on its destination: the
+// bitmap, the brush, black or white, under a blend; nothing for the one that leaves it.
+struct BitmapInk {
+    enum class Source { Bitmap, Brush, Black, White, Nothing };
+    Source source = Source::Bitmap;
+    painter::Blend blend = painter::Blend::Over;
+};
+
+// The common operations: SRCCOPY, SRCAND (multiply), SRCPAINT (screen), SRCINVERT
+// (difference), PATCOPY, BLACKNESS, WHITENESS, DSTINVERT (a difference with white) and the one
+// that leaves the destination. Exact where the colours are 0 or 255. Nothing for the rest.
+std::optional<BitmapInk> bitmap_ink(std::uint32_t raster_op);
+
 }  // namespace forms::metafile

@@ -422,6 +422,79 @@ struct CreateRegion {
     std::vector<Rect> rects;
     friend bool operator==(const CreateRegion&, const CreateRegion&) = default;
 };
+// Text: the string's bytes in the selected font's character set, drawn at `origin` as the
+// text alignment says.
+struct TextOut {
+    Point origin;
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const TextOut&, const TextOut&) = default;
+};
+// ExtTextOut options.
+inline constexpr std::uint16_t kTextOpaque = 0x0002;   // ETO_OPAQUE: fill the rectangle first
+inline constexpr std::uint16_t kTextClipped = 0x0004;  // ETO_CLIPPED: draw inside it only
+struct ExtTextOut {
+    Point origin;
+    std::uint16_t options = 0;
+    std::optional<Rect> rect;  // present with ETO_OPAQUE or ETO_CLIPPED
+    std::vector<std::uint8_t> bytes;
+    // The distance from each byte's character to the next, in logical units; empty when the
+    // record has none. A double-byte character's two entries add up to its advance.
+    std::vector<std::int16_t> advances;
+    friend bool operator==(const ExtTextOut&, const ExtTextOut&) = default;
+};
+// Text alignment flags (TA_): where the reference point lies on the text.
+inline constexpr std::uint16_t kAlignUpdateCp = 0x0001;
+inline constexpr std::uint16_t kAlignHorizontal = 0x0006;  // mask: 0 left, 2 right, 6 centre
+inline constexpr std::uint16_t kAlignRight = 0x0002;
+inline constexpr std::uint16_t kAlignCentre = 0x0006;
+inline constexpr std::uint16_t kAlignVertical = 0x0018;  // mask: 0 top, 8 bottom, 24 baseline
+inline constexpr std::uint16_t kAlignBottom = 0x0008;
+inline constexpr std::uint16_t kAlignBaseline = 0x0018;
+struct SetTextAlign {
+    std::uint16_t mode = 0;
+    friend bool operator==(const SetTextAlign&, const SetTextAlign&) = default;
+};
+// Extra logical units after every character.
+struct SetTextCharExtra {
+    std::int16_t extra = 0;
+    friend bool operator==(const SetTextCharExtra&, const SetTextCharExtra&) = default;
+};
+// `break_extra` logical units shared among the `break_count` breaks (spaces) of each line.
+struct SetTextJustification {
+    std::int16_t break_extra = 0;
+    std::uint16_t break_count = 0;
+    friend bool operator==(const SetTextJustification&, const SetTextJustification&) = default;
+};
+// A device-independent bitmap decoded to pixels: rows from the top, each pixel 0xAARRGGBB
+// (opaque). Palettes, bit fields and run-length encodings are resolved by the reader.
+struct Dib {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    // The colour table held palette indices (DIB_PAL_COLORS), which a file without a palette
+    // cannot resolve: the indices were read as greys.
+    bool palette_indices = false;
+    // Stored from the bottom row up, whose source rectangles count rows from the bottom.
+    bool bottom_up = true;
+    friend bool operator==(const Dib&, const Dib&) = default;
+};
+// The bitmap records: the source rectangle of the bitmap stretched onto the destination
+// rectangle (logical units) under a ternary raster operation. No bitmap: the operation alone
+// (PATCOPY, BLACKNESS, ...) on the destination.
+struct BitmapRecord {
+    std::uint32_t raster_op = 0;
+    Point source;  // in the bitmap's pixels, from its first stored row
+    Size source_size;
+    Point dest;
+    Size dest_size;
+    std::optional<Dib> bitmap;
+    friend bool operator==(const BitmapRecord&, const BitmapRecord&) = default;
+};
+// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap.
+struct CreatePatternBrush {
+    Dib pattern;
+    friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
+};
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -435,7 +508,8 @@ using RecordBody =
                  ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode, SetBkMode,
                  SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo,
                  SetPixel, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, SelectClipRegion,
-                 CreateRegion, UnknownRecord>;
+                 CreateRegion, TextOut, ExtTextOut, SetTextAlign, SetTextCharExtra,
+                 SetTextJustification, BitmapRecord, CreatePatternBrush, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input

@@ -10,6 +10,11 @@
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
 // centres so that they come out crisp. Shapes are filled with the brush, then outlined.
 //
+// Text goes through the painter's text call: the font's face through the stand-in table
+// (forms/typeface), its bytes read in its character set (text.h), placed by the text alignment
+// and drawn in the text colour, over the background colour where the background is opaque.
+// Drawing modes do not apply to text.
+//
 // The drawing modes are the painter's blends (`ink_for` in ink.h says how near each comes);
 // the four that invert the destination first draw as R2_COPYPEN and are reported.
 #pragma once
@@ -41,6 +46,8 @@ struct PlayResult {
 };
 
 struct PlayOptions {
+    // False: text records are skipped (and counted as skipped), as for a painter without text.
+    bool draw_text = true;
     // Drawing stops once the shapes drawn have covered this many times the target's area
     // (measured by their bounding boxes), so a hostile file cannot keep the renderer busy.
     double area_budget = 128.0;

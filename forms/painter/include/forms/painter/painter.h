@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace forms::painter {
@@ -112,6 +113,43 @@ struct Pen {
     std::vector<double> dashes{};
 };
 
+// A face already resolved to what the font system is asked for.
+struct Font {
+    std::string family;  // an installed family (after any stand-in), or a generic one
+    double size = 16;    // the em, in pixels
+    int weight = 400;    // 100 thin, 400 regular, 700 bold, 900 black
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    double stretch = 1;  // horizontal scale of the glyphs; 1: the face's own widths
+};
+
+// A line of text's size in the font: its advance along the baseline, and how far the face
+// reaches above (ascent) and below (descent) the baseline. All in pixels, at least 0.
+struct TextExtent {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+// One line of text to draw.
+struct Text {
+    std::string utf8;
+    Point origin;      // where the baseline starts
+    double angle = 0;  // radians, the baseline turned anticlockwise on the screen
+    // The distance along the baseline from each character (code point) to the next; empty: the
+    // face's own advances. Fewer entries than characters: the rest take the face's own.
+    std::vector<double> advances{};
+};
+
+// Pixels for `image`: rows from the top, each 0xAARRGGBB (not premultiplied), at least
+// width * height of them.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::span<const std::uint32_t> pixels;
+};
+
 class Painter {
   public:
     virtual ~Painter() = default;
@@ -128,6 +166,35 @@ class Painter {
 
     // What stopped the surface from drawing (it draws nothing more once it has failed).
     virtual std::optional<std::string> failure() const = 0;
+
+    // Text. A painter that can draw text measures it here; one that cannot returns nothing,
+    // and its users then skip the text (and say so) rather than draw it anywhere.
+    virtual std::optional<TextExtent> measure(std::string_view utf8, const Font& font) {
+        (void)utf8;
+        (void)font;
+        return std::nullopt;
+    }
+    // Images. Draws `image` stretched onto the rectangle at (x, y) of width x height pixels,
+    // mirrored on an axis whose side is negative, under the blend. A painter that cannot draw
+    // images returns false, and its users skip them (and say so).
+    virtual bool image(const Image& image, double x, double y, double width, double height,
+                       Blend blend) {
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)width;
+        (void)height;
+        (void)blend;
+        return false;
+    }
+
+    // Draws the text's glyphs in the ink, with its font's underline and strike-out; called only
+    // where `measure` gives an extent.
+    virtual void text(const Text& text, const Font& font, const Ink& ink) {
+        (void)text;
+        (void)font;
+        (void)ink;
+    }
 };
 
 }  // namespace forms::painter

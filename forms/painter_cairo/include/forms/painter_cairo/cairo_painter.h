@@ -19,10 +19,15 @@ class CairoPainter : public Painter {
     void save() override;
     void restore() override;
     std::optional<std::string> failure() const override;
+    std::optional<TextExtent> measure(std::string_view utf8, const Font& font) override;
+    void text(const Text& text, const Font& font, const Ink& ink) override;
+    bool image(const Image& image, double x, double y, double width, double height,
+               Blend blend) override;
 
   private:
     void trace(const Path& path);
     void use(const Ink& ink);
+    void use(const Font& font);
 
     cairo_t* cr_;
 };

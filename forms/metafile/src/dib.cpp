@@ -1,0 +1,278 @@
+// Bitmaps: the 40-byte (and larger) info headers and the old 12-byte core header; 1, 4, 8, 16,
+// 24 and 32 bits a pixel; colour tables, bit fields, and the RLE8 and RLE4 encodings; rows
+// bottom-up or top-down.
+#include "dib.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+
+namespace forms::metafile {
+
+namespace {
+
+using forms::bytes::Reader;
+
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
+struct Header {
+    std::size_t at = 0;  // where it starts
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative: top-down
+    std::uint16_t bits = 0;
+    std::uint32_t compression = kRgb;
+    std::uint32_t colours_used = 0;
+};
+
+std::uint32_t opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+// A channel under a bit-field mask, scaled to 0..255.
+std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t max = mask >> shift;
+    return static_cast<std::uint8_t>(((value & mask) >> shift) * 255 / max);
+}
+
+class Decoder {
+  public:
+    Decoder(Reader& in, std::uint16_t colour_usage)
+        : in_(in), palette_indices_(colour_usage == 1) {}
+
+    Dib run() {
+        read_header();
+        read_colour_table();
+        dib_.width = static_cast<int>(header_.width);
+        dib_.height = static_cast<int>(std::abs(header_.height));
+        dib_.palette_indices = palette_indices_;
+        dib_.bottom_up = header_.height > 0;
+        if (header_.compression != kRle8 && header_.compression != kRle4) check_rows();
+        dib_.pixels.assign(static_cast<std::size_t>(dib_.width) * dib_.height, opaque(0, 0, 0));
+        if (header_.compression == kRle8 || header_.compression == kRle4) {
+            read_rle(header_.compression == kRle4);
+        } else {
+            read_rows();
+        }
+        return std::move(dib_);
+    }
+
+  private:
+    [[noreturn]] void fail(std::size_t at, const std::string& problem) const {
+        throw Error(at, in_.piece() + ": " + problem);
+    }
+
+    void read_header() {
+        header_.at = in_.pos();
+        header_.size = in_.u32("bitmap header size");
+        if (header_.size == 12) {
+            header_.width = in_.u16("bitmap width");
+            header_.height = in_.u16("bitmap height");
+            in_.u16("bitmap planes");
+            header_.bits = in_.u16("bitmap bits per pixel");
+        } else if (header_.size >= 40) {
+            header_.width = in_.i32("bitmap width");
+            header_.height = in_.i32("bitmap height");
+            in_.u16("bitmap planes");
+            header_.bits = in_.u16("bitmap bits per pixel");
+            header_.compression = in_.u32("bitmap compression");
+            in_.u32("bitmap image size");
+            in_.u32("bitmap resolution");
+            in_.u32("bitmap resolution");
+            header_.colours_used = in_.u32("bitmap colours used");
+            in_.u32("bitmap important colours");
+            in_.skip(header_.size - 40, "bitmap header");
+        } else {
+            fail(header_.at, "bitmap header size " + std::to_string(header_.size) +
+                                 " is neither 12 nor at least 40");
+        }
+        const std::uint16_t bits = header_.bits;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+            fail(header_.at + 14, "bitmap of " + std::to_string(bits) + " bits per pixel");
+        }
+        const bool rle_fits = (header_.compression == kRle8 && bits == 8) ||
+                              (header_.compression == kRle4 && bits == 4);
+        const bool fields_fit = header_.compression == kBitFields && (bits == 16 || bits == 32);
+        if (header_.compression != kRgb && !rle_fits && !fields_fit) {
+            fail(header_.at + 16, "bitmap compression " + std::to_string(header_.compression) +
+                                      " with " + std::to_string(bits) + " bits per pixel");
+        }
+        if (header_.width <= 0 || header_.height == 0 ||
+            header_.height == std::int64_t{INT32_MIN}) {
+            fail(header_.at + 4, "bitmap size " + std::to_string(header_.width) + " x " +
+                                     std::to_string(header_.height));
+        }
+        const std::uint64_t pixels = static_cast<std::uint64_t>(header_.width) *
+                                     static_cast<std::uint64_t>(std::abs(header_.height));
+        if (pixels > kMaxDibPixels) {
+            fail(header_.at + 4, "bitmap of " + std::to_string(header_.width) + " x " +
+                                     std::to_string(std::abs(header_.height)) +
+                                     " pixels is larger than 4096 x 4096");
+        }
+        if (header_.compression == kBitFields) {
+            if (header_.size == 40) {
+                masks_ = {in_.u32("bitmap red mask"), in_.u32("bitmap green mask"),
+                          in_.u32("bitmap blue mask")};
+            } else {
+                // Larger headers hold the masks at the same place, right after the 40 bytes.
+                Reader masks(in_);
+                masks.seek(header_.at + 40);
+                masks_ = {masks.u32("bitmap red mask"), masks.u32("bitmap green mask"),
+                          masks.u32("bitmap blue mask")};
+            }
+        } else if (header_.bits == 16) {
+            masks_ = {0x7C00, 0x03E0, 0x001F};
+        } else {
+            masks_ = {0xFF0000, 0xFF00, 0xFF};
+        }
+    }
+
+    void read_colour_table() {
+        if (header_.bits > 8) {
+            // Larger pixels may carry a table for palette devices; it is not used.
+            const std::size_t entry = header_.size == 12 ? 3 : 4;
+            const std::size_t count = header_.colours_used;
+            if (count > in_.remaining() / entry) {
+                fail(in_.pos(), "bitmap colour count " + std::to_string(count) +
+                                    " does not fit in the record");
+            }
+            in_.skip(count * entry, "bitmap colour table");
+            return;
+        }
+        const std::size_t full = std::size_t{1} << header_.bits;
+        const std::size_t count = header_.colours_used == 0 ? full : header_.colours_used;
+        if (count > 256) {
+            fail(header_.at + 32,
+                 "bitmap colour count " + std::to_string(count) + " is more than 256");
+        }
+        const std::size_t entry = palette_indices_ ? 2 : header_.size == 12 ? 3 : 4;
+        if (count > in_.remaining() / entry) {
+            fail(in_.pos(), "bitmap colour table of " + std::to_string(count) + " entries needs " +
+                                std::to_string(count * entry) + " bytes, the record has " +
+                                std::to_string(in_.remaining()));
+        }
+        table_.assign(256, opaque(0, 0, 0));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (palette_indices_) {
+                const auto index = static_cast<std::uint8_t>(in_.u16("bitmap palette index"));
+                table_[i] = opaque(index, index, index);
+            } else {
+                const auto b = in_.take(entry, "bitmap colour");
+                table_[i] = opaque(b[2], b[1], b[0]);
+            }
+        }
+    }
+
+    std::size_t row_of(std::size_t line) const {
+        // Bottom-up unless the height is negative.
+        return header_.height > 0 ? static_cast<std::size_t>(dib_.height) - 1 - line : line;
+    }
+
+    std::uint64_t stride() const {
+        return (static_cast<std::uint64_t>(header_.width) * header_.bits + 31) / 32 * 4;
+    }
+
+    // Before anything is allocated: the rows must all be there.
+    void check_rows() const {
+        const std::uint64_t needed = stride() * static_cast<std::uint64_t>(dib_.height);
+        if (needed > in_.remaining()) {
+            fail(in_.pos(), "bitmap of " + std::to_string(dib_.width) + " x " +
+                                std::to_string(dib_.height) + " pixels at " +
+                                std::to_string(header_.bits) + " bits needs " +
+                                std::to_string(needed) + " bytes, the record has " +
+                                std::to_string(in_.remaining()));
+        }
+    }
+
+    void read_rows() {
+        const std::uint64_t stride = this->stride();
+        const std::uint64_t needed = stride * static_cast<std::uint64_t>(dib_.height);
+        const auto bytes = in_.take(static_cast<std::size_t>(needed), "bitmap pixels");
+        const auto w = static_cast<std::size_t>(dib_.width);
+        for (std::size_t line = 0; line < static_cast<std::size_t>(dib_.height); ++line) {
+            const std::uint8_t* row = bytes.data() + line * stride;
+            std::uint32_t* out = dib_.pixels.data() + row_of(line) * w;
+            for (std::size_t x = 0; x < w; ++x) out[x] = pixel(row, x);
+        }
+    }
+
+    std::uint32_t pixel(const std::uint8_t* row, std::size_t x) const {
+        switch (header_.bits) {
+            case 1:
+                return table_[(row[x / 8] >> (7 - x % 8)) & 1];
+            case 4:
+                return table_[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF];
+            case 8:
+                return table_[row[x]];
+            case 16: {
+                const std::uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+                return opaque(channel(v, masks_[0]), channel(v, masks_[1]), channel(v, masks_[2]));
+            }
+            case 24:
+                return opaque(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            default: {
+                const std::uint32_t v = row[4 * x] | (row[4 * x + 1] << 8) |
+                                        (row[4 * x + 2] << 16) |
+                                        (std::uint32_t{row[4 * x + 3]} << 24);
+                return opaque(channel(v, masks_[0]), channel(v, masks_[1]), channel(v, masks_[2]));
+            }
+        }
+    }
+
+    // Runs of one value, escapes for the end of a line, the end of the bitmap, a jump, or
+    // literal values; pixels that a run would put outside the bitmap are dropped.
+    void read_rle(bool four) {
+        if (header_.height < 0) fail(header_.at + 8, "a run-length bitmap cannot be top-down");
+        const auto w = static_cast<std::size_t>(dib_.width);
+        const auto h = static_cast<std::size_t>(dib_.height);
+        std::size_t x = 0, line = 0;
+        const auto put = [&](std::uint8_t index) {
+            if (x < w && line < h) dib_.pixels[row_of(line) * w + x] = table_[index];
+            ++x;
+        };
+        while (in_.remaining() >= 2) {
+            const std::uint8_t count = in_.u8("bitmap run");
+            const std::uint8_t value = in_.u8("bitmap run");
+            if (count > 0) {
+                for (int i = 0; i < count && x < w; ++i) {
+                    put(four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+                }
+                continue;
+            }
+            if (value == 0) {
+                x = 0;
+                ++line;
+            } else if (value == 1) {
+                return;
+            } else if (value == 2) {
+                x += in_.u8("bitmap jump");
+                line += in_.u8("bitmap jump");
+            } else {
+                const std::size_t bytes = four ? (value + 1) / 2 : value;
+                const auto literal = in_.take(bytes, "bitmap literal run");
+                for (int i = 0; i < value; ++i) {
+                    put(four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF)
+                             : literal[i]);
+                }
+                if (bytes % 2 != 0 && in_.remaining() > 0) in_.u8("bitmap run padding");
+            }
+            if (line >= h) return;
+        }
+    }
+
+    Reader& in_;
+    bool palette_indices_;
+    Header header_;
+    std::array<std::uint32_t, 3> masks_{};
+    std::vector<std::uint32_t> table_;
+    Dib dib_;
+};
+
+}  // namespace
+
+Dib read_dib(Reader& in, std::uint16_t colour_usage) { return Decoder(in, colour_usage).run(); }
+
+}  // namespace forms::metafile
