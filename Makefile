@@ -25,7 +25,8 @@ test: deps-test web windows tests/web/node_modules/.package-lock.json
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# The page: index.html, Sample.js and Sample.wasm in build-web/, served as they are.
+# The page in build-web/, served as it is: index.html, Sample.js, Sample.wasm, the manifest,
+# the icon and the service worker; Sample.html beside them for opening from disk.
 web: deps-test
 	@test -f $(WEB_DIR)/CMakeCache.txt || cmake --preset web
 	cmake --build --preset web -j $(JOBS)

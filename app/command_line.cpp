@@ -20,12 +20,20 @@ constexpr std::string_view help =
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
+#ifdef _WIN32
+    "Sample /? shows this help too.\n"
+    "\n"
+    "Exit status:\n"
+    " 0  the window was closed, or --help or --version\n"
+    " 1  the program stopped on a run-time error\n"
+#else
     "The window opens on the X display that DISPLAY names; a display that does not\n"
     "answer within 10 seconds (or SAMPLE_DISPLAY_TIMEOUT seconds) is given up.\n"
     "\n"
     "Exit status:\n"
     " 0  the window was closed, or --help or --version\n"
     " 1  no display could be opened, or the program stopped on a run-time error\n"
+#endif
     " 2  the command line was wrong\n";
 
 void print_version(std::ostream& out) {

@@ -6,7 +6,7 @@
 //   CPU of every browser process (browser, renderer, GPU, audio and other services) in 10 s with
 //   the ball running (target 0.5 s) and in the 10 s right after Stop (0.05 s).
 //   node bench/page.mjs build-web
-import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {gzipSync} from 'node:zlib';
@@ -15,14 +15,13 @@ import {launch, openPage, selector, serve} from '../tests/web/harness.mjs';
 
 const dir = resolve(process.argv[2] || 'build-web');
 // What a visit fetches: the page, its module, and what installs it and keeps it offline.
-const files = ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg',
-               'Sample.ico'];
+const files = ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg'];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const line = (what, value, target) => console.log(`${what.padEnd(46)} ${value.padStart(10)}   target ${target}`);
 
 let total = 0;
-for (const file of files) {
+for (const file of files.filter((f) => existsSync(resolve(dir, f)))) {
   const bytes = readFileSync(resolve(dir, file));
   const packed = gzipSync(bytes, {level: 9}).length;
   total += packed;

@@ -269,7 +269,10 @@ describe('the page on any screen', () => {
       return count;
     };
     const before = await dark();
-    while (await focused(page) !== 'picBall') await page.keyboard.press('Tab');
+    for (let stops = 0; stops < 20 && await focused(page) !== 'picBall'; ++stops) {
+      await page.keyboard.press('Tab');
+    }
+    assert.equal(await focused(page), 'picBall');
     const after = await dark();
     // A dotted line round the box: a dot every other pixel of its sides, at least.
     assert.ok(after - before > box.height / 2, `dark pixels: ${before} unfocused, ${after} focused`);

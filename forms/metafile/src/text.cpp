@@ -1,13 +1,19 @@
 // Metafile strings to Unicode. The code pages go through iconv one character at a time (a
-// double-byte character is fed until iconv stops asking for more), the symbol set through a
-// table of ours.
+// double-byte character is fed until iconv stops asking for more), or on Windows, which has no
+// iconv, through its own code page conversion the same way; the symbol set through a table of
+// ours.
 #include "forms/metafile/text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <array>
 #include <cerrno>
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace forms::metafile {
 
@@ -290,35 +296,95 @@ DecodedText symbol_text(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-struct IconvCloser {
-    void operator()(iconv_t cd) const { iconv_close(cd); }
-};
+#ifdef _WIN32
 
-// One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when the
-// bytes there mean nothing in the set.
-bool next_char(iconv_t cd, std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) {
-    // No code page here has characters longer than four bytes.
-    for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in[4];
-        for (std::size_t k = 0; k < length; ++k) in[k] = static_cast<char>(bytes[at + k]);
-        char out[32];
-        char* in_ptr = in;
-        char* out_ptr = out;
-        std::size_t in_left = length;
-        std::size_t out_left = sizeof out;
-        const std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-        if (done != static_cast<std::size_t>(-1) && in_left == 0) {
-            // Code pages with combining marks (1255, 1258) hold a letter back until they see
-            // what follows: flushing gives it.
-            iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
-            one = TextChar{std::string(out, out_ptr), at, length};
+// A code page by iconv's name, as Windows numbers it; 0 for none.
+UINT code_page_number(const char* name) {
+    const std::string set = name;
+    if (set == "MACINTOSH") return 10000;
+    if (set == "JOHAB") return 1361;
+    if (set.rfind("CP", 0) == 0) return static_cast<UINT>(std::stoul(set.substr(2)));
+    return 0;
+}
+
+class Converter {
+  public:
+    explicit Converter(const char* set) : page_(code_page_number(set)) {
+        CPINFO info;
+        if (page_ != 0 && !GetCPInfo(page_, &info)) page_ = 0;
+    }
+    bool ready() const { return page_ != 0; }
+
+    // One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when
+    // the bytes there mean nothing in the set.
+    bool next(std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) const {
+        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
+            wchar_t wide[8];
+            const int count = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS,
+                                                  reinterpret_cast<const char*>(bytes.data() + at),
+                                                  static_cast<int>(length), wide, 8);
+            if (count <= 0) continue;  // not a character yet (a lead byte), or not one at all
+            one = TextChar{{}, at, length};
+            for (int i = 0; i < count; ++i) {
+                char32_t c = wide[i];
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+                    c = 0x10000 + ((c - 0xD800) << 10) +
+                        (static_cast<char32_t>(wide[++i]) - 0xDC00);
+                }
+                append_utf8(one.utf8, c);
+            }
             return !one.utf8.empty();
         }
-        if (errno != EINVAL) return false;  // EILSEQ: not a character of the set
+        return false;
     }
-    return false;
-}
+
+  private:
+    UINT page_;
+};
+
+#else
+
+class Converter {
+  public:
+    explicit Converter(const char* set) : cd_(iconv_open("UTF-8", set)) {}
+    ~Converter() {
+        if (ready()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ready() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when
+    // the bytes there mean nothing in the set.
+    bool next(std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) const {
+        // No code page here has characters longer than four bytes.
+        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            char in[4];
+            for (std::size_t k = 0; k < length; ++k) in[k] = static_cast<char>(bytes[at + k]);
+            char out[32];
+            char* in_ptr = in;
+            char* out_ptr = out;
+            std::size_t in_left = length;
+            std::size_t out_left = sizeof out;
+            const std::size_t done = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
+            if (done != static_cast<std::size_t>(-1) && in_left == 0) {
+                // Code pages with combining marks (1255, 1258) hold a letter back until they see
+                // what follows: flushing gives it.
+                iconv(cd_, nullptr, nullptr, &out_ptr, &out_left);
+                one = TextChar{std::string(out, out_ptr), at, length};
+                return !one.utf8.empty();
+            }
+            if (errno != EINVAL) return false;  // EILSEQ: not a character of the set
+        }
+        return false;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+#endif
 
 }  // namespace
 
@@ -369,12 +435,13 @@ DecodedText decode_text(std::span<const std::uint8_t> bytes, std::uint8_t char_s
     DecodedText out;
     const char* set = code_page(char_set);
     if (set == nullptr) out.known_set = false;
-    iconv_t cd = iconv_open("UTF-8", set != nullptr ? set : "CP1252");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::optional<Converter> converter;
+    converter.emplace(set != nullptr ? set : "CP1252");
+    if (!converter->ready()) {
         out.known_set = false;
-        cd = iconv_open("UTF-8", "CP1252");
+        converter.emplace("CP1252");
     }
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (!converter->ready()) {
         // No converter at all: the bytes as Latin-1, which every byte is.
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             TextChar one{{}, i, 1};
@@ -383,10 +450,9 @@ DecodedText decode_text(std::span<const std::uint8_t> bytes, std::uint8_t char_s
         }
         return out;
     }
-    const std::unique_ptr<void, IconvCloser> closer(cd);
     for (std::size_t at = 0; at < bytes.size();) {
         TextChar one;
-        if (next_char(cd, bytes, at, one)) {
+        if (converter->next(bytes, at, one)) {
             at += one.length;
         } else {
             one = TextChar{{}, at, 1};

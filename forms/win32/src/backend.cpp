@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "forms/metafile/metafile.h"
+#include "conversions.h"
 #include "forms/metafile/player.h"
+#include "forms/placement.h"
+#include "forms/presentation/presentation.h"
 #include "forms/shape_drawing/shape_drawing.h"
-#include "presentation.h"
 
 namespace forms::win32 {
 
@@ -125,16 +126,33 @@ std::wstring window_text(HWND hwnd) {
 }
 
 DWORD label_alignment(const Control& label) {
-    const int alignment = label.has(Prop::Alignment) ? label.integer(Prop::Alignment) : 0;
-    return alignment == 1 ? SS_RIGHT : alignment == 2 ? SS_CENTER : SS_LEFT;
+    switch (presentation::alignment(label)) {
+        case presentation::Alignment::Left:
+            return SS_LEFT;
+        case presentation::Alignment::Right:
+            return SS_RIGHT;
+        case presentation::Alignment::Centre:
+            return SS_CENTER;
+    }
+    return SS_LEFT;
+}
+
+RECT rect(const PixelRect& box) {
+    return {box.x, box.y, box.x + std::max(0, box.width), box.y + std::max(0, box.height)};
+}
+
+// The control's colour of `prop`, or the system's for a control without it.
+COLORREF colour_of(const Control& control, Prop prop, int system_colour) {
+    return control.has(prop) ? colour_ref(presentation::colour(control, prop))
+                             : GetSysColor(system_colour);
 }
 
 }  // namespace
 
 // The fonts of the definitions, one GDI font per face, size and style at the window's DPI.
 struct Win32Backend::Fonts {
-    UINT dpi = 96;
-    std::map<std::tuple<std::string, LONG, int, int, int, int, int>, HFONT> fonts;
+    double twips_per_pixel = 15;
+    std::map<std::tuple<std::string, int, int, int, int, int, int>, HFONT> fonts;
     std::map<std::wstring, bool> installed;
 
     ~Fonts() { clear(); }
@@ -164,20 +182,21 @@ struct Win32Backend::Fonts {
     }
 
     HFONT get(const Font& font) {
+        const presentation::FontLook look = presentation::font_look(font, twips_per_pixel);
         const auto key =
-            std::make_tuple(font.face, font_height(font, dpi), int{font.weight}, int{font.italic},
-                            int{font.underline}, int{font.strikethrough}, int{font.charset});
+            std::make_tuple(font.face, look.pixels, look.weight, int{look.italic},
+                            int{look.underline}, int{look.strikethrough}, int{font.charset});
         const auto found = fonts.find(key);
         if (found != fonts.end()) return found->second;
         LOGFONTW spec{};
-        spec.lfHeight = font_height(font, dpi);
-        spec.lfWeight = font.weight;
-        spec.lfItalic = font.italic;
-        spec.lfUnderline = font.underline;
-        spec.lfStrikeOut = font.strikethrough;
+        spec.lfHeight = -look.pixels;  // the character's height, without the leading
+        spec.lfWeight = look.weight;
+        spec.lfItalic = look.italic;
+        spec.lfUnderline = look.underline;
+        spec.lfStrikeOut = look.strikethrough;
         spec.lfCharSet = static_cast<BYTE>(font.charset);
         spec.lfQuality = CLEARTYPE_QUALITY;
-        const auto faces = stand_in_faces(font.face);
+        const auto faces = windows_faces(font.face, look.family);
         std::wstring face = faces.back();
         for (const std::wstring& candidate : faces) {
             if (has_face(candidate)) {
@@ -197,7 +216,7 @@ Win32Backend::Win32Backend(std::string title)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     register_classes();
-    fonts_->dpi = dpi_;
+    fonts_->twips_per_pixel = twips_per_pixel();
 }
 
 Win32Backend::~Win32Backend() {
@@ -206,7 +225,8 @@ Win32Backend::~Win32Backend() {
     for (auto& [colour, brush] : brushes_) DeleteObject(brush);
 }
 
-double Win32Backend::twips_per_pixel() const { return double{kTwipsPerInch} / dpi_; }
+// Twips are 1/1440 inch.
+double Win32Backend::twips_per_pixel() const { return 1440.0 / dpi_; }
 
 HBRUSH Win32Backend::brush(COLORREF colour) {
     auto found = brushes_.find(colour);
@@ -236,7 +256,7 @@ void Win32Backend::window_created(Window& window) {
     // The window's own DPI, which per-monitor awareness may make other than the system's.
     dpi_ = GetDpiForWindow(form_);
     fonts_->clear();
-    fonts_->dpi = dpi_;
+    fonts_->twips_per_pixel = twips_per_pixel();
     for (const auto& control : window.controls()) {
         if (control.get() == &root || control->kind() == Kind::Timer) continue;
         HWND parent = hwnd_of(*control->container());
@@ -250,8 +270,9 @@ void Win32Backend::window_created(Window& window) {
     for (const auto& control : window.controls()) {
         show_value(*control);
         if (control->kind() == Kind::TextBox) set_text(*control);
-        if (control->kind() == Kind::Timer) timer_changed(*control);
     }
+    for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
+    pending_timers_.clear();
     SendMessageW(form_, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(program_icon(SM_CXICON, SM_CYICON, dpi_)));
     SendMessageW(form_, WM_SETICON, ICON_SMALL,
@@ -284,9 +305,7 @@ HWND Win32Backend::create_view(Control& control, HWND parent) {
         case Kind::Label:
             window_class = L"STATIC";
             style |= SS_NOTIFY | SS_NOPREFIX | label_alignment(control);
-            if (control.has(Prop::BorderStyle) && control.integer(Prop::BorderStyle) == 1) {
-                style |= WS_BORDER;
-            }
+            if (presentation::style_on(control, Prop::BorderStyle)) style |= WS_BORDER;
             break;
         case Kind::TextBox: {
             window_class = L"EDIT";
@@ -310,7 +329,8 @@ HWND Win32Backend::create_view(Control& control, HWND parent) {
         case Kind::Image:
             window_class = kPictureClass;
             style |= WS_CLIPCHILDREN;
-            if (kind_of(control).inner_border(control) > 0) ex_style |= WS_EX_CLIENTEDGE;
+            // The sunken edge is the inner border that the runtime measures inside from.
+            if (presentation::inner_border(control) > 0) ex_style |= WS_EX_CLIENTEDGE;
             break;
         default:
             return nullptr;
@@ -337,17 +357,17 @@ HWND Win32Backend::create_view(Control& control, HWND parent) {
 void Win32Backend::layout(Control& control) {
     HWND view = hwnd_of(control);
     if (view == nullptr) return;
+    const double scale = twips_per_pixel();
     if (control.kind() == Kind::Form) {
-        const SIZE client = client_size(control, dpi_);
-        RECT outer{0, 0, client.cx, client.cy};
+        RECT outer = rect(local_pixel_bounds(control, scale));
         AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, kFormExStyle, dpi_);
-        const int left = twips_to_pixels(control.single(Prop::ClientLeft), dpi_);
-        const int top = twips_to_pixels(control.single(Prop::ClientTop), dpi_);
+        const int left = twips_to_pixels(stored_number(control, Prop::ClientLeft), scale);
+        const int top = twips_to_pixels(stored_number(control, Prop::ClientTop), scale);
         SetWindowPos(view, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
-    const RECT box = pixel_bounds(control, dpi_);
+    const RECT box = rect(local_pixel_bounds(control, scale));
     SetWindowPos(view, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -430,7 +450,7 @@ void Win32Backend::update(Control& control, Prop prop) {
                 LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
                 style &= ~static_cast<LONG_PTR>(SS_TYPEMASK | WS_BORDER);
                 style |= label_alignment(control);
-                if (control.integer(Prop::BorderStyle) == 1) style |= WS_BORDER;
+                if (presentation::style_on(control, Prop::BorderStyle)) style |= WS_BORDER;
                 SetWindowLongPtrW(view, GWL_STYLE, style);
                 SetWindowPos(view, nullptr, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
@@ -504,15 +524,18 @@ void Win32Backend::text_edited(Control& box, DWORD selection_start, DWORD select
     --quiet_;
 }
 
-void Win32Backend::timer_changed(Control& timer) {
-    if (form_ == nullptr) return;
-    const UINT_PTR id = kIdBase + timer.index();
-    const double interval = number(timer, Prop::Interval);
-    if (!ended_ && timer.boolean(Prop::Enabled) && interval > 0) {
-        SetTimer(form_, id, static_cast<UINT>(interval), nullptr);
-    } else {
-        KillTimer(form_, id);
+void Win32Backend::start_timer(Control& timer, long interval) {
+    if (ended_) return;
+    if (form_ == nullptr) {
+        pending_timers_[&timer] = interval;
+        return;
     }
+    SetTimer(form_, kIdBase + timer.index(), static_cast<UINT>(interval), nullptr);
+}
+
+void Win32Backend::stop_timer(Control& timer) {
+    pending_timers_.erase(&timer);
+    if (form_ != nullptr) KillTimer(form_, kIdBase + timer.index());
 }
 
 void Win32Backend::focus_changed(Control& control) {
@@ -674,8 +697,8 @@ void Win32Backend::scroll(WPARAM wparam, LPARAM lparam) {
 LRESULT Win32Backend::control_colour(HDC dc, HWND hwnd) {
     Control* control = control_of(hwnd);
     if (control == nullptr) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    const COLORREF back = colour_of(*control, Prop::BackColor, GetSysColor(COLOR_BTNFACE));
-    SetTextColor(dc, colour_of(*control, Prop::ForeColor, GetSysColor(COLOR_WINDOWTEXT)));
+    const COLORREF back = colour_of(*control, Prop::BackColor, COLOR_BTNFACE);
+    SetTextColor(dc, colour_of(*control, Prop::ForeColor, COLOR_WINDOWTEXT));
     SetBkColor(dc, back);
     return reinterpret_cast<LRESULT>(brush(back));
 }
@@ -685,7 +708,8 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
         case WM_ERASEBKGND: {
             RECT client;
             GetClientRect(hwnd, &client);
-            const COLORREF back = window_ ? colour_of(window_->root(), Prop::BackColor, 0) : 0;
+            const COLORREF back =
+                window_ ? colour_of(window_->root(), Prop::BackColor, COLOR_BTNFACE) : 0;
             FillRect(reinterpret_cast<HDC>(wparam), &client, brush(back));
             return 1;
         }
@@ -713,7 +737,7 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wparam);
             fonts_->clear();
-            fonts_->dpi = dpi_;
+            fonts_->twips_per_pixel = twips_per_pixel();
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             layout_all();
             SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
@@ -748,7 +772,7 @@ LRESULT Win32Backend::control_message(HWND hwnd, UINT message, WPARAM wparam, LP
                 RECT client;
                 GetClientRect(hwnd, &client);
                 FillRect(reinterpret_cast<HDC>(wparam), &client,
-                         brush(colour_of(*control, Prop::BackColor, GetSysColor(COLOR_BTNFACE))));
+                         brush(colour_of(*control, Prop::BackColor, COLOR_BTNFACE)));
                 return 1;
             }
             case WM_CTLCOLORSTATIC:
@@ -799,31 +823,28 @@ void Win32Backend::paint_picture(Control& control, HWND hwnd) {
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     if (width > 0 && height > 0) {
-        const COLORREF under = control.kind() == Kind::PictureBox
-                                   ? colour_of(control, Prop::BackColor, 0)
-                                   : colour_of(*control.container(), Prop::BackColor, 0);
+        const COLORREF under =
+            control.kind() == Kind::PictureBox
+                ? colour_of(control, Prop::BackColor, COLOR_BTNFACE)
+                : colour_of(*control.container(), Prop::BackColor, COLOR_BTNFACE);
         Drawn& drawn = drawn_[&control];
         if (!drawn.bitmap || drawn.width != width || drawn.height != height ||
             drawn.under != under) {
             drawn = Drawn{width, height, under,
                           std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB)};
             GdiplusPainter painter(*drawn.bitmap);
-            painter.paint({{GetRValue(under), GetGValue(under), GetBValue(under)}});
-            try {
-                if (control.kind() == Kind::Shape) {
-                    shape_drawing::draw_shape(painter, shape_look(control), width, height);
-                } else if (control.kind() == Kind::Image) {
-                    const auto* picture = std::get_if<Picture>(&control.value(Prop::Picture));
-                    const auto bytes = picture ? runtime().picture(picture->asset)
-                                               : std::span<const std::uint8_t>{};
-                    if (!bytes.empty()) {
-                        metafile::play(metafile::read(bytes), painter, width, height);
-                    }
-                }
-            } catch (const std::exception& error) {
+            painter.paint({painter_colour(under)});
+            if (control.kind() == Kind::Shape) {
+                shape_drawing::draw_shape(painter, presentation::shape_look(control), width,
+                                          height);
+            } else if (control.kind() == Kind::Image) {
                 // A picture that cannot be read shows nothing, and says why once.
-                std::fprintf(stderr, "%s: cannot draw %s: %s\n", title_.c_str(),
-                             control.name().c_str(), error.what());
+                const presentation::PictureRead read = presentation::read_picture(control);
+                for (const std::string& message : read.messages) {
+                    std::fprintf(stderr, "%s: %s: %s\n", title_.c_str(), control.name().c_str(),
+                                 message.c_str());
+                }
+                if (read.picture) metafile::play(*read.picture, painter, width, height);
             }
             if (const auto failure = painter.failure()) {
                 std::fprintf(stderr, "%s: cannot draw %s: %s\n", title_.c_str(),

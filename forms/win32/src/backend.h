@@ -26,7 +26,8 @@ class Win32Backend final : public Backend {
     void window_created(Window& window) override;
     void show(Window& window) override;
     void property_changed(Control& control, Prop prop) override;
-    void timer_changed(Control& timer) override;
+    void start_timer(Control& timer, long interval) override;
+    void stop_timer(Control& timer) override;
     void focus_changed(Control& control) override;
     void beep() override;
     void report(const Report& report) override;
@@ -78,6 +79,7 @@ class Win32Backend final : public Backend {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::unordered_map<const Control*, Drawn> drawn_;
+    std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;
     bool ended_ = false;

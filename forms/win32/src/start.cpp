@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "backend.h"
-#include "presentation.h"
+#include "conversions.h"
 
 namespace forms::win32 {
 

@@ -1,0 +1,579 @@
+#!/usr/bin/python3
+"""Sample.exe's real window under Wine, on a virtual X server of its own with openbox, driven by
+xdotool as a user drives it; what Windows shows of the window is read by win32_probe.exe, the
+X bell is counted through XKB, and the screen's pixels come from ImageMagick's import.
+
+    window_test.py BUILD_DIR FORM_DEFINITION CASE
+
+BUILD_DIR holds Sample.exe, SampleFaulty.exe, win32_probe.exe, the bell watcher and the Wine
+prefix that the fixture made; each case runs in a copy of that prefix of its own, and ends every
+process it started however it ends. Every wait polls for a state, with a generous deadline.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+DEADLINE = 90.0  # seconds, for any one state to come; a loaded machine is slow
+SCREEN = (1280, 1024)
+CAPTION = "Lumora - Sample"
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, deadline=DEADLINE, interval=0.1):
+    """Polls `probe` until it gives something true; that value, or Failure naming `what`."""
+    end = time.monotonic() + deadline
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
+        time.sleep(interval)
+
+
+def check(what, actual, wanted):
+    if actual != wanted:
+        raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
+
+
+def control_names(definition_path):
+    """The controls' names in definition order: the window is 0, as the backend numbers them."""
+    with open(definition_path, encoding="utf-8") as f:
+        text = f.read()
+    return re.findall(r"^\s*[A-Z][A-Za-z]*\s+([a-z][A-Za-z]*)\s*\{", text, re.M)
+
+
+def design_value(definition_path, name):
+    with open(definition_path, encoding="utf-8") as f:
+        return int(re.search(rf"\b{name}:\s*(\d+)", f.read()).group(1))
+
+
+class Session:
+    """An X server, openbox, a bell watcher and a Wine prefix of one case's own."""
+
+    def __init__(self, build, dpi=96):
+        self.build = os.path.abspath(build)
+        self.dpi = dpi
+        self.processes = []
+        self.bells = 0
+        self.bell_lock = threading.Lock()
+        self.work = tempfile.mkdtemp(prefix="win32-case-", dir=self.build)
+        self.prefix = os.path.join(self.work, "prefix")
+
+    # --- start and end -------------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._copy_prefix()
+            self._start_x()
+            self._start_bell_watch()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        for process in reversed(self.processes):
+            self._end(process)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+    def _end(self, process):
+        if process.poll() is not None:
+            return
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+
+    def _copy_prefix(self):
+        master = os.path.join(self.build, "wine-prefix")
+        if not os.path.isfile(os.path.join(master, "system.reg")):
+            raise Failure(f"no Wine prefix in {master}: the fixture win32.prefix makes it")
+        # Linked, not copied: Wine never writes the prefix's DLLs; the registry files it
+        # rewrites are real copies.
+        subprocess.run(["cp", "-al", master, self.prefix], check=True)
+        for name in os.listdir(self.prefix):
+            if name.endswith(".reg"):
+                path = os.path.join(self.prefix, name)
+                data = open(path, "rb").read()
+                os.remove(path)
+                open(path, "wb").write(data)
+        if self.dpi != 96:
+            subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                            "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], env=self.env(display=False),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            # The next program starts a server that reads the registry as written now.
+            subprocess.run(["wineserver", "-w"], env=self.env(display=False), check=False)
+
+    def _spawn(self, command, **kwargs):
+        process = subprocess.Popen(command, start_new_session=True, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-dpi", str(self.dpi)],
+                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number
+        self._spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        wait_for("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+
+    def _start_bell_watch(self):
+        watch = self._spawn([os.path.join(self.build, "host-tests", "bell_watch")],
+                            env=self.env(), stdout=subprocess.PIPE, text=True)
+        check("bell watcher", watch.stdout.readline().strip(), "ready")
+
+        def count():
+            for line in watch.stdout:
+                if line.startswith("bell"):
+                    with self.bell_lock:
+                        self.bells += 1
+        threading.Thread(target=count, daemon=True).start()
+
+    def env(self, display=True):
+        env = dict(os.environ, WINEPREFIX=self.prefix, **WINE_ENV)
+        if display:
+            env["DISPLAY"] = self.display
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def run(self, command):
+        return subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                              check=False).stdout
+
+    def bell_count(self):
+        with self.bell_lock:
+            return self.bells
+
+    # --- the program ---------------------------------------------------------------------
+    def start(self, program="Sample.exe", *arguments):
+        self.program = self._spawn(["wine", os.path.join(self.build, program), *arguments],
+                                   env=self.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        return self.program
+
+    def wait_window(self, caption=CAPTION):
+        return wait_for(f"the window {caption!r}",
+                        lambda: self.run(["xdotool", "search", "--onlyvisible", "--name",
+                                          f"^{caption}$"])
+                        .split())[0]
+
+    def dump(self):
+        """What Windows shows: the window's client area, and each control window by its id."""
+        out = subprocess.run(["wine", os.path.join(self.build, "win32_probe.exe"), "dump",
+                              CAPTION], env=self.env(), capture_output=True, text=True,
+                             check=False).stdout
+        lines = out.splitlines()
+        if not lines or not lines[0].startswith("window "):
+            return None
+        window = dict(item.split("=", 1) for item in lines[0].split()[1:])
+        controls = {}
+        for line in lines[1:]:
+            head, _, text = line.partition(" text=")
+            fields = dict(item.split("=", 1) for item in head.split())
+            fields["text"] = text.replace("\\n", "\n").replace("\\r", "\r").replace("\\\\", "\\")
+            fields["box"] = tuple(int(v) for v in fields["box"].split(","))
+            for key in ("id", "visible", "enabled", "check", "pos", "focus", "bytes"):
+                fields[key] = int(fields[key])
+            controls[fields["id"]] = fields
+        window["client"] = tuple(int(v) for v in window["client"].split(","))
+        window["origin"] = tuple(int(v) for v in window["origin"].split(","))
+        window["dpi"] = int(window["dpi"])
+        window["controls"] = controls
+        return window
+
+    def screen(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                              env=self.env(), capture_output=True, check=True).stdout
+        return lambda x, y: tuple(data[(y * SCREEN[0] + x) * 3:(y * SCREEN[0] + x) * 3 + 3])
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env(), check=True,
+                       stdout=subprocess.DEVNULL)
+
+
+class Window:
+    """The running program's window, its controls found by name through the probe."""
+
+    def __init__(self, session, names):
+        self.session = session
+        self.names = names
+        self.refresh()
+
+    def refresh(self):
+        self.state = wait_for("the probe to read the window", self.session.dump)
+        return self.state
+
+    def control(self, name, state=None):
+        state = state or self.refresh()
+        found = state["controls"].get(100 + self.names.index(name))
+        if found is None:
+            raise Failure(f"no window for {name}")
+        return found
+
+    def centre(self, name):
+        x, y, w, h = self.control(name)["box"]
+        return x + w // 2, y + h // 2
+
+    def click(self, name, dx=None, dy=None):
+        x, y, w, h = self.control(name)["box"]
+        at = (x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+        self.session.xdotool("mousemove", str(at[0]), str(at[1]), "click", "1")
+
+    def wait(self, what, test):
+        return wait_for(what, lambda: test(self.refresh()))
+
+    def focused(self):
+        for name_id, fields in self.refresh()["controls"].items():
+            if fields["focus"]:
+                return self.names[name_id - 100]
+        return None
+
+    def surface(self):
+        """The window's own surface, where no control covers it: its top-left client pixel."""
+        x, y = self.state["origin"]
+        return self.session.screen()(x + 2, y + 2)
+
+
+def start_window(session, names):
+    session.start()
+    session.wait_window()
+    window = Window(session, names)
+    # Running: Form_Load has selected Blue, and the window shows it.
+    window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+    return window
+
+
+# --- the cases ----------------------------------------------------------------------------
+def case_layout(build, definition, names, dpi):
+    with Session(build, dpi) as session:
+        window = start_window(session, names)
+        state = window.state
+        check("DPI the window is laid out at", state["dpi"], dpi)
+        scale = dpi / 1440
+        wanted = (round(design_value(definition, "ClientWidth") * scale),
+                  round(design_value(definition, "ClientHeight") * scale))
+        check("client area", state["client"], wanted)
+        # The ball's box stands where its twips put it at this DPI, yellow inside.
+        x, y, w, h = window.control("picBall")["box"]
+        check("ball box left in the client", x - state["origin"][0], round(4920 * scale))
+        check("ball box width", w, round(735 * scale))
+        check("ball box inside", session.screen()(x + w // 2, y + 4 * dpi // 96), (255, 255, 0))
+        check("title", session.run(["xdotool", "getwindowname", session.wait_window()]).strip(),
+              CAPTION)
+
+
+def case_colours(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        options = {"optRed": (255, 0, 0), "optBlack": (0, 0, 0), "optGreen": (0, 255, 0),
+                   "optBlue": (0, 0, 255)}
+        frame = window.control("fraStuff")["box"]
+        label = window.control("lblPick")["box"]
+        ball = window.control("picBall")["box"]
+        for option, colour in options.items():
+            window.click(option)
+            window.wait(f"{option} selected alone",
+                        lambda s: [n for n in options if self_check(window, n, s)] == [option])
+            wait_for(f"the surface in {colour}", lambda: window.surface() == colour)
+            # Only the surface changes: the frames, the label and the ball's box keep theirs.
+            pixel = session.screen()
+            check("frame inside", pixel(frame[0] + 6, frame[1] + frame[3] - 6), (192, 192, 192))
+            check("label inside", pixel(label[0] + 4, label[1] + label[3] // 2), (255, 255, 255))
+            check("ball box inside", pixel(ball[0] + ball[2] // 2, ball[1] + 6), (255, 255, 0))
+
+
+def self_check(window, name, state):
+    return window.control(name, state)["check"] == 1
+
+
+def case_ball(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        bottom = window.control("shpBall")["box"][1]
+        bells = session.bell_count()
+        window.click("cmdBall")
+        window.wait("the button to say Stop", lambda s: window.control("cmdBall", s)["text"] == "Stop")
+        # Up to the top edge with no bell, one bell there, down again with that one, the second
+        # at the bottom. The edges last one tick each, so the run is judged by its samples.
+        samples = []
+        end = time.monotonic() + DEADLINE
+        while session.bell_count() < bells + 2:
+            if time.monotonic() > end:
+                raise Failure(f"timed out waiting for two bells (samples: {samples})")
+            rung = session.bell_count() - bells
+            samples.append((rung, window.control("shpBall")["box"][1]))
+        # The bell reaches the watcher a little after the ball turns: two steps of slack.
+        box = window.control("picBall")["box"]
+        inner_top = box[1] + 2
+        slack = 2 * round((box[3] - 4) / 50)
+        turn = min(range(len(samples)), key=lambda i: samples[i][1])
+        tops = [top for _, top in samples]
+        if tops[:turn + 1] != sorted(tops[:turn + 1], reverse=True):
+            raise Failure(f"the ball did not go straight up: {samples}")
+        if tops[turn:] != sorted(tops[turn:]):
+            raise Failure(f"the ball did not go straight down: {samples}")
+        if tops[turn] > inner_top + slack:
+            raise Failure(f"the ball turned short of the top edge {inner_top}: {samples}")
+        for rung, top in samples[:turn]:
+            if rung != 0 and top > inner_top + slack:
+                raise Failure(f"a bell before the top edge: {samples}")
+        for rung, top in samples[turn:]:
+            if rung != 1 and inner_top + slack < top < bottom - slack:
+                raise Failure(f"not one bell on the way down: {samples}")
+        wait_for("the ball at the bottom", lambda: window.control("shpBall")["box"][1] >= bottom - 12)
+        window.click("cmdBall")
+        window.wait("the button to say Start",
+                    lambda s: window.control("cmdBall", s)["text"] == "Start")
+        stopped = window.control("shpBall")["box"]
+        # Stopped: several ticks' time later it has not moved, and no bell rang.
+        rung = session.bell_count()
+        time.sleep(1.0)
+        check("the stopped ball", window.control("shpBall")["box"], stopped)
+        check("bells after the stop", session.bell_count(), rung)
+
+
+def case_picker(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        bar = window.control("hsbPick")
+        x, y, w, h = bar["box"]
+
+        def value(expected):
+            window.wait(f"the picker at {expected}",
+                        lambda s: window.control("hsbPick", s)["pos"] == expected and
+                        window.control("lblPick", s)["text"] == f" {expected}")
+
+        window.click("hsbPick", dx=w - h // 2)  # the right arrow
+        value(1)
+        window.click("hsbPick", dx=w - h - 4)  # the trough right of the thumb
+        value(11)
+        window.click("hsbPick", dx=h // 2)  # the left arrow
+        value(10)
+        for key, expected in (("End", 100), ("Left", 99), ("Prior", 89), ("Home", 0),
+                              ("Right", 1), ("Next", 11), ("Down", 12), ("Up", 11)):
+            session.xdotool("key", key)
+            value(expected)
+        # The wheel over the bar: one step a notch, down towards the end.
+        session.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "5")
+        value(12)
+        session.xdotool("click", "4", "click", "4")
+        value(10)
+        # Dragging the thumb to the far right end: 100, shown while it moves.
+        session.xdotool("mousemove", str(x + h + 12), str(y + h // 2), "mousedown", "1")
+        session.xdotool("mousemove", str(x + w - h - 2), str(y + h // 2))
+        window.wait("the thumb tracked", lambda s: window.control("hsbPick", s)["pos"] > 50)
+        session.xdotool("mousemove", str(x + w + 40), str(y + h // 2), "mouseup", "1")
+        window.wait("the label after the drag",
+                    lambda s: window.control("lblPick", s)["text"] ==
+                    f" {window.control('hsbPick', s)['pos']}")
+
+
+def case_toys(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
+            image = "img" + toy
+            check(f"{image} at start", window.control(image)["visible"], 0)
+            window.click("chk" + toy)
+            window.wait(f"{image} shown", lambda s: window.control(image, s)["visible"] == 1 and
+                        window.control("chk" + toy, s)["check"] == 1)
+            box = window.control(image)["box"]
+            wait_for(f"{image} drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
+        window.click("chkBear")
+        window.wait("imgBear hidden again", lambda s: window.control("imgBear", s)["visible"] == 0)
+
+
+def drawn(pixel, box, background):
+    """Whether a picture shows in the box: some of its pixels are not the background."""
+    x, y, w, h = box
+    return any(pixel(x + i, y + j) != background for i in range(4, w - 4, 3)
+               for j in range(4, h - 4, 3))
+
+
+def case_keys(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        order = ["optBlue", "cmdBeep", "txtBox", "chkBall", "chkBear", "chkDoll", "chkWagon",
+                 "chkTrike", "hsbPick", "chkTop", "picBall", "cmdBall"]
+        wait_for("the first Tab stop focused", lambda: window.focused() == "optBlue")
+        for name in order[1:] + order[:1]:
+            session.xdotool("key", "Tab")
+            wait_for(f"Tab to {name}", lambda: window.focused() == name)
+        session.xdotool("key", "shift+Tab")
+        wait_for("Shift+Tab back to Start", lambda: window.focused() == "cmdBall")
+        session.xdotool("key", "Tab")
+        wait_for("round to the colours", lambda: window.focused() == "optBlue")
+        # Arrows select within the colours, round the ends.
+        session.xdotool("key", "Down")
+        window.wait("Red selected", lambda s: window.control("optRed", s)["check"] == 1)
+        wait_for("the surface red", lambda: window.surface() == (255, 0, 0))
+        session.xdotool("key", "Up", "Up")
+        window.wait("round to Black", lambda s: window.control("optBlack", s)["check"] == 1)
+        # Space toggles a toy; Enter and Space press a button.
+        while window.focused() != "chkBall":
+            session.xdotool("key", "Tab")
+        session.xdotool("key", "space")
+        window.wait("the ball toy shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        session.xdotool("key", "shift+Tab", "shift+Tab")
+        wait_for("Beep! focused", lambda: window.focused() == "cmdBeep")
+        bells = session.bell_count()
+        session.xdotool("key", "Return")
+        wait_for("a bell from Enter", lambda: session.bell_count() == bells + 1)
+        session.xdotool("key", "space")
+        wait_for("a bell from Space", lambda: session.bell_count() == bells + 2)
+
+
+def case_beep(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        bells = session.bell_count()
+        for n in range(1, 4):
+            window.click("cmdBeep")
+            wait_for(f"bell {n}", lambda: session.bell_count() == bells + n)
+
+
+def case_typing(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        window.click("txtBox")
+        wait_for("the text box focused", lambda: window.focused() == "txtBox")
+        session.xdotool("type", "--delay", "20", "hello")
+        session.xdotool("key", "Return")
+        session.xdotool("type", "--delay", "20", "wine")
+        window.wait("the typed text", lambda s: window.control("txtBox", s)["text"] == "hello\r\nwine")
+        # A paste that fills the box to its 64 KiB exactly arrives whole.
+        session.xdotool("key", "ctrl+a", "BackSpace")
+        window.wait("the box empty", lambda s: window.control("txtBox", s)["bytes"] == 0)
+        put = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "clip", "65536"],
+                             env=session.env(), capture_output=True, text=True, check=False)
+        check("the clipboard set", put.stdout.strip(), "ok")
+        session.xdotool("key", "ctrl+v")
+        window.wait("64 KiB pasted", lambda s: window.control("txtBox", s)["bytes"] == 65536)
+        # One more byte is refused with the beep, and the box stays as it was.
+        bells = session.bell_count()
+        session.xdotool("key", "x")
+        wait_for("the refusal's bell", lambda: session.bell_count() == bells + 1)
+        check("the full box", window.control("txtBox")["bytes"], 65536)
+        # A paste of 1 MiB into the emptied box is refused whole; the program goes on.
+        session.xdotool("key", "ctrl+a", "BackSpace")
+        session.xdotool("type", "ok")
+        window.wait("the box holds ok", lambda s: window.control("txtBox", s)["text"] == "ok")
+        put = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "clip",
+                              str(1024 * 1024), "lines"], env=session.env(), capture_output=True, text=True,
+                             check=False)
+        check("the clipboard set", put.stdout.strip(), "ok")
+        bells = session.bell_count()
+        session.xdotool("key", "ctrl+v")
+        # Wine's edit control lays a megabyte out slowly before the runtime can refuse it.
+        wait_for("the 1 MiB paste's bell", lambda: session.bell_count() == bells + 1,
+                 deadline=4 * DEADLINE)
+        check("the box after the refused paste", window.control("txtBox")["text"], "ok")
+        check("the program", session.program.poll(), None)
+
+
+def case_error(build, definition, names, dpi):
+    with Session(build) as session:
+        program = session.start("SampleFaulty.exe")
+        # The report comes before any window: a message box titled with the program's name.
+        box = session.wait_window("Sample")
+        check("the window never shown", session.run(["xdotool", "search", "--onlyvisible",
+                                                       "--name", f"^{CAPTION}$"]).split(), [])
+        session.xdotool("windowactivate", "--sync", box, "key", "Return")
+        wait_for("the program to end", lambda: program.poll() is not None)
+        check("exit status", program.returncode, 1)
+        check("the report on stderr", "Run-time error" in program.stderr.read(), True)
+
+
+def case_close(build, definition, names, dpi):
+    with Session(build) as session:
+        window = start_window(session, names)
+        window.click("cmdBall")
+        window.wait("the ball running", lambda s: window.control("cmdBall", s)["text"] == "Stop")
+        session.xdotool("windowactivate", "--sync", session.wait_window(), "key", "alt+F4")
+        wait_for("the program to end", lambda: session.program.poll() is not None)
+        check("exit status", session.program.returncode, 0)
+        bells = session.bell_count()
+        time.sleep(1.0)
+        check("no bell after the close", session.bell_count(), bells)
+
+
+def case_command_line(build, definition, names, dpi):
+    with Session(build) as session:
+        def run(*arguments, display=False):
+            return subprocess.run(["wine", os.path.join(build, "Sample.exe"), *arguments],
+                                  env=session.env(display=display), capture_output=True,
+                                  text=True, timeout=DEADLINE, check=False)
+        # Answered on the handles it was given, without a window.
+        version = run("--version")
+        check("--version status", version.returncode, 0)
+        check("--version", version.stdout.splitlines()[:1], ["Sample (Lumora Sample) 1.00"])
+        for asking in ("--help", "/?"):
+            help_run = run(asking)
+            check(f"{asking} status", help_run.returncode, 0)
+            check(f"{asking} first line", help_run.stdout.splitlines()[:1],
+                  ["Usage: Sample [OPTION]"])
+            check(f"{asking} names /?", "Sample /? shows this help too." in help_run.stdout, True)
+        for wrong, said in (("--bogus", "unrecognized option '--bogus'"),
+                            ("-x", "invalid option '-x'"), ("file.txt", "unexpected argument")):
+            refused = run(wrong)
+            check(f"{wrong} status", refused.returncode, 2)
+            check(f"{wrong} on stdout", refused.stdout, "")
+            check(f"{wrong} said", said in refused.stderr and "Usage: Sample" in refused.stderr,
+                  True)
+        # With no handle and no console to answer in, a message box says it.
+        closed = session._spawn(["wine", os.path.join(build, "Sample.exe"), "--version"],
+                                env=session.env(), stdin=subprocess.DEVNULL,
+                                preexec_fn=lambda: (os.close(1), os.close(2)))
+        box = session.wait_window("Sample")
+        session.xdotool("windowactivate", "--sync", box, "key", "Return")
+        wait_for("the program to end", lambda: closed.poll() is not None)
+        check("status after the message box", closed.returncode, 0)
+
+
+CASES = {"command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
+         "picker": case_picker, "toys": case_toys, "keys": case_keys, "beep": case_beep,
+         "typing": case_typing, "error": case_error, "close": case_close}
+
+
+def main():
+    build, definition, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    dpi = int(sys.argv[4]) if len(sys.argv) > 4 else 96
+    names = control_names(definition)
+    try:
+        CASES[case](build, definition, names, dpi)
+    except Failure as failure:
+        print(f"{case}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
