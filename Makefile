@@ -4,7 +4,7 @@ WEB_DIR := build-web
 WINDOWS_DIR := build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build web windows package-windows deps deps-test configure screenshot bench asan fuzz package format clean
+.PHONY: run test orca build web windows package-windows deps deps-test configure screenshot bench asan fuzz package format clean
 
 # The program alone, one line per step; a failing step shows its output in full.
 run: deps
@@ -25,7 +25,8 @@ test: deps-test web windows tests/web/node_modules/.package-lock.json
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# The page: index.html, Sample.js and Sample.wasm in build-web/, served as they are.
+# The page in build-web/, served as it is: index.html, Sample.js, Sample.wasm, the manifest,
+# the icon and the service worker; Sample.html beside them for opening from disk.
 web: deps-test
 	@test -f $(WEB_DIR)/CMakeCache.txt || cmake --preset web
 	cmake --build --preset web -j $(JOBS)
@@ -68,6 +69,10 @@ bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 	node bench/page.mjs $(WEB_DIR)
 	cmake --build --preset windows --target package_windows
 	-bench/windows $(WINDOWS_DIR)  # Sample.exe under Wine against plain Win32; says what it missed
+
+# What Orca itself says for the window, step by step (part of make test too).
+orca: deps-test build
+	cd $(BUILD_DIR) && ctest --output-on-failure -L orca
 
 asan: deps-test
 	cmake --preset asan

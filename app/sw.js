@@ -1,8 +1,7 @@
 // Keeps the page's files so that it opens with no network: from the network when there is one
 // (so a new build is seen at once), else from the copy kept at the last visit.
 const kept = 'sample-page';
-const files = ['./', 'index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'Sample.ico',
-               'Sample.svg'];
+const files = ['./', 'index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'Sample.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kept).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));

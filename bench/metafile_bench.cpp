@@ -1,7 +1,12 @@
 // Decoding and rendering metafile pictures at the size of a toy image on screen (65 x 73
-// pixels), directly and through the picture cache. Besides a hand-made picture of about the
-// toy pictures' size, every .wmf file under the picture directory is measured when present.
+// pixels), directly and through the picture cache; and a 100 KB picture of text and a bitmap
+// from its bytes to its pixels, beside ImageMagick converting the same file where it is found.
+// Besides a hand-made picture of about the toy pictures' size, every .wmf file under the picture
+// directory is measured when present.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +20,8 @@
 #include "forms/metafile_cairo/picture_cache.h"
 #include "forms/metafile_cairo/render.h"
 #include "wmfgen/metafile_builder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,6 +73,85 @@ std::vector<std::uint8_t> medium_picture() {
     return w.finish();
 }
 
+// About 100 KB: a 180 x 180 photograph-like bitmap (most of the bytes), forty lines of text in
+// two faces, and a frame of shapes, in a 1440-unit-an-inch window of 6 x 4 inches.
+std::vector<std::uint8_t> text_and_bitmap_picture() {
+    wmfgen::MetafileBuilder w(8640, 5760, 1440);
+    w.set_window_org(0, 0);
+    w.set_window_ext(8640, 5760);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 180; ++x) {
+            const auto r = static_cast<std::uint32_t>(128 + 127 * std::sin(x * 0.07));
+            const auto g = static_cast<std::uint32_t>(128 + 127 * std::cos(y * 0.05));
+            const auto b = static_cast<std::uint32_t>((x * y) & 0xFF);
+            pixels.push_back(r << 16 | g << 8 | b);
+        }
+    }
+    w.stretch_dib({360, 360, 4680, 5400}, 180, 180, pixels);
+    const auto pen = w.create_pen(wmfgen::PenStyle::Solid, 30, {0, 0, 80});
+    w.select_object(pen);
+    const auto brush = w.create_brush(wmfgen::BrushStyle::Null, {});
+    w.select_object(brush);
+    w.rectangle({180, 180, 8460, 5580});
+    w.set_bk_mode(wmfgen::BkMode::Transparent);
+    w.set_text_colour({20, 20, 60});
+    const char* faces[] = {"Times New Roman", "Arial"};
+    for (int i = 0; i < 40; ++i) {
+        wmfgen::Font font;
+        font.face = faces[i % 2];
+        font.height = static_cast<std::int16_t>(-120 - (i % 4) * 20);
+        font.weight = i % 3 == 0 ? 700 : 400;
+        const auto f = w.create_font(font);
+        w.select_object(f);
+        w.text_out({4900, static_cast<std::int16_t>(400 + i * 130)},
+                   "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog");
+        w.delete_object(f);
+    }
+    return w.finish();
+}
+
+// What the picture costs from its bytes to its pixels: reading it, then playing it onto a
+// surface at its size on a 96 DPI screen (576 x 384).
+void decode_and_play(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    for (auto _ : state) {
+        const mf::Metafile picture = mf::read(bytes);
+        benchmark::DoNotOptimize(mf::render(picture, 576, 384));
+    }
+    state.SetLabel(std::to_string(bytes.size() / 1024) + " KB");
+}
+
+#ifdef SAMPLE_CONVERT_PATH
+// The same file through ImageMagick's converter at the same size, as a user converting clip
+// art would run it: the reference the player is measured beside.
+void reference_imagemagick(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("metafile_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto in = (dir / "picture.wmf").string();
+    const auto out = "png32:" + (dir / "picture.png").string();
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string convert = SAMPLE_CONVERT_PATH;
+    for (auto _ : state) {
+        std::vector<char*> argv;
+        std::string a0 = convert, a1 = "-density", a2 = "96", a3 = "wmf:" + in, a4 = out;
+        for (std::string* a : {&a0, &a1, &a2, &a3, &a4}) argv.push_back(a->data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, convert.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start the converter");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+#endif
+
 void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     for (auto _ : state) benchmark::DoNotOptimize(mf::read(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
@@ -114,6 +200,16 @@ void register_pictures_in(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto text_and_bitmap = text_and_bitmap_picture();
+    benchmark::RegisterBenchmark("decode_and_play/text_and_bitmap", decode_and_play,
+                                 text_and_bitmap)
+        ->Unit(benchmark::kMillisecond);
+#ifdef SAMPLE_CONVERT_PATH
+    benchmark::RegisterBenchmark("reference_imagemagick/text_and_bitmap", reference_imagemagick,
+                                 text_and_bitmap)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+#endif
     register_picture("medium", medium_picture());
     register_pictures_in(SAMPLE_PICTURE_DIR);
     benchmark::Initialize(&argc, argv);

@@ -103,6 +103,72 @@ TEST(Message, ReadsWhatItWrote) {
     EXPECT_EQ(string_value(*address), "unix:path=/a");
 }
 
+// A reply written by a big-endian bus ('B'): every number most significant byte first.
+class BigEndian {
+  public:
+    void align(std::size_t n) {
+        while (out.size() % n != 0) out += '\0';
+    }
+    void byte(char b) { out += b; }
+    void u32(std::uint32_t v) {
+        align(4);
+        for (int i = 3; i >= 0; --i) out += static_cast<char>(v >> (8 * i));
+    }
+    void signature(std::string_view s) {
+        out += static_cast<char>(s.size());
+        out += s;
+        out += '\0';
+    }
+    std::string out;
+};
+
+std::string big_endian_reply(std::uint32_t serial, std::string_view signature,
+                             const std::string& body) {
+    BigEndian fields;
+    fields.out = std::string(16, '\0');
+    fields.align(8);
+    fields.byte(5);  // REPLY_SERIAL
+    fields.signature("u");
+    fields.u32(serial);
+    fields.align(8);
+    fields.byte(8);  // SIGNATURE
+    fields.signature("g");
+    fields.signature(signature);
+    const std::uint32_t fields_length = static_cast<std::uint32_t>(fields.out.size() - 16);
+    BigEndian header;
+    header.byte('B');
+    header.byte(Message::MethodReturn);
+    header.byte(0);
+    header.byte(1);
+    header.u32(static_cast<std::uint32_t>(body.size()));
+    header.u32(9);
+    header.u32(fields_length);
+    std::string bytes = header.out + fields.out.substr(16);
+    while (bytes.size() % 8 != 0) bytes += '\0';
+    return bytes + body;
+}
+
+TEST(Message, ReadsABigEndianBusInItsOwnByteOrder) {
+    BigEndian yes;
+    yes.signature("b");
+    yes.u32(1);
+    std::size_t used = 0;
+    const std::string bytes = big_endian_reply(0x01020304, "v", yes.out);
+    const auto message = read_message(bytes, used);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->big_endian);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(message->reply_serial, 0x01020304u);
+    EXPECT_TRUE(variant_boolean(*message));
+
+    BigEndian address;
+    address.u32(12);
+    address.out += std::string("unix:path=/a\0", 13);
+    const auto text = read_message(big_endian_reply(4, "s", address.out), used);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(string_value(*text), "unix:path=/a");
+}
+
 TEST(Message, RefusesMalformedBytesWithWhereTheyWentWrong) {
     const std::string good = reply(2, "v", boolean_variant(true));
     const auto with = [&](std::size_t at, char byte) {

@@ -399,6 +399,15 @@ def case_scroll(session, pyatspi, app):
     bar.queryValue().currentValue = 7
     wait_for("the label to show 7", lambda: label.name == " 7")
     check(bar.queryValue().currentValue == 7, "the bar stands at 7")
+    # Both ends can be set; beyond them nothing moves.
+    for value, shown in ((100, " 100"), (0, " 0"), (100, " 100")):
+        bar.queryValue().currentValue = value
+        wait_for(f"the label to show {value}", lambda: label.name == shown)
+    # (The bridge answers a property's Set without the adapter's refusal: only the value shows it.)
+    bar.queryValue().currentValue = 101
+    bar.queryValue().currentValue = -1
+    find(app, "push button", "Beep!")  # the program has answered what came before
+    check(bar.queryValue().currentValue == 100 and label.name == " 100", "the bar stays at 100")
 
 
 def case_red(session, pyatspi, app):
@@ -623,12 +632,97 @@ def case_silent_bus(session):
     mapped_and_alive(session)
     mapped_at = time.monotonic() - session.started_at
     line = wait_for("the give-up line", lambda: session.stderr())
-    check(line.count("\n") == 1 and "did not answer within 1.5 s" in line, f"said {line!r}")
+    check(line.count("\n") == 1 and "the session's bus did not answer within 1.5 s" in line,
+          f"said {line!r}")
     # The window showed before the bus was given up, and the program runs on.
     check(mapped_at < time.monotonic() - session.started_at, "the window came first")
     responsive(session)
     no_daemon_started(session)
     silent.close()
+
+
+def case_silent_accessibility_bus(session):
+    # The session answers that a screen reader listens; the accessibility bus it names never
+    # answers: the message names that bus.
+    session.start_bus()
+    path = os.path.join(session.work, "silent-accessibility-bus")
+    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    silent.bind(path)
+    silent.listen(8)
+    session.start_sample(AT_SPI_BUS_ADDRESS="unix:path=" + path)
+    mapped_and_alive(session)
+    line = wait_for("the give-up line", lambda: session.stderr())
+    check(line.count("\n") == 1 and "the accessibility bus did not answer within 1.5 s" in line,
+          f"said {line!r}")
+    responsive(session)
+    silent.close()
+
+
+def case_error(sample, bell_watch, faulty):
+    """A run-time error's report is an alert with its text, said as it shows."""
+    session = Session(faulty, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    heard = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: heard.append((e.source.getRoleName(), e.source.name) if e.source else None),
+        "window:activate")
+    session.sample = faulty
+    session.program = session.start([faulty, "tick"], stderr=subprocess.DEVNULL)
+    app = wait_for("the program on the bus", lambda: find_application(pyatspi))
+    start = wait_for("Start", lambda: find(app, "push button", "Start"))
+    check(start.queryAction().doAction(0), "Start takes its action")
+    alert = wait_for("the alert", lambda: next(
+        (c for c in app if c is not None and c.getRoleName() == "alert"), None))
+    check("Top" in alert.name and "shpBall" in alert.name, f"the alert says {alert.name!r}")
+    wait_for("the alert announced", lambda: any(h and h[0] == "alert" for h in heard),
+             pump=pump_glib)
+    return session
+
+
+def set_enabled(session, value):
+    session.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                  "org.a11y.Status", "IsEnabled", "<true>" if value else "<false>")
+
+
+def case_late(sample, bell_watch):
+    """A screen reader switched on after the program started, off again, and its bus restarted:
+    the program follows each without a restart."""
+    session = Session(sample, bell_watch)
+    session.start_bus(enabled=False)
+    pyatspi = connect_atspi(session)
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)  # the program has looked, and runs on
+    check(find_application(pyatspi) is None, "published while nobody listens")
+    set_enabled(session, True)
+    app = wait_for("Sample on the bus once switched on", lambda: find_application(pyatspi))
+    wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+    check(find(app, "push button", "Beep!") is not None, "the tree is there")
+    set_enabled(session, False)
+    wait_for("Sample off the bus once switched off", lambda: find_application(pyatspi) is None)
+    set_enabled(session, True)
+    wait_for("Sample back on the bus", lambda: find_application(pyatspi))
+
+    # The accessibility bus goes away and a new one comes.
+    os.killpg(session.launcher.pid, signal.SIGTERM)
+    session.launcher.wait(timeout=DEADLINE)
+    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+    wait_for("the new accessibility bus", lambda: session.gdbus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+    set_enabled(session, True)
+    # A client of the new bus (pyatspi keeps its first one): a fresh process asks.
+    probe = ("import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
+             "d = Atspi.get_desktop(0); "
+             "print([d.get_child_at_index(i).get_name() for i in range(d.get_child_count())])")
+    wait_for("Sample on the new bus", lambda: "'Sample'" in subprocess.run(
+        [sys.executable, "-c", probe], env=session.env, capture_output=True, text=True,
+        timeout=DEADLINE).stdout)
+    check(session.program.poll() is None and session.stderr() == "",
+          f"the program ran on quietly: {session.stderr()!r}")
+    return session
 
 
 def case_forced(session, pyatspi, app):
@@ -652,6 +746,7 @@ CASES_WITHOUT = {
     "no_session_bus": case_no_session_bus,
     "no_accessibility_service": case_no_accessibility_service,
     "silent_bus": case_silent_bus,
+    "silent_accessibility_bus": case_silent_accessibility_bus,
 }
 
 
@@ -713,7 +808,11 @@ def main():
     signal.signal(signal.SIGINT, on_signal)
     session = None
     try:
-        if name == "ends_everything":
+        if name == "late":
+            session = case_late(sample, bell_watch)
+        elif name == "error":
+            session = case_error(sample, bell_watch, sys.argv[4])
+        elif name == "ends_everything":
             case_ends_everything(sample, bell_watch)
         elif name == "announced":
             session = case_announced(sample, bell_watch)

@@ -190,6 +190,17 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
             server_->type("z");
             EXPECT_TRUE(eventually([&] { return server_->bells() > full; })) << "no beep";
             EXPECT_TRUE(box_text() == expected) << "the box took a key past what it holds";
+            // But a key that replaces the selection takes no more room: the last character.
+            server_->key("shift+Left");
+            server_->type("z");
+            std::size_t last = expected.size() - 1;
+            while (last > 0 && (static_cast<unsigned char>(expected[last]) & 0xC0) == 0x80) --last;
+            const std::string replaced = expected.substr(0, last) + "z";
+            std::string now;
+            EXPECT_TRUE(eventually([&] { return (now = box_text()) == replaced; }))
+                << "the key over the selection was refused: the box ends in "
+                << now.substr(now.size() - std::min<std::size_t>(now.size(), 8));
+            EXPECT_EQ(server_->bells(), full + 1) << "a beep for a key that fits";
         }
     }
 }
@@ -232,6 +243,23 @@ TEST_F(Paste, TakesTheTextAsCleanedAndLatin1FromAnOwnerWithoutUtf8) {
             << "; the program said: " << app_.stderr_text();
         EXPECT_EQ(server_->bells(), bells) << "the paste was refused";
     }
+}
+
+// A paste still waiting on an owner that does not answer gives way to the user's next one.
+TEST_F(Paste, ANewPasteTakesThePlaceOfOneStillWaiting) {
+    start_with_earlier_text();
+    const auto one_line = scroll_bar();
+    const int bells = server_->bells();
+    const std::string lines = "\n1\n2\n3\n4\n5\n6\n7\n8\n9";  // more than the box shows
+    owner_->offer("CLIPBOARD", "never sent", Transfer::Silent);
+    owner_->offer("PRIMARY", lines, Transfer::Whole);
+    server_->key("ctrl+v");
+    click(kBoxX + kBoxW - 40, kBoxY + kBoxH - 10, 2);
+    ASSERT_TRUE(eventually([&] { return scroll_bar() != one_line; }))
+        << "the second paste did not arrive; the program said: " << app_.stderr_text();
+    EXPECT_EQ(box_text(), kEarlier + lines);
+    EXPECT_EQ(server_->bells(), bells);
+    EXPECT_TRUE(app_.running());
 }
 
 // An owner that keeps sending a little at a time, each part well within the wait for the next:

@@ -399,6 +399,15 @@ class Compiler {
             {"savedc", &Compiler::savedc},
             {"restoredc", &Compiler::restoredc},
             {"comment", &Compiler::comment},
+            {"text", &Compiler::text},
+            {"exttext", &Compiler::exttext},
+            {"textalign", &Compiler::textalign},
+            {"charextra", &Compiler::charextra},
+            {"justify", &Compiler::justify},
+            {"cliprect", &Compiler::cliprect},
+            {"excludeclip", &Compiler::excludeclip},
+            {"offsetclip", &Compiler::offsetclip},
+            {"bitmap", &Compiler::bitmap},
         };
         const auto found = handlers.find(in.keyword());
         if (found == handlers.end() || !in.keyword_is_word()) {
@@ -485,9 +494,14 @@ class Compiler {
                 f.strikeout = true;
             } else if (flag == "charset") {
                 f.charset = static_cast<std::uint8_t>(in.integer("character set", 0, 255));
+            } else if (flag == "width") {
+                f.width = static_cast<std::int16_t>(in.integer("width", 0, 32767));
+            } else if (flag == "escapement") {
+                f.escapement = static_cast<std::int16_t>(in.integer("escapement", -3600, 3600));
             } else {
                 in.back_and_fail("unknown font flag " + quoted(flag) +
-                                 " (known: italic, underline, strikeout, charset N)");
+                                 " (known: italic, underline, strikeout, charset N, width N, "
+                                 "escapement N)");
             }
         }
         bind(name, builder_->create_font(f), line);
@@ -598,6 +612,104 @@ class Compiler {
     }
 
     void comment(Cursor& in) { builder_->comment(in.string("the comment text")); }
+
+    // Strings are written as the description's bytes, which the font's character set reads.
+    void text(Cursor& in) {
+        const Point at = in.point();
+        builder_->text_out(at, in.string("the text"));
+    }
+
+    void exttext(Cursor& in) {
+        const Point at = in.point();
+        const std::string bytes = in.string("the text");
+        std::uint16_t options = 0;
+        Rect rect;
+        std::vector<std::int16_t> advances;
+        while (!in.at_end()) {
+            const std::string& word = in.word("opaque, clipped or advances");
+            if (word == "opaque" || word == "clipped") {
+                if (options != 0) in.back_and_fail("give one rectangle, opaque or clipped or both");
+                options =
+                    word == "opaque" ? forms::metafile::kTextOpaque : forms::metafile::kTextClipped;
+                if (in.peek() == "clipped" || in.peek() == "opaque") {
+                    in.word("opaque or clipped");
+                    options = forms::metafile::kTextOpaque | forms::metafile::kTextClipped;
+                }
+                rect = in.box();
+            } else if (word == "advances") {
+                while (!in.at_end()) advances.push_back(in.coordinate("an advance"));
+            } else {
+                in.back_and_fail("expected opaque, clipped or advances, got " + quoted(word));
+            }
+        }
+        builder_->ext_text_out(at, options, rect, bytes, advances);
+    }
+
+    void textalign(Cursor& in) {
+        constexpr std::pair<std::string_view, std::uint16_t> kHorizontal[] = {
+            {"left", 0},
+            {"right", forms::metafile::kAlignRight},
+            {"center", forms::metafile::kAlignCentre}};
+        constexpr std::pair<std::string_view, std::uint16_t> kVertical[] = {
+            {"top", 0},
+            {"bottom", forms::metafile::kAlignBottom},
+            {"baseline", forms::metafile::kAlignBaseline}};
+        std::uint16_t mode = in.choice(Names<std::uint16_t>(kHorizontal), "horizontal alignment");
+        mode |= in.choice(Names<std::uint16_t>(kVertical), "vertical alignment");
+        if (in.peek() == "updatecp") {
+            in.word("updatecp");
+            mode |= forms::metafile::kAlignUpdateCp;
+        }
+        builder_->set_text_align(mode);
+    }
+
+    void charextra(Cursor& in) { builder_->set_text_char_extra(in.coordinate("extra space")); }
+
+    void justify(Cursor& in) {
+        const std::int16_t extra = in.coordinate("extra space");
+        const auto breaks = static_cast<std::uint16_t>(in.integer("break count", 0, 65535));
+        builder_->set_text_justification(extra, breaks);
+    }
+
+    void cliprect(Cursor& in) { builder_->intersect_clip_rect(in.box()); }
+    void excludeclip(Cursor& in) { builder_->exclude_clip_rect(in.box()); }
+
+    void offsetclip(Cursor& in) {
+        const std::int16_t dx = in.coordinate("dx");
+        const std::int16_t dy = in.coordinate("dy");
+        builder_->offset_clip_rgn(dx, dy);
+    }
+
+    // bitmap L T R B [#rrggbb ...] [#rrggbb ...] ...: one bracket a row, from the top.
+    void bitmap(Cursor& in) {
+        const Rect dest = in.box();
+        std::vector<std::uint32_t> pixels;
+        int width = -1;
+        int height = 0;
+        while (!in.at_end()) {
+            const int row_line = in.line();
+            const int row_column = in.column();
+            in.expect(Token::Kind::open, "'[' opening a row of colours");
+            int row = 0;
+            while (!in.next_is(Token::Kind::close)) {
+                if (in.at_end()) in.fail("expected ']' closing the row");
+                const Colour c = in.colour();
+                pixels.push_back(std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue);
+                ++row;
+            }
+            in.expect(Token::Kind::close, "']'");
+            if (width >= 0 && row != width) {
+                throw DescriptionError(row_line, row_column,
+                                       in.keyword() + ": row " + std::to_string(height + 1) +
+                                           " has " + std::to_string(row) +
+                                           " colours, the first has " + std::to_string(width));
+            }
+            width = row;
+            ++height;
+        }
+        if (height == 0 || width <= 0) in.fail("expected rows of colours in brackets");
+        builder_->stretch_dib(dest, width, height, pixels);
+    }
 
     struct Live {
         std::uint16_t slot;

@@ -121,9 +121,9 @@ std::uint16_t MetafileBuilder::create_font(const Font& font) {
     }
     std::vector<std::uint8_t> bytes;
     put16(bytes, word(font.height));
-    put16(bytes, 0);  // width: the face's own
-    put16(bytes, 0);  // escapement
-    put16(bytes, 0);  // orientation
+    put16(bytes, word(font.width));
+    put16(bytes, word(font.escapement));
+    put16(bytes, word(font.escapement));  // orientation, as the escapement
     put16(bytes, word(font.weight));
     bytes.push_back(font.italic ? 1 : 0);
     bytes.push_back(font.underline ? 1 : 0);
@@ -270,6 +270,124 @@ void MetafileBuilder::comment(std::string_view text) {
         params.push_back(static_cast<std::uint16_t>(low | (high << 8)));
     }
     record(Function::Escape, params);
+}
+
+namespace {
+
+// Bytes as the words of a record, the last one padded with a zero.
+void push_bytes(std::vector<std::uint16_t>& params, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(bytes[i]);
+        const auto high = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        params.push_back(static_cast<std::uint16_t>(low | (high << 8)));
+    }
+}
+
+void check_string(std::string_view bytes) {
+    if (bytes.size() > 8192) throw BuildError("a text is longer than 8192 bytes");
+}
+
+}  // namespace
+
+void MetafileBuilder::text_out(Point at, std::string_view bytes) {
+    check_string(bytes);
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(bytes.size())};
+    push_bytes(params, bytes);
+    params.insert(params.end(), {word(at.y), word(at.x)});
+    record(Function::TextOut, params);
+}
+
+void MetafileBuilder::ext_text_out(Point at, std::uint16_t options, Rect rect,
+                                   std::string_view bytes, std::span<const std::int16_t> advances) {
+    check_string(bytes);
+    if (!advances.empty() && advances.size() != bytes.size()) {
+        throw BuildError("a text has " + std::to_string(bytes.size()) + " bytes but " +
+                         std::to_string(advances.size()) + " advances");
+    }
+    std::vector<std::uint16_t> params{word(at.y), word(at.x),
+                                      static_cast<std::uint16_t>(bytes.size()), options};
+    if ((options & (forms::metafile::kTextOpaque | forms::metafile::kTextClipped)) != 0) {
+        params.insert(params.end(),
+                      {word(rect.left), word(rect.top), word(rect.right), word(rect.bottom)});
+    }
+    push_bytes(params, bytes);
+    for (const auto a : advances) params.push_back(word(a));
+    record(Function::ExtTextOut, params);
+}
+
+void MetafileBuilder::set_text_align(std::uint16_t mode) {
+    const std::uint16_t params[] = {mode};
+    record(Function::SetTextAlign, params);
+}
+
+void MetafileBuilder::set_text_char_extra(std::int16_t extra) {
+    const std::uint16_t params[] = {word(extra)};
+    record(Function::SetTextCharExtra, params);
+}
+
+void MetafileBuilder::set_text_justification(std::int16_t extra, std::uint16_t breaks) {
+    const std::uint16_t params[] = {breaks, word(extra)};
+    record(Function::SetTextJustification, params);
+}
+
+void MetafileBuilder::intersect_clip_rect(Rect box) {
+    record(Function::IntersectClipRect, box_params(box));
+}
+
+void MetafileBuilder::exclude_clip_rect(Rect box) {
+    record(Function::ExcludeClipRect, box_params(box));
+}
+
+void MetafileBuilder::offset_clip_rgn(std::int16_t dx, std::int16_t dy) {
+    const std::uint16_t params[] = {word(dy), word(dx)};
+    record(Function::OffsetClipRgn, params);
+}
+
+void MetafileBuilder::stretch_dib(Rect dest, int width, int height,
+                                  std::span<const std::uint32_t> pixels, std::uint32_t raster_op) {
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) {
+        throw BuildError("a bitmap is 1 to 4096 pixels on each side");
+    }
+    if (pixels.size() != static_cast<std::size_t>(width) * height) {
+        throw BuildError("a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " needs " + std::to_string(width * height) + " pixels, not " +
+                         std::to_string(pixels.size()));
+    }
+    std::vector<std::uint8_t> dib;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) dib.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    put(40, 4);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bits
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);  // no compression
+    put(static_cast<std::uint32_t>(stride * height), 4);
+    dib.resize(dib.size() + 16, 0);  // resolutions, colours used and important
+    for (int row = height - 1; row >= 0; --row) {
+        const std::size_t start = dib.size();
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = pixels[static_cast<std::size_t>(row) * width + x];
+            dib.insert(dib.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                   static_cast<std::uint8_t>(c >> 16)});
+        }
+        dib.resize(start + stride, 0);
+    }
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(raster_op & 0xFFFF),
+                                      static_cast<std::uint16_t>(raster_op >> 16),
+                                      0,  // colours in the bitmap itself
+                                      word(static_cast<std::int16_t>(height)),
+                                      word(static_cast<std::int16_t>(width)),
+                                      0,
+                                      0,
+                                      word(static_cast<std::int16_t>(dest.bottom - dest.top)),
+                                      word(static_cast<std::int16_t>(dest.right - dest.left)),
+                                      word(dest.top),
+                                      word(dest.left)};
+    push_bytes(params, std::string_view(reinterpret_cast<const char*>(dib.data()), dib.size()));
+    record(Function::StretchDib, params);
 }
 
 std::vector<std::uint8_t> MetafileBuilder::finish() const {

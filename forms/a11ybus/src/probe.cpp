@@ -229,6 +229,9 @@ std::optional<Message> read_message(std::string_view bytes, std::size_t& used) {
             case 's':
             case 'o': {
                 std::string value = fields.string();
+                if (code == 1) m.path = value;
+                if (code == 2) m.interface = value;
+                if (code == 3) m.member = value;
                 if (code == 4) m.error_name = std::move(value);
                 break;
             }
@@ -268,10 +271,17 @@ std::string string_value(const Message& message) {
     return r.string();
 }
 
+std::optional<std::string> first_string(const Message& message) {
+    if (message.signature.empty() || message.signature[0] != 's') return std::nullopt;
+    Reader r(message.body, message.big_endian);
+    return r.string();
+}
+
 // --- The probe -------------------------------------------------------------------------------
 
 namespace {
-constexpr std::uint32_t hello = 1, is_enabled = 2, screen_reader_enabled = 3, get_address = 4;
+constexpr std::uint32_t hello = 1, is_enabled = 2, screen_reader_enabled = 3, get_address = 4,
+                        watch_serial = 5;
 constexpr std::string_view bus_service = "org.a11y.Bus";
 constexpr std::string_view bus_object = "/org/a11y/bus";
 }  // namespace
@@ -288,6 +298,12 @@ Probe::Probe(std::string session, std::optional<std::string> bus, bool forced)
 }
 
 Probe::~Probe() { close(); }
+
+std::unique_ptr<Probe> Probe::watcher(std::string session) {
+    auto probe = std::make_unique<Probe>(std::move(session), std::nullopt, false);
+    probe->stage_ = Stage::Watch;
+    return probe;
+}
 
 void Probe::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -347,6 +363,20 @@ void Probe::on_authenticated() {
                         "org.freedesktop.DBus", "Hello");
     replies_wanted_ = 1;
     if (stage_ == Stage::Bus) return;
+    if (stage_ == Stage::Watch) {
+        // The setting's changes, and the accessibility service's owner coming or going.
+        const auto add_match = [&](std::string_view rule) {
+            out_ += method_call(watch_serial, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "AddMatch", "s", string_arguments({rule}));
+        };
+        add_match(
+            "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+            "path='/org/a11y/bus',arg0='org.a11y.Status'");
+        add_match(
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+            "member='NameOwnerChanged',arg0='org.a11y.Bus'");
+        return;
+    }
     // Never activate the service: asking must not start the accessibility stack.
     const auto get = [&](std::uint32_t serial, std::string_view property) {
         out_ += method_call(serial, bus_service, bus_object, "org.freedesktop.DBus.Properties",
@@ -402,23 +432,47 @@ void Probe::ready() {
             on_authenticated();
         }
         const int reading = fd_;
-        try {
-            std::size_t used = 0;
-            while (outcome_ == Outcome::Pending && fd_ == reading) {
-                const auto message = read_message(in_, used);
-                if (!message) break;
-                in_.erase(0, used);
-                handle(*message);
-            }
-        } catch (const Error& error) {
-            return fail(std::string("a malformed reply: ") + error.what());
-        }
+        drain();
         // Done, or on to the accessibility bus on a new socket: the caller waits on that one.
         if (outcome_ != Outcome::Pending || fd_ != reading) return;
     }
 }
 
+// Handles the whole messages received, until the outcome is known or the socket changes.
+void Probe::drain() {
+    const int reading = fd_;
+    try {
+        std::size_t used = 0;
+        while (outcome_ == Outcome::Pending && fd_ == reading) {
+            const auto message = read_message(in_, used);
+            if (!message) break;
+            in_.erase(0, used);
+            handle(*message);
+        }
+    } catch (const Error& error) {
+        fail(std::string("a malformed reply: ") + error.what());
+    }
+}
+
+void Probe::rearm() {
+    if (outcome_ != Outcome::Changed) return;
+    outcome_ = Outcome::Pending;
+    drain();  // what came with the change
+}
+
 void Probe::handle(const Message& message) {
+    if (stage_ == Stage::Watch) {
+        if (message.type == Message::ErrorReply && message.reply_serial == watch_serial) {
+            return fail("the session's bus refused to watch the accessibility setting: " +
+                        message.error_name);
+        }
+        const bool setting = message.member == "PropertiesChanged" &&
+                             first_string(message) == std::optional<std::string>("org.a11y.Status");
+        const bool service = message.member == "NameOwnerChanged" &&
+                             first_string(message) == std::optional<std::string>("org.a11y.Bus");
+        if (message.type == Message::Signal && (setting || service)) outcome_ = Outcome::Changed;
+        return;
+    }
     if (message.type != Message::MethodReturn && message.type != Message::ErrorReply) return;
     const bool error = message.type == Message::ErrorReply;
     if (message.reply_serial == hello) {

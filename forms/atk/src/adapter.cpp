@@ -64,6 +64,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
 
     void notify(const a11y::Notification& notification) override;
     void announce();
+    AtkObject* alert() { return alert_; }
+    void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
     void pump();
 
@@ -75,6 +77,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     Host& host_;
     GMainContext* context_;
     AtkObject* root_ = nullptr;
+    AtkObject* alert_ = nullptr;
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;
@@ -737,10 +740,41 @@ struct ApplicationClass {
     AtkObjectClass parent;
 };
 
-gint application_get_n_children(AtkObject*) { return 1; }
+gint application_get_n_children(AtkObject*) { return adapter->alert() != nullptr ? 2 : 1; }
 AtkObject* application_ref_child(AtkObject*, gint index) {
-    AtkObject* window = adapter->object_of(&adapter->tree().window().root());
-    return index == 0 && window != nullptr ? ATK_OBJECT(g_object_ref(window)) : nullptr;
+    AtkObject* child = index == 0   ? adapter->object_of(&adapter->tree().window().root())
+                       : index == 1 ? adapter->alert()
+                                    : nullptr;
+    return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+// The alert: a message the program stops on, said whole as a screen reader says a dialog.
+AtkStateSet* alert_ref_state_set(AtkObject*) {
+    AtkStateSet* set = atk_state_set_new();
+    for (AtkStateType state : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE,
+                               ATK_STATE_MODAL, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) {
+        atk_state_set_add_state(set, state);
+    }
+    return set;
+}
+gint alert_get_index_in_parent(AtkObject*) { return 1; }
+
+void alert_class_init(gpointer klass, gpointer) {
+    ATK_OBJECT_CLASS(klass)->ref_state_set = alert_ref_state_set;
+    ATK_OBJECT_CLASS(klass)->get_index_in_parent = alert_get_index_in_parent;
+}
+
+GType alert_get_type() {
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{
+            sizeof(ApplicationClass), nullptr, nullptr, alert_class_init, nullptr, nullptr,
+            sizeof(Application),      0,       nullptr, nullptr};
+        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsAlert", &info, GTypeFlags{});
+        const GInterfaceInfo window{window_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
+    }
+    return type;
 }
 
 void application_class_init(gpointer klass, gpointer) {
@@ -891,6 +925,8 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
+    atk_bridge_adaptor_cleanup();
     adapter = nullptr;
     tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
@@ -955,6 +991,7 @@ void AtkAdapter::notify(const a11y::Notification& n) {
             }
             break;
         case W::Alert:
+            show_alert(n.text);
             break;
     }
     // The bridge has queued what it sends; the main context flushes it.
@@ -1013,6 +1050,21 @@ void AtkAdapter::pump() {
     }
     pumping_ = false;
     watch_sources(fds, timeout);
+}
+
+void AtkAdapter::show_alert(const std::string& text) {
+    if (alert_ == nullptr) {
+        alert_ = ATK_OBJECT(g_object_new(alert_get_type(), nullptr));
+        atk_object_initialize(alert_, nullptr);
+        alert_->role = ATK_ROLE_ALERT;
+        atk_object_set_parent(alert_, root_);
+        g_signal_emit_by_name(root_, "children-changed::add", 1, alert_);
+    }
+    atk_object_set_name(alert_, text.c_str());
+    g_signal_emit_by_name(alert_, "create");
+    g_signal_emit_by_name(alert_, "activate");
+    atk_object_notify_state_change(alert_, ATK_STATE_SHOWING, TRUE);
+    schedule_pump();
 }
 
 // Published while the window is at the front: the window first, then its focus, as when it

@@ -417,6 +417,12 @@ class WindowTree final : public Tree, public StoreObserver {
         }
     }
 
+    void alert(std::string text) override {
+        Notification n = plain(W::Alert, &window_.root());
+        n.text = std::move(text);
+        send(n);
+    }
+
     bool do_action(Control& control, int index) override {
         if (index != 0 || actions(control).empty() || !accepting(control)) return false;
         window_.runtime().user_click(control);

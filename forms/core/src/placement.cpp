@@ -52,6 +52,20 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel) {
     return r;
 }
 
+bool moves_control(Prop prop) {
+    switch (prop) {
+        case Prop::Left:
+        case Prop::Top:
+        case Prop::Width:
+        case Prop::Height:
+        case Prop::ClientWidth:
+        case Prop::ClientHeight:
+            return true;
+        default:
+            return false;
+    }
+}
+
 const Font& default_font() {
     static const Font font{.face = "MS Sans Serif", .size = 82500, .weight = 400};
     return font;

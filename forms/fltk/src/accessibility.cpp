@@ -93,10 +93,9 @@ Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Cont
       application_(std::move(application)) {}
 
 Accessibility::~Accessibility() {
-    adapter_.reset();
-    tree_.reset();
-    layouts_.clear();
+    unpublish();
     if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
+    if (watcher_fd_ >= 0) Fl::remove_fd(watcher_fd_);
     Fl::remove_timeout(give_up, this);
     for (const auto& [fd, slot] : watched_) Fl::remove_fd(fd);
     wake_after(-1, {});
@@ -108,19 +107,64 @@ void Accessibility::say(const std::string& what) const {
 }
 
 void Accessibility::start() {
-    if (set("NO_AT_BRIDGE") || probe_ || adapter_) return;
-    const bool forced = set("FORMS_ACCESSIBILITY");
-    const std::string session = environment("DBUS_SESSION_BUS_ADDRESS");
-    const std::string bus = environment("AT_SPI_BUS_ADDRESS");
+    if (set("NO_AT_BRIDGE") || started_) return;
+    started_ = true;
+    forced_ = set("FORMS_ACCESSIBILITY");
+    session_ = environment("DBUS_SESSION_BUS_ADDRESS");
+    // Publishing sets AT_SPI_BUS_ADDRESS for the bridge: what the user gave is kept apart.
+    given_bus_ = environment("AT_SPI_BUS_ADDRESS");
     // No session bus: nobody can listen, and none is started.
-    if (session.empty() && !(forced && !bus.empty())) {
-        if (forced) say("there is no session bus");
+    if (session_.empty() && !(forced_ && !given_bus_.empty())) {
+        if (forced_) say("there is no session bus");
         return;
     }
+    ask();
+    // A screen reader may start later, or its bus stop and start again: the session says so.
+    if (!session_.empty() && !(forced_ && !given_bus_.empty())) {
+        watcher_ = a11ybus::Probe::watcher(session_);
+        follow_watcher();
+    }
+}
+
+void Accessibility::ask() {
+    if (probe_) return;
     probe_ = std::make_unique<a11ybus::Probe>(
-        session, bus.empty() ? std::nullopt : std::optional<std::string>(bus), forced);
+        session_, given_bus_.empty() ? std::nullopt : std::optional<std::string>(given_bus_),
+        forced_);
     Fl::add_timeout(give_up_seconds, give_up, this);
     follow_probe();
+}
+
+void Accessibility::follow_watcher() {
+    if (watcher_fd_ >= 0) Fl::remove_fd(watcher_fd_);
+    watcher_fd_ = -1;
+    using Outcome = a11ybus::Probe::Outcome;
+    if (watcher_->outcome() == Outcome::Changed) {
+        watcher_->rearm();
+        ask();
+        return follow_watcher();
+    }
+    if (watcher_->outcome() != Outcome::Pending) {
+        // Watching is a convenience: the program goes on as it was.
+        watcher_.reset();
+        return;
+    }
+    watcher_fd_ = watcher_->fd();
+    Fl::add_fd(watcher_fd_, FL_READ | (watcher_->wants_write() ? FL_WRITE : 0), watcher_ready,
+               this);
+}
+
+void Accessibility::watcher_ready(int, void* data) {
+    auto* self = static_cast<Accessibility*>(data);
+    self->watcher_->ready();
+    self->follow_watcher();
+}
+
+void Accessibility::unpublish() {
+    adapter_.reset();
+    tree_.reset();
+    layouts_.clear();
+    published_bus_.clear();
 }
 
 void Accessibility::follow_probe() {
@@ -141,8 +185,9 @@ void Accessibility::give_up(void* data) {
     auto* self = static_cast<Accessibility*>(data);
     if (self->probe_fd_ >= 0) Fl::remove_fd(self->probe_fd_);
     self->probe_fd_ = -1;
+    const std::string silent(self->probe_->waiting_on());
     self->probe_.reset();
-    self->say("the session's bus did not answer within 1.5 s");
+    self->say(silent + " did not answer within 1.5 s");
 }
 
 void Accessibility::probe_done() {
@@ -150,12 +195,17 @@ void Accessibility::probe_done() {
     const auto probe = std::move(probe_);
     switch (probe->outcome()) {
         case a11ybus::Probe::Outcome::Listening:
+            // Already there: nothing to do; on another bus (restarted): there instead.
+            if (adapter_ && published_bus_ == probe->bus_address()) break;
+            unpublish();
             publish(probe->bus_address());
             break;
         case a11ybus::Probe::Outcome::Failed:
+            unpublish();
             say(probe->error());
             break;
-        default:
+        default:  // nobody listens any more: stop speaking to the bus
+            unpublish();
             break;
     }
 }
@@ -185,6 +235,7 @@ void Accessibility::publish(const std::string& bus) {
     }
     // The module stays open for the rest of the run: ATK's types live in it.
     adapter_.reset(adapter);
+    published_bus_ = bus;
 }
 
 void Accessibility::after_event() {
@@ -263,6 +314,10 @@ bool Accessibility::grab_focus(Control& control) {
     deliver_([&control] { control.window().runtime().user_focus(control); });
     after_event();
     return true;
+}
+
+void Accessibility::alert(const std::string& text) {
+    if (tree_) tree_->alert(text);
 }
 
 bool Accessibility::set_caret(Control& control, accessible::Caret caret) {

@@ -38,6 +38,8 @@ class Accessibility final : public atk::Host {
     bool published() const { return adapter_ != nullptr; }
     // A key press or release: true when a screen reader took it for itself.
     bool key(int event);
+    // The window shows a message the program stops on.
+    void alert(const std::string& text);
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
@@ -64,7 +66,11 @@ class Accessibility final : public atk::Host {
     };
 
     bool window_active() const;
+    void ask();
     void follow_probe();
+    void follow_watcher();
+    void unpublish();
+    static void watcher_ready(int fd, void* self);
     void probe_done();
     void publish(const std::string& bus);
     void say(const std::string& what) const;
@@ -76,8 +82,13 @@ class Accessibility final : public atk::Host {
     std::function<Fl_Widget*(const Control&)> widget_of_;
     std::function<Control*(const Fl_Widget*)> control_of_;
     std::string application_;
+    bool started_ = false;
+    bool forced_ = false;
+    std::string session_, given_bus_, published_bus_;
     std::unique_ptr<a11ybus::Probe> probe_;
     int probe_fd_ = -1;
+    std::unique_ptr<a11ybus::Probe> watcher_;  // the session's word when the setting changes
+    int watcher_fd_ = -1;
     std::unique_ptr<accessible::Tree> tree_;
     std::vector<std::unique_ptr<EditorLayout>> layouts_;
     std::unique_ptr<atk::Adapter> adapter_;

@@ -428,6 +428,7 @@ void FltkBackend::report(const Report& report) {
     impl_->input_closed = true;
     impl_->stop_timers();
     fl_message_title(report.title.c_str());
+    if (impl_->accessibility) impl_->accessibility->alert(report.message);
     fl_alert("%s", report.message.c_str());
 }
 

@@ -11,6 +11,14 @@
 
 namespace forms::presentation {
 
+std::vector<Prop> stored_properties(const Control& control) {
+    std::vector<Prop> props;
+    for (const PropertyInfo& info : properties_of(control.kind())) {
+        if (control.has(info.prop)) props.push_back(info.prop);
+    }
+    return props;
+}
+
 Integer stored_code(const Control& control, Prop prop) {
     return static_cast<Integer>(stored_number(control, prop));
 }
@@ -71,6 +79,21 @@ Alignment alignment(const Control& label) {
             return Alignment::Right;
         default:
             return Alignment::Centre;
+    }
+}
+
+bool changes_shape_look(Prop prop) {
+    switch (prop) {
+        case Prop::Shape:
+        case Prop::BackStyle:
+        case Prop::BackColor:
+        case Prop::FillStyle:
+        case Prop::FillColor:
+        case Prop::BorderStyle:
+        case Prop::BorderColor:
+            return true;
+        default:
+            return false;
     }
 }
 

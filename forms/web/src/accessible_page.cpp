@@ -25,30 +25,50 @@ namespace {
 
 using accessible::Bounds;
 
+// Where a control comes in the reading order, compared first to last.
+struct Place {
+    int first = 0, second = 0, third = 0;
+    Control* control = nullptr;
+    bool operator<(const Place& other) const {
+        if (first != other.first) return first < other.first;
+        if (second != other.second) return second < other.second;
+        return third < other.third;
+    }
+};
+
+// A container holds a few controls: a plain insertion sort, stable, and smaller in the module
+// than the library's sorts.
+void sort_places(std::vector<Place>& places) {
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        for (std::size_t j = i; j > 0 && places[j] < places[j - 1]; --j) {
+            std::swap(places[j], places[j - 1]);
+        }
+    }
+}
+
 // Rows, then columns: a control whose top is above the middle of the row's first control is in
 // that row; a row reads from the left. Ties keep the Tab order.
-std::vector<Control*> reading_order(const accessible::Tree& tree, std::vector<Control*> children) {
-    const auto tab = [](const Control* c) {
-        return c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0;
-    };
-    std::stable_sort(children.begin(), children.end(),
-                     [&](Control* a, Control* b) { return tab(a) < tab(b); });
-    std::stable_sort(children.begin(), children.end(),
-                     [&](Control* a, Control* b) { return tree.bounds(*a).y < tree.bounds(*b).y; });
-    std::vector<Control*> out;
-    for (std::size_t start = 0; start < children.size();) {
-        const Bounds first = tree.bounds(*children[start]);
-        const int middle = first.y + std::max(1, first.height / 2);
-        std::size_t end = start + 1;
-        while (end < children.size() && tree.bounds(*children[end]).y < middle) ++end;
-        std::vector<Control*> row(children.begin() + static_cast<long>(start),
-                                  children.begin() + static_cast<long>(end));
-        std::stable_sort(row.begin(), row.end(), [&](Control* a, Control* b) {
-            return tree.bounds(*a).x < tree.bounds(*b).x;
-        });
-        out.insert(out.end(), row.begin(), row.end());
-        start = end;
+std::vector<Control*> reading_order(const accessible::Tree& tree,
+                                    const std::vector<Control*>& children) {
+    std::vector<Place> places;
+    for (Control* c : children) {
+        const int tab = c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0;
+        places.push_back({tree.bounds(*c).y, tab, 0, c});
     }
+    sort_places(places);
+    int row = 0;
+    int middle = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Bounds b = tree.bounds(*places[i].control);
+        if (i == 0 || b.y >= middle) {
+            ++row;
+            middle = b.y + std::max(1, b.height / 2);
+        }
+        places[i] = {row, b.x, places[i].second, places[i].control};
+    }
+    sort_places(places);
+    std::vector<Control*> out;
+    for (const Place& place : places) out.push_back(place.control);
     return out;
 }
 

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "forms/metafile/metafile.h"
+#include "forms/metafile/player.h"
 
 // clang-format off
 EM_JS(int, forms_canvas_begin, (int id, int width, int height), {
@@ -160,3 +164,20 @@ std::optional<std::string> CanvasPainter::failure() const {
 }
 
 }  // namespace forms::web
+
+// Plays a metafile's bytes onto a canvas of its own (formsCanvas.detached) at width x height:
+// the page's suites compare what the Canvas painter draws with the desktop's rendering.
+// Returns the number of records skipped, or -1 when the bytes are no metafile.
+extern "C" EMSCRIPTEN_KEEPALIVE int forms_play_metafile(const std::uint8_t* bytes, int size,
+                                                        int width, int height) {
+    namespace mf = forms::metafile;
+    if (bytes == nullptr || size < 0 || width < 1 || height < 1) return -1;
+    mf::Metafile picture;
+    try {
+        picture = mf::read(std::span(bytes, static_cast<std::size_t>(size)));
+    } catch (const mf::Error&) {
+        return -1;
+    }
+    forms::web::CanvasPainter painter(-1, width, height);
+    return static_cast<int>(mf::play(picture, painter, width, height).skipped_count());
+}

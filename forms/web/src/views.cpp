@@ -109,22 +109,9 @@ class ShapeView final : public View {
   public:
     using View::View;
     void update(Prop prop) override {
-        switch (prop) {
-            case Prop::Shape:
-            case Prop::BackStyle:
-            case Prop::BackColor:
-            case Prop::FillStyle:
-            case Prop::FillColor:
-            case Prop::BorderStyle:
-            case Prop::BorderColor:
-                return redraw();
-            case Prop::Width:
-            case Prop::Height:
-                View::update(prop);
-                return redraw();
-            default:
-                View::update(prop);
-        }
+        if (presentation::changes_shape_look(prop)) return redraw();
+        View::update(prop);
+        if (prop == Prop::Width || prop == Prop::Height) redraw();
     }
     void redraw() override {
         const int width = canvas_side(control_, Prop::Width);
@@ -205,15 +192,8 @@ class TimerView final : public View {
 }  // namespace
 
 void View::update(Prop prop) {
+    if (moves_control(prop)) return place();
     switch (prop) {
-        case Prop::Left:
-        case Prop::Top:
-        case Prop::Width:
-        case Prop::Height:
-        case Prop::ClientWidth:
-        case Prop::ClientHeight:
-            place();
-            break;
         case Prop::Caption:
             page::caption(id_, control_.string(prop));
             break;
@@ -242,9 +222,7 @@ void View::update(Prop prop) {
 }
 
 void View::update_all() {
-    for (const PropertyInfo& info : properties_of(control_.kind())) {
-        if (control_.has(info.prop)) update(info.prop);
-    }
+    for (const Prop prop : presentation::stored_properties(control_)) update(prop);
 }
 
 void View::place() const {

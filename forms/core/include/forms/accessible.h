@@ -105,6 +105,8 @@ class Tree {
     // the font's size. The layout must outlive the tree or be withdrawn first.
     virtual void set_text_layout(const Control& text_box, const TextLayout* layout) = 0;
     virtual void window_activated(bool active) = 0;
+    // The backend shows a message the program stops on (a run-time error's report): said at once.
+    virtual void alert(std::string text) = 0;
 
     // Assistive technology acting for the user; each is a user action. False when the
     // control cannot do it (no such action, a value out of range, input closed).

@@ -27,6 +27,9 @@ PixelRect local_pixel_bounds(const Control& control, double twips_per_pixel);
 // The control's outer rectangle in window coordinates: its containers' places added up.
 PixelRect pixel_bounds(const Control& control, double twips_per_pixel);
 
+// Whether a change of the property moves or resizes the control (and so what it holds).
+bool moves_control(Prop prop);
+
 // The font of a control whose definition names none: the classic dialog face at 8.25 points.
 const Font& default_font();
 

@@ -1,7 +1,7 @@
 #include "views/scroll_bar_view.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -14,15 +14,15 @@ namespace forms::fltk {
 
 namespace {
 
-// FLTK's scroll bar draws itself; the arrows, the track and the thumb are handled here so that
-// each press becomes the runtime's line or page step and the thumb's drag its drag.
-class ScrollBarView : public Fl_Scrollbar, public View {
+// A horizontal scroll bar drawn from one layout of our own, which the mouse's hit test reads as
+// well: the arrows, the track and the thumb are where they are drawn, on any FLTK version. Each
+// press becomes the runtime's line or page step and the thumb's drag its drag.
+class ScrollBarView : public Fl_Widget, public View {
   public:
     ScrollBarView(Control& control, const ViewContext& context, const Rect& r)
-        : Fl_Scrollbar(r.x, r.y, r.w, r.h), View(control, context) {
-        type(FL_HORIZONTAL);
-        step(1);
-        style_scroll_bar(*this);
+        : Fl_Widget(r.x, r.y, r.w, r.h), View(control, context) {
+        box(FL_FLAT_BOX);
+        color(palette::light);
     }
     ~ScrollBarView() override { Fl::remove_timeout(repeat, this); }
     Fl_Widget& widget() override { return *this; }
@@ -32,14 +32,7 @@ class ScrollBarView : public Fl_Scrollbar, public View {
             case Prop::Min:
             case Prop::Max:
             case Prop::Value:
-            case Prop::SmallChange:
-            case Prop::LargeChange:
-                show_value();
-                break;
-            case Prop::Width:
-            case Prop::Height:
-                View::update(prop);
-                show_value();
+                redraw();
                 break;
             default:
                 View::update(prop);
@@ -75,14 +68,24 @@ class ScrollBarView : public Fl_Scrollbar, public View {
     }
 
     void draw() override {
-        Fl_Scrollbar::draw();
-        if (part_ == Part::LineLeft || part_ == Part::LineRight) draw_pressed_arrow();
+        const Layout l = layout();
+        draw_box(box(), x(), y(), w(), h(), color());
+        if (l.arrows) {
+            draw_arrow(l, true, part_ == Part::LineLeft);
+            draw_arrow(l, false, part_ == Part::LineRight);
+        }
+        draw_box(raised_box(), l.thumb_x, l.y, l.thumb_w, l.h, palette::face);
+        if (Fl::focus() == this && Fl::visible_focus()) {
+            draw_focus(raised_box(), l.thumb_x, l.y, l.thumb_w, l.h);
+        }
     }
 
   private:
     enum class Part { Nothing, LineLeft, LineRight, PageLeft, PageRight, Thumb };
 
-    // Where FLTK draws the parts: the arrows are squares at both ends when there is room.
+    // Inside the bar's box: a square arrow at each end when the bar is at least three times as
+    // long as it is high, the track between them, and in the track a square thumb placed by the
+    // value between Min and Max.
     struct Layout {
         int x, y, w, h;
         bool arrows;
@@ -99,10 +102,12 @@ class ScrollBarView : public Fl_Scrollbar, public View {
         l.arrows = l.w >= 3 * l.h;
         l.track_x = l.arrows ? l.x + l.h : l.x;
         l.track_w = l.arrows ? l.w - 2 * l.h : l.w;
-        l.thumb_w = std::max(static_cast<int>(slider_size() * l.track_w + .5), l.h / 2 + 1);
-        const double range = maximum() - minimum();
+        l.thumb_w = std::max(1, std::min(l.h, l.track_w));
+        const double min = stored_number(control_, Prop::Min);
+        const double range = stored_number(control_, Prop::Max) - min;
         const double fraction =
-            range == 0 ? 0.5 : std::clamp((value() - minimum()) / range, 0.0, 1.0);
+            range == 0 ? 0.5
+                       : std::clamp((stored_number(control_, Prop::Value) - min) / range, 0.0, 1.0);
         l.thumb_x = l.track_x + static_cast<int>(fraction * (l.track_w - l.thumb_w) + .5);
         return l;
     }
@@ -114,17 +119,6 @@ class ScrollBarView : public Fl_Scrollbar, public View {
         if (mx < l.thumb_x) return Part::PageLeft;
         if (mx >= l.thumb_x + l.thumb_w) return Part::PageRight;
         return Part::Thumb;
-    }
-
-    void show_value() {
-        const double min = stored_number(control_, Prop::Min),
-                     max = stored_number(control_, Prop::Max);
-        bounds(min, max);
-        // A square thumb, as wide as the bar is high.
-        const Layout l = layout();
-        slider_size(l.track_w > 0 ? std::min(1.0, static_cast<double>(l.h) / l.track_w) : 1.0);
-        Fl_Valuator::value(stored_number(control_, Prop::Value));
-        redraw();
     }
 
     int push() {
@@ -158,7 +152,9 @@ class ScrollBarView : public Fl_Scrollbar, public View {
             travel > 0 ? std::clamp(static_cast<double>(mouse_x_ - grab_dx_ - l.track_x) / travel,
                                     0.0, 1.0)
                        : 0.0;
-        const double value = minimum() + std::round(fraction * (maximum() - minimum()));
+        const double min = stored_number(control_, Prop::Min);
+        const double value =
+            min + std::round(fraction * (stored_number(control_, Prop::Max) - min));
         const auto integer = static_cast<Integer>(std::clamp(value, -32768.0, 32767.0));
         deliver([this, integer] { runtime().user_drag(control_, integer); });
     }
@@ -200,19 +196,21 @@ class ScrollBarView : public Fl_Scrollbar, public View {
         deliver([this, action] { runtime().user_scroll(control_, action); });
     }
 
-    void draw_pressed_arrow() {
-        const Layout l = layout();
-        if (!l.arrows) return;
-        const bool left = part_ == Part::LineLeft;
+    // An arrow's raised square, pressed while the mouse holds it, with its arrowhead: a notched
+    // head a third of the inner height deep, one pixel down and right when pressed.
+    void draw_arrow(const Layout& l, bool left, bool pressed) {
         const int bx = left ? l.x : l.x + l.w - l.h;
-        draw_box(fl_down(slider() ? slider() : FL_UP_BOX), bx, l.y, l.h, l.h, selection_color());
+        draw_box(pressed ? fl_down(raised_box()) : raised_box(), bx, l.y, l.h, l.h, palette::face);
         fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
-        const int half = std::max(1, (l.h - 4) / 3);
-        const int cx = bx + l.h / 2 + 1, cy = l.y + l.h / 2 + 1;  // pressed: one pixel down
+        const int depth = std::max(1, (l.h - 4) / 3);
+        const int shift = pressed ? 1 : 0;
+        const int tip = bx + (l.h - depth - 1) / 2 + shift;  // the head's left edge
+        const int cy = l.y + (l.h - 2 * depth - 1) / 2 + depth + shift;
         if (left) {
-            fl_polygon(cx - half, cy, cx + half / 2 + 1, cy - half, cx + half / 2 + 1, cy + half);
+            fl_polygon(tip, cy, tip + depth, cy + depth, tip + depth - 1, cy, tip + depth,
+                       cy - depth);
         } else {
-            fl_polygon(cx + half, cy, cx - half / 2 - 1, cy - half, cx - half / 2 - 1, cy + half);
+            fl_polygon(tip + depth, cy, tip, cy + depth, tip + 1, cy, tip, cy - depth);
         }
     }
 

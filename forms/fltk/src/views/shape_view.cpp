@@ -31,25 +31,13 @@ class ShapeView : public Fl_Widget, public View {
     Fl_Widget& widget() override { return *this; }
 
     void update(Prop prop) override {
-        switch (prop) {
-            case Prop::Shape:
-            case Prop::BackStyle:
-            case Prop::BackColor:
-            case Prop::FillStyle:
-            case Prop::FillColor:
-            case Prop::BorderStyle:
-            case Prop::BorderColor:
-                sprite_.clear();
-                repaint_area();
-                break;
-            case Prop::Width:
-            case Prop::Height:
-                sprite_.clear();
-                View::update(prop);
-                break;
-            default:
-                View::update(prop);
+        if (presentation::changes_shape_look(prop)) {
+            sprite_.clear();
+            repaint_area();
+            return;
         }
+        if (prop == Prop::Width || prop == Prop::Height) sprite_.clear();
+        View::update(prop);
     }
 
     void draw() override {

@@ -8,18 +8,16 @@
 namespace forms::fltk {
 
 void View::update(Prop prop) {
+    if (moves_control(prop)) {
+        place();
+        return;
+    }
     Fl_Widget& w = widget();
     switch (prop) {
         case Prop::Caption:
             w.copy_label(control_.string(prop).c_str());
             w.labeltype(text_label());
             repaint_area();
-            break;
-        case Prop::Left:
-        case Prop::Top:
-        case Prop::Width:
-        case Prop::Height:
-            place();
             break;
         case Prop::Visible:
             if (control_.boolean(prop)) {
@@ -57,9 +55,7 @@ void View::update(Prop prop) {
 }
 
 void View::update_all() {
-    for (const PropertyInfo& info : properties_of(control_.kind())) {
-        if (control_.has(info.prop)) update(info.prop);
-    }
+    for (const Prop prop : presentation::stored_properties(control_)) update(prop);
 }
 
 void View::place() {

@@ -54,6 +54,8 @@ struct Font {
     bool underline = false;
     bool strikeout = false;
     std::uint8_t charset = 0;
+    std::int16_t width = 0;       // average character width; 0: the face's own
+    std::int16_t escapement = 0;  // tenths of a degree, anticlockwise (orientation the same)
 };
 
 class MetafileBuilder {
@@ -87,6 +89,25 @@ class MetafileBuilder {
     // Negative: that many levels back from the latest save; positive: that saved state.
     void restore_dc(std::int16_t which);
     void comment(std::string_view text);  // META_ESCAPE carrying MFCOMMENT
+
+    // Text: the string's bytes as they are (in the selected font's character set).
+    void text_out(Point at, std::string_view bytes);
+    // ETO_OPAQUE and ETO_CLIPPED take the rectangle; advances, when given, one a byte.
+    void ext_text_out(Point at, std::uint16_t options, Rect rect, std::string_view bytes,
+                      std::span<const std::int16_t> advances);
+    void set_text_align(std::uint16_t mode);  // TA_ flags
+    void set_text_char_extra(std::int16_t extra);
+    void set_text_justification(std::int16_t extra, std::uint16_t breaks);
+
+    // Clipping.
+    void intersect_clip_rect(Rect box);
+    void exclude_clip_rect(Rect box);
+    void offset_clip_rgn(std::int16_t dx, std::int16_t dy);
+
+    // META_STRETCHDIB: pixels (0xRRGGBB, rows from the top) as a 24-bit bitmap of
+    // width x height, stretched onto `dest` under the raster operation.
+    void stretch_dib(Rect dest, int width, int height, std::span<const std::uint32_t> pixels,
+                     std::uint32_t raster_op = 0x00CC0020);
 
     // The whole file: placeable header, metafile header, the records and META_EOF.
     std::vector<std::uint8_t> finish() const;

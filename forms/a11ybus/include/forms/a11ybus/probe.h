@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@ struct Message {
     enum Type : std::uint8_t { MethodCall = 1, MethodReturn = 2, ErrorReply = 3, Signal = 4 };
     std::uint8_t type = 0;
     std::uint32_t reply_serial = 0;
+    std::string path, interface, member;  // of a signal or a call
     std::string error_name;
     std::string signature;
     std::string body;
@@ -52,13 +54,23 @@ std::optional<Message> read_message(std::string_view bytes, std::size_t& used);
 bool variant_boolean(const Message& message);
 std::string string_value(const Message& message);
 
+// The first string argument of a message (a signal's "sa{sv}as" or "sss"), or nothing.
+std::optional<std::string> first_string(const Message& message);
+
 class Probe {
   public:
-    enum class Outcome { Pending, Listening, NotListening, Failed };
+    // Changed: a watching probe heard the accessibility setting or its bus change.
+    enum class Outcome { Pending, Listening, NotListening, Failed, Changed };
 
     // `session`: the session bus's address. `bus`: the accessibility bus's address when the
     // environment gives it. `forced`: publish even when the session says nobody listens.
     Probe(std::string session, std::optional<std::string> bus, bool forced);
+    // A probe that asks nothing: it stays on the session bus and says Changed when the
+    // accessibility setting changes or the accessibility bus's service comes or goes. It
+    // waits on its socket alone: no wake-up while nothing changes.
+    static std::unique_ptr<Probe> watcher(std::string session);
+    // After Changed: watch on.
+    void rearm();
     ~Probe();
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
@@ -71,6 +83,11 @@ class Probe {
 
     Outcome outcome() const { return outcome_; }
     const std::string& error() const { return error_; }
+    // The bus it waits on while Pending, for messages: "the session's bus" or "the
+    // accessibility bus".
+    std::string_view waiting_on() const {
+        return stage_ == Stage::Session ? "the session's bus" : "the accessibility bus";
+    }
     // The checked accessibility bus, once Listening.
     const std::string& bus_address() const { return bus_; }
 
@@ -79,9 +96,10 @@ class Probe {
     void close();
     void fail(std::string why);
     void handle(const Message& message);
+    void drain();
     void on_authenticated();
 
-    enum class Stage { Session, Bus } stage_ = Stage::Session;
+    enum class Stage { Session, Bus, Watch } stage_ = Stage::Session;
     std::string bus_;
     bool forced_;
     int fd_ = -1;

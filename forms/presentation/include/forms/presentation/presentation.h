@@ -19,6 +19,9 @@
 
 namespace forms::presentation {
 
+// The kind's properties that the control holds, in the kind's order: what a new view shows.
+std::vector<Prop> stored_properties(const Control& control);
+
 // --- Numbers ---------------------------------------------------------------------------------
 
 // A stored number (stored_number) as an Integer, truncated; for codes and styles.
@@ -67,6 +70,8 @@ Alignment alignment(const Control& label);
 
 // --- A shape ---------------------------------------------------------------------------------
 
+// Whether a change of the property changes how a shape looks (beyond its size).
+bool changes_shape_look(Prop prop);
 // Its Shape, BackStyle, FillStyle, BorderStyle and colours as shape_drawing draws them.
 shape_drawing::ShapeLook shape_look(const Control& shape);
 
