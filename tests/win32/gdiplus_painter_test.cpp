@@ -214,4 +214,49 @@ TEST_F(GdiplusPainterTest, ArcsFollowTheEllipseTheyName) {
     EXPECT_EQ(at(8, 12), kWhite);
 }
 
+TEST_F(GdiplusPainterTest, ImagesStretchAndMirror) {
+    // Red, green / blue, white; 0xAARRGGBB.
+    const std::uint32_t pixels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const forms::painter::Image image{2, 2, pixels};
+    const struct {
+        double x, y, width, height;
+        Colour top_left, top_right, bottom_left;
+    } cases[] = {
+        {0, 0, 16, 16, kRed, {0, 255, 0}, {0, 0, 255}},
+        {16, 0, -16, 16, {0, 255, 0}, kRed, kWhite},
+        {0, 16, 16, -16, {0, 0, 255}, kWhite, kRed},
+    };
+    for (const auto& c : cases) {
+        reset(16);
+        ASSERT_TRUE(painter_->image(image, c.x, c.y, c.width, c.height, Blend::Over));
+        EXPECT_EQ(at(3, 3), c.top_left) << c.width << " x " << c.height;
+        EXPECT_EQ(at(12, 3), c.top_right) << c.width << " x " << c.height;
+        EXPECT_EQ(at(3, 12), c.bottom_left) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(GdiplusPainterTest, TextIsMeasuredAndDrawnOnItsBaseline) {
+    reset(64);
+    const forms::painter::Font font{.family = "DejaVu Sans", .size = 20};
+    const auto extent = painter_->measure("Wide", font);
+    ASSERT_TRUE(extent.has_value());
+    EXPECT_GT(extent->width, 20);
+    EXPECT_GT(extent->ascent, 10);
+    const auto shorter = painter_->measure("W", font);
+    ASSERT_TRUE(shorter.has_value());
+    EXPECT_LT(shorter->width, extent->width);
+    painter_->text({.utf8 = "Wide", .origin = {4, 40}}, font, Ink{kBlack});
+    // Ink above the baseline, none below the descent.
+    int above = 0, below = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (at(x, y) == kWhite) continue;
+            if (y < 40) ++above;
+            if (y > 40 + extent->descent + 1) ++below;
+        }
+    }
+    EXPECT_GT(above, 20);
+    EXPECT_EQ(below, 0);
+}
+
 }  // namespace

@@ -285,8 +285,18 @@ def case_layout(build, definition, names, dpi):
         check("ball box left in the client", x - state["origin"][0], round(4920 * scale))
         check("ball box width", w, round(735 * scale))
         check("ball box inside", session.screen()(x + w // 2, y + 4 * dpi // 96), (255, 255, 0))
-        check("title", session.run(["xdotool", "getwindowname", session.wait_window()]).strip(),
-              CAPTION)
+        x_window = session.wait_window()
+        check("title", session.run(["xdotool", "getwindowname", x_window]).strip(), CAPTION)
+        # Fixed size: the window manager is told the client's size as its least and most.
+        hints = session.run(["xprop", "-id", x_window, "WM_NORMAL_HINTS"])
+        size = f"{wanted[0]} by {wanted[1]}"
+        check("fixed size", (f"minimum size: {size}" in hints, f"maximum size: {size}" in hints),
+              (True, True))
+        # The icon reaches the taskbar at the large and small sizes of this DPI.
+        icon = session.run(["xprop", "-id", x_window, "_NET_WM_ICON"])
+        large, small = 32 * dpi // 96, 16 * dpi // 96
+        check("the window's icons", (f"Icon ({large} x {large})" in icon,
+                                     f"Icon ({small} x {small})" in icon), (True, True))
 
 
 def case_colours(build, definition, names, dpi):
