@@ -28,7 +28,7 @@ const std::uint32_t blue = rgb(0, 0, 255), red = rgb(255, 0, 0), green = rgb(0, 
 
 // 200 x 100 units drawn at 200 x 100 pixels: one unit a pixel. Transparent background, blue
 // text in a 30-pixel em.
-WmfWriter page(const FontSpec& font = {.height = -30}) {
+WmfWriter page(const FontFields& font = {.height = -30}) {
     return WmfWriter()
         .placeable(0, 0, 200, 100)
         .bk_mode(kTransparent)

@@ -1,4 +1,4 @@
-#include "gdiplus_painter.h"
+#include "forms/win32/gdiplus_painter.h"
 
 #include <array>
 #include <cmath>

@@ -30,7 +30,8 @@
 namespace forms::metafile {
 
 struct PlayResult {
-    // Records the player does not draw, by function (text, bitmaps, regions, clipping, ...).
+    // Records the player does not draw, by function: device-dependent bitmaps, palettes, region
+    // fills, escapes, ...; and text or bitmaps when the painter draws none or text is not wanted.
     std::map<Function, std::size_t> skipped;
     // Records that could not be obeyed (each at the record's offset): bad object indices, a full
     // object table, restoring a state never saved, zero extents, and the like. Kept to the first
