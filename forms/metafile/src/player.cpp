@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -503,7 +505,15 @@ class Player {
             told_no_text_ = true;
             return;
         }
-        const DecodedText decoded = decode_text(bytes, logical.char_set);
+        // A line longer than any screen shows is cut, so that a hostile one costs no more.
+        constexpr std::size_t kMaxTextBytes = 4096;
+        if (bytes.size() > kMaxTextBytes) {
+            report(record_->offset, "a text of " + std::to_string(bytes.size()) +
+                                        " bytes is drawn to its first " +
+                                        std::to_string(kMaxTextBytes));
+        }
+        const DecodedText decoded = decode_text(
+            std::span(bytes).first(std::min(bytes.size(), kMaxTextBytes)), logical.char_set);
         if (!decoded.known_set && !told_charset_.contains(logical.char_set)) {
             told_charset_.insert(logical.char_set);
             report(record_->offset, "character set " + std::to_string(logical.char_set) +
@@ -530,9 +540,14 @@ class Player {
         } else if (spaced) {
             const double per_break =
                 state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
+            std::map<std::string, double> widths;  // each character measured once
             for (const auto& c : decoded.chars) {
-                const auto one = painter_.measure(c.utf8, *font);
-                double advance = (one ? one->width : 0) + state_.char_extra * sx;
+                auto [width, fresh] = widths.try_emplace(c.utf8, 0.0);
+                if (fresh) {
+                    const auto one = painter_.measure(c.utf8, *font);
+                    width->second = one ? one->width : 0;
+                }
+                double advance = width->second + state_.char_extra * sx;
                 if (c.utf8 == " ") advance += per_break * sx;
                 advances.push_back(advance);
             }
