@@ -162,6 +162,29 @@ class Player {
             state_.window_width = window->width;
             state_.window_height = window->height;
         }
+        mirror_to_the_drawing(picture);
+    }
+
+    // A negative extent turns an axis round its origin. Writers that set one often draw on the
+    // far side of the origin, meaning that edge to be the picture's (as a viewport origin there
+    // would make it); peers show such a picture mirrored rather than blank. So when everything
+    // drawn lies on the far side, the window moves over by its extent on that axis.
+    void mirror_to_the_drawing(const Metafile& picture) {
+        const auto window = picture_window(picture);
+        const auto box = drawn_box(picture);
+        if (!window || !box) return;
+        const auto far_side = [](double origin, double extent, double from, double to) {
+            if (extent >= 0) return false;
+            const bool inside = to > origin + extent && from < origin;
+            const bool beyond = from >= origin && to <= origin - extent;
+            return !inside && beyond;
+        };
+        if (far_side(window->x, window->width, box->x, box->x + box->width)) {
+            mirror_x_ = -static_cast<double>(window->width);
+        }
+        if (far_side(window->y, window->height, box->y, box->y + box->height)) {
+            mirror_y_ = -static_cast<double>(window->height);
+        }
     }
 
     PlayResult run() {
@@ -880,8 +903,8 @@ class Player {
     }
 
     DPoint device(double x, double y) const {
-        return {clamp_coordinate((x - state_.window_x) * x_scale()),
-                clamp_coordinate((y - state_.window_y) * y_scale())};
+        return {clamp_coordinate((x - state_.window_x - mirror_x_) * x_scale()),
+                clamp_coordinate((y - state_.window_y - mirror_y_) * y_scale())};
     }
 
     DPoint device(Point p, bool snap, double pen_width) const {
@@ -1130,6 +1153,8 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
+    double mirror_x_ = 0;  // see mirror_to_the_drawing
+    double mirror_y_ = 0;
     double budget_;
     double spent_ = 0;
     bool told_no_text_ = false;
