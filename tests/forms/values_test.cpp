@@ -205,6 +205,33 @@ TEST(Decimal, ReadsFixedNotationInBothWays) {
     EXPECT_EQ(forms::decimal_portable("0.30000000000000001665"), 0.3);
     EXPECT_EQ(forms::decimal_portable("123456789012345678901234567890"),
               123456789012345678901234567890.0);
+    // Below every double is out of range as well, not zero.
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    EXPECT_EQ(forms::decimal(tiny), std::nullopt);
+    EXPECT_EQ(forms::decimal_portable(tiny), std::nullopt);
+}
+
+TEST(Describe, WritesEachTypeAsMessagesShowIt) {
+    const struct {
+        forms::Value value;
+        const char* text;
+    } cases[] = {
+        {forms::Integer{-32768}, "-32768"},
+        {forms::Long{65536}, "65536"},
+        {forms::Single{0}, "0"},
+        {forms::Single{-2.5f}, "-2.5"},
+        {forms::Single{1234567.0f}, "1.23457e+06"},  // six significant digits
+        {forms::Single{0.0001f}, "0.0001"},
+        {forms::Single{std::numeric_limits<float>::infinity()}, "inf"},
+        {forms::True, "True"},
+        {forms::False, "False"},
+        {forms::Colour{0x00FF8000}, "0x00FF8000"},
+        {forms::Colour{0xF}, "0x0000000F"},
+        {std::string("a b"), "\"a b\""},
+        {forms::Font{"Sans", 97500, 700}, "\"Sans\" 9.75pt 700"},
+        {forms::Picture{"ball.wmf"}, "picture \"ball.wmf\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(forms::describe(c.value), c.text);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "forms/values.h"
 
+#include <cerrno>
 #include <cfenv>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 
 #include "forms/errors.h"
@@ -36,30 +38,44 @@ const char* type_name(Type type) {
     return "?";
 }
 
+namespace {
+
+// Floating values as a stream writes them by default: six significant digits, shortest form.
+std::string general_text(double value) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%g", value);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+}  // namespace
+
+// Built by hand rather than with a string stream: streams bring the whole locale machinery
+// into the web page's module.
 std::string describe(const Value& value) {
-    std::ostringstream out;
-    std::visit(
-        [&out](const auto& v) {
+    return std::visit(
+        [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Boolean>) {
-                out << (v.raw ? "True" : "False");
+                return v.raw ? "True" : "False";
             } else if constexpr (std::is_same_v<T, Colour>) {
-                out << "0x" << std::hex << std::uppercase;
-                out.width(8);
-                out.fill('0');
-                out << v.rgb;
+                static constexpr char digits[] = "0123456789ABCDEF";
+                std::string text = "0x";
+                for (int shift = 28; shift >= 0; shift -= 4) text += digits[(v.rgb >> shift) & 0xF];
+                return text;
             } else if constexpr (std::is_same_v<T, std::string>) {
-                out << '"' << v << '"';
+                return '"' + v + '"';
             } else if constexpr (std::is_same_v<T, Font>) {
-                out << '"' << v.face << "\" " << v.points() << "pt " << v.weight;
+                return '"' + v.face + "\" " + general_text(v.points()) + "pt " +
+                       std::to_string(v.weight);
             } else if constexpr (std::is_same_v<T, Picture>) {
-                out << "picture \"" << v.asset << '"';
+                return "picture \"" + v.asset + '"';
+            } else if constexpr (std::is_floating_point_v<T>) {
+                return general_text(v);
             } else {
-                out << +v;
+                return std::to_string(v);
             }
         },
         value);
-    return out.str();
 }
 
 Integer to_integer(double value) {
@@ -130,13 +146,25 @@ constexpr bool has_status_flags = false;
 
 std::optional<double> decimal_portable(std::string_view text) {
     if (!is_fixed_decimal(text)) return std::nullopt;
-    // The classic locale reads a point as the decimal point whatever the program's locale is,
-    // and the stream rounds to nearest as from_chars does.
-    std::istringstream in{std::string(text)};
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (in.fail() || !std::isfinite(value)) return std::nullopt;
+    // strtod reads the decimal point of the current locale, so the point is swapped for it;
+    // like from_chars, it rounds to nearest.
+    const std::string_view point = std::localeconv()->decimal_point;
+    std::string local;
+    local.reserve(text.size() + point.size());
+    for (const char c : text) {
+        if (c == '.') {
+            local += point;
+        } else {
+            local += c;
+        }
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(local.c_str(), &end);
+    // Out of range either way (beyond the largest double, or below the smallest) is no value.
+    if (end != local.c_str() + local.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
     return value;
 }
 
