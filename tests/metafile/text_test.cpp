@@ -213,6 +213,17 @@ TEST(MetafileText, HeightIsTheEmWhenNegativeAndTheCellWhenPositive) {
     EXPECT_NEAR(half, em / 2.0, 1);
 }
 
+TEST(MetafileText, ALineLongerThanAnyScreenIsCut) {
+    const std::vector<std::uint8_t> long_line(5000, 'H');
+    PlayResult result;
+    const auto surface = render(read(page().text_out(0, 10, long_line).bytes()), 200, 100, &result);
+    EXPECT_FALSE(ink_box(surface.get(), kBlue).empty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].message.find("a text of 5000 bytes is drawn to its first 4096"),
+              std::string::npos)
+        << result.problems[0].message;
+}
+
 TEST(MetafileText, IsSkippedWhenAsked) {
     PlayOptions options;
     options.draw_text = false;

@@ -126,6 +126,8 @@ describe('the page on any screen', () => {
     await page.click(selector('cmdBall'));
     await waitFor(page, () => formsPage.property('shpBall', 'Top') === String(3780 - 86));
     await page.click(selector('cmdBall'));
+    // Canvases are put on whole device pixels at the next frame: wait for two to have passed.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     assert.ok(await resampled(page, 'shpBall') < 0.01, 'the ball after a tick');
     await page.close();
   });
