@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 forms::a11ybus::string_value(*message);
             } catch (const forms::a11ybus::Error&) {
             }
+            try {
+                forms::a11ybus::first_string(*message);
+            } catch (const forms::a11ybus::Error&) {
+            }
             bytes.remove_prefix(used);
         }
     } catch (const forms::a11ybus::Error&) {

@@ -307,5 +307,53 @@ TEST(Probe, ChecksTheAccessibilityBusItWasGiven) {
     EXPECT_THAT(refused.error(), HasSubstr("the bus refused us: REJECTED"));
 }
 
+// A signal as the session's bus delivers it, with its first argument.
+std::string signal_message(std::string_view interface, std::string_view member,
+                           std::string_view first, std::string_view signature) {
+    std::string m = method_call(9, ":1.1", "/org/a11y/bus", interface, member, signature,
+                                string_arguments({first}));
+    m[1] = static_cast<char>(Message::Signal);
+    return m;
+}
+
+TEST(Probe, AWatcherSaysWhenTheSettingOrItsBusChanges) {
+    const struct {
+        const char* what;
+        std::string signal;
+        bool changed;
+    } cases[] = {
+        {"the setting",
+         signal_message("org.freedesktop.DBus.Properties", "PropertiesChanged", "org.a11y.Status",
+                        "s"),
+         true},
+        {"another interface's properties",
+         signal_message("org.freedesktop.DBus.Properties", "PropertiesChanged", "org.other", "s"),
+         false},
+        {"the bus's service",
+         signal_message("org.freedesktop.DBus", "NameOwnerChanged", "org.a11y.Bus", "s"), true},
+        {"another name's owner",
+         signal_message("org.freedesktop.DBus", "NameOwnerChanged", "org.other", "s"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBus bus;
+        const auto watcher = Probe::watcher(bus.address());
+        bus.accept();
+        bus.send("OK 0123\r\n" + reply(1, "s", string_arguments({":1.1"})));
+        drive(*watcher);
+        EXPECT_EQ(watcher->outcome(), Probe::Outcome::Pending);
+        // Two in one read: the second is kept for after the first is answered.
+        bus.send(c.signal + c.signal);
+        drive(*watcher);
+        EXPECT_EQ(watcher->outcome(),
+                  c.changed ? Probe::Outcome::Changed : Probe::Outcome::Pending);
+        watcher->rearm();
+        EXPECT_EQ(watcher->outcome(),
+                  c.changed ? Probe::Outcome::Changed : Probe::Outcome::Pending);
+        watcher->rearm();
+        EXPECT_EQ(watcher->outcome(), Probe::Outcome::Pending);
+    }
+}
+
 }  // namespace
 }  // namespace forms::a11ybus

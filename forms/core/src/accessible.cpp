@@ -5,6 +5,7 @@
 #include <map>
 
 #include "forms/kind.h"
+#include "forms/placement.h"
 #include "forms/runtime.h"
 
 namespace forms::accessible {
@@ -105,17 +106,6 @@ namespace {
 using W = Notification::What;
 
 bool flag(const Control& control, Prop prop) { return !control.has(prop) || control.boolean(prop); }
-
-double number(const Value& value) {
-    if (const auto* i = std::get_if<Integer>(&value)) return *i;
-    if (const auto* l = std::get_if<Long>(&value)) return static_cast<double>(*l);
-    if (const auto* s = std::get_if<Single>(&value)) return *s;
-    return 0;
-}
-
-double stored_number(const Control& control, Prop prop) {
-    return control.has(prop) ? number(control.value(prop)) : 0;
-}
 
 Notification plain(Notification::What what, Control* control) {
     Notification n;
@@ -229,24 +219,8 @@ class WindowTree final : public Tree, public StoreObserver {
     }
 
     Bounds bounds(const Control& control) const override {
-        const double tpp = window_.runtime().twips_per_pixel();
-        const auto px = [tpp](double twips) { return static_cast<int>(std::lround(twips / tpp)); };
-        const Control* container = control.container();
-        if (container == nullptr) {
-            return {0, 0, px(stored_number(control, Prop::ClientWidth)),
-                    px(stored_number(control, Prop::ClientHeight))};
-        }
-        int x = 0, y = 0;
-        if (container->container() != nullptr) {
-            const Bounds outer = bounds(*container);
-            const int border = kind_of(*container).inner_border(*container);
-            x = outer.x + border;
-            y = outer.y + border;
-        }
-        return {x + px(stored_number(control, Prop::Left)),
-                y + px(stored_number(control, Prop::Top)),
-                std::max(0, px(stored_number(control, Prop::Width))),
-                std::max(0, px(stored_number(control, Prop::Height)))};
+        const PixelRect r = pixel_bounds(control, window_.runtime().twips_per_pixel());
+        return {r.x, r.y, r.width, r.height};
     }
 
     std::optional<Range> range(const Control& control) const override {

@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""Sample heard through Orca itself, as a blind user hears it.
+
+Orca runs with no speech server: speech-dispatcher is configured with its dummy module alone,
+and Orca's debug log records each text it would speak ("SPEECH OUTPUT: ..."). Each step sends
+keys to the window and waits until Orca has said what the step expects.
+
+    orca_test.py SAMPLE BELL_WATCH FAULTY [--print]
+
+--print shows what Orca said at each step instead of failing on the first mismatch.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
+import atspi_test as a11y  # noqa: E402
+
+ORCA = "/usr/bin/orca"
+check = a11y.check
+Failure = a11y.Failure
+
+# Orca's log is written through a buffer; opening it line-buffered lets the test read it as
+# it grows.
+LINE_BUFFERED_ORCA = (
+    "import builtins, runpy, sys\n"
+    "log = sys.argv[1]\n"
+    "plain_open = builtins.open\n"
+    "def line_buffered(file, mode='r', *args, **kwargs):\n"
+    "    if file == log and 'w' in mode:\n"
+    "        return plain_open(file, mode, 1)\n"
+    "    return plain_open(file, mode, *args, **kwargs)\n"
+    "builtins.open = line_buffered\n"
+    "sys.argv = [sys.argv[2]] + sys.argv[3:]\n"
+    "runpy.run_path(sys.argv[0], run_name='__main__')\n")
+
+
+class Orca:
+    def __init__(self, session):
+        self.session = session
+        home = os.path.join(session.work, "home")
+        config = os.path.join(home, ".config", "speech-dispatcher")
+        os.makedirs(config)
+        # The dummy output module alone: nothing is spoken, everything is logged.
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            f.write('AddModule "dummy" "sd_dummy" "dummy.conf"\nDefaultModule dummy\n'
+                    'AudioOutputMethod "libao"\n')
+        prefs = os.path.join(session.work, "orca-prefs")
+        os.makedirs(prefs)
+        self.log = os.path.join(session.work, "orca.log")
+        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=os.path.join(session.work, "run"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.process = session.start(
+            [sys.executable, "-c", LINE_BUFFERED_ORCA, self.log, ORCA, "-u", prefs,
+             "--debug-file", self.log, "--replace"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self.read_at = 0
+        a11y.wait_for("Orca to start", lambda: "SPEECH OUTPUT" in self.text(), deadline=60)
+
+    def text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def said(self):
+        """What Orca said since the last call."""
+        text = self.text()
+        new, self.read_at = text[self.read_at:], len(text)
+        return [m.group(1).strip() for m in re.finditer(r"SPEECH OUTPUT: '((?:[^'\\]|\\.)*)'", new)]
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+def step(session, orca, keys, expect, heard, label, printing):
+    """Sends keys, then waits until Orca's speech since holds every expected text in order."""
+    orca.said()
+    window = session.window_id()
+    for key in keys:
+        if key.startswith("type:"):
+            session.xdotool("type", "--window", window, "--delay", "40", key[5:])
+        else:
+            session.xdotool("key", "--window", window, key)
+    spoken = []
+
+    def done():
+        spoken.extend(orca.said())
+        joined = " | ".join(spoken)
+        at = 0
+        for text in expect:
+            at = joined.find(text, at)
+            if at < 0:
+                return False
+        return True
+
+    try:
+        a11y.wait_for(f"Orca to say {expect} for {label}", done)
+    except Failure:
+        heard.append((label, spoken))
+        if printing:
+            print(f"MISSED {label}: {spoken}", flush=True)
+        if not printing:
+            raise Failure(f"{label}: Orca said {spoken}, not {expect}")
+        return
+    heard.append((label, spoken))
+    if printing:
+        print(f"{label}: {spoken}", flush=True)
+
+
+# What a blind user does, and what Orca must say, in order, for each step.
+WINDOW_STEPS = [
+    ("Tab to Beep!", ["Tab"], ["tab", "Beep! push button"]),
+    ("Tab to the text box", ["Tab"], ["tab", "Type here text"]),
+    ("Tab to the toys", ["Tab"], ["Toys panel", "Ball check box not checked"]),
+    ("Space on Ball", ["space"], ["space", "checked"]),
+    ("Tab to Bear", ["Tab"], ["Bear check box not checked"]),
+    ("Tab to Doll", ["Tab"], ["Doll check box not checked"]),
+    ("Tab to Wagon", ["Tab"], ["Wagon check box not checked"]),
+    ("Tab to Trike", ["Tab"], ["Trike check box not checked"]),
+    ("Tab to the scroll bar", ["Tab"], ["Pick a Number panel", "Pick a Number horizontal scroll bar 0"]),
+    ("Right on the bar", ["Right"], ["1"]),
+    ("Page Down on the bar", ["Next"], ["11"]),
+    ("End on the bar", ["End"], ["100"]),
+    ("Home on the bar", ["Home"], ["0"]),
+    ("Tab to Top", ["Tab"], ["Toys panel", "Top check box not checked"]),
+    ("Tab to the ball's box", ["Tab"], ["Bouncing ball panel"]),
+    ("Tab to Start", ["Tab"], ["Start push button"]),
+    ("Tab round to the colours", ["Tab"], ["Color panel", "Blue", "selected radio button"]),
+    ("Down in the colours", ["Down"], ["Red", "selected radio button"]),
+    ("Up in the colours", ["Up"], ["Blue", "selected radio button"]),
+    ("Shift+Tab back to Start", ["shift+Tab"], ["Start push button"]),
+    ("Tab on to the text box", ["Tab", "Tab", "Tab"], ["Blue", "tab", "Type here text"]),
+    ("typing two lines", ["type:hello", "Return", "type:world"], ["h", "return", "w", "d"]),
+    ("Up to the first line", ["Up"], ["hello"]),
+    ("Home on the first line", ["Home"], ["h"]),
+    ("Right", ["Right"], ["e"]),
+    ("End", ["End"], ["blank"]),  # the caret stands on the line's end
+    ("Down to the second line", ["Down"], ["world"]),
+    ("Left", ["Left"], ["l"]),
+    ("BackSpace", ["BackSpace"], ["backspace", "r"]),
+    ("where am I", ["KP_Enter"], ["Type here text", "wold"]),
+]
+
+
+def run(sample, bell_watch, faulty, printing):
+    heard = []
+    # An Orca started after the program, with accessibility off when the program started.
+    session = a11y.Session(sample, bell_watch)
+    orca = None
+    try:
+        session.start_bus(enabled=False)
+        session.start_sample()
+        a11y.wait_for("the window", session.window_id)
+        session.xdotool("windowfocus", session.window_id())
+        orca = Orca(session)
+        step(session, orca, [], ["Lumora - Sample frame", "Color panel", "Blue",
+                                 "selected radio button"], heard, "Orca started later",
+             printing)
+        for label, keys, expect in WINDOW_STEPS:
+            step(session, orca, keys, expect, heard, label, printing)
+    finally:
+        if orca:
+            orca.close()
+        session.close()
+    # Orca first, then the program: its first show; then a run-time error.
+    session = a11y.Session(faulty, bell_watch)
+    orca = None
+    try:
+        session.start_bus()
+        orca = Orca(session)
+        orca.said()
+        session.program = session.start([faulty, "tick"], stderr=subprocess.DEVNULL)
+        a11y.wait_for("the window", session.window_id)
+        session.xdotool("windowfocus", session.window_id())
+        step(session, orca, [], ["Lumora - Sample frame", "Color panel", "Blue",
+                                 "selected radio button"], heard, "first show", printing)
+        step(session, orca, ["shift+Tab", "Return"], ["Start push button", "shpBall", "Top"],
+             heard, "a run-time error", printing)
+    finally:
+        if orca:
+            orca.close()
+        session.close()
+
+
+def main():
+    sample, bell_watch, faulty = sys.argv[1:4]
+    printing = "--print" in sys.argv[4:]
+    a11y.become_subreaper()
+    guard = a11y.start_watchdog()
+    signal.signal(signal.SIGTERM, a11y.on_signal)
+    try:
+        run(sample, bell_watch, faulty, printing)
+    except (Failure, a11y.OutOfTime) as failure:
+        print("FAILED: " + str(failure), file=sys.stderr)
+        return 1
+    finally:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        a11y.end_marked(a11y.MARKER)
+        guard.kill()
+        guard.wait()
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
