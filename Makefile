@@ -41,6 +41,10 @@ windows: deps-test
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# Sample.exe's installer (build-windows/Sample-1.00.msi, with wixl) and a zip of it alone.
+package-windows: windows
+	cmake --build --preset windows --target package_windows
+
 configure:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
 
@@ -50,17 +54,21 @@ deps:
 deps-test:
 	@tools/install-deps test
 
-screenshot: deps-test build web tests/web/node_modules/.package-lock.json
+screenshot: deps-test build web windows tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	tests/win32/wine-prefix make $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
+	tests/win32/screenshot $(WINDOWS_DIR) docs/screenshot-windows.png
 	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
 
-bench: deps-test build web tests/web/node_modules/.package-lock.json
+bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
 	./$(BUILD_DIR)/bench/metafile_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ./$(BUILD_DIR)/bench/textbox_bench
 	-bench/startup $(BUILD_DIR)/Sample  # a missed target is said, and the others still run
 	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
 	node bench/page.mjs $(WEB_DIR)
+	cmake --build --preset windows --target package_windows
+	-bench/windows $(WINDOWS_DIR)  # Sample.exe under Wine against plain Win32; says what it missed
 
 # What Orca itself says for the window, step by step. Not in make test: under a fully loaded
 # machine Orca now and then falls silent for longer than any wait; the screen-reader tests of

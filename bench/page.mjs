@@ -4,7 +4,8 @@
 //   empty page's first paint, each from the same server in a fresh browser (median of 7 cold
 //   loads each, target 2x), the renderer's memory above an empty page's (target 30 MB), and the
 //   CPU of every browser process (browser, renderer, GPU, audio and other services) in 10 s with
-//   the ball running (target 0.5 s) and in the 10 s right after Stop (0.05 s).
+//   the ball running (target 0.5 s, beside a page that only moves a disc at the same rate: the
+//   browser's own floor) and in the 10 s right after Stop (0.05 s).
 //   node bench/page.mjs build-web
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -33,6 +34,19 @@ const server = await serve(dir);
 // The empty page comes from a server of its own, as cold as the page: a file, not a data: URL.
 const emptyDir = mkdtempSync(join(tmpdir(), 'sample-empty-'));
 writeFileSync(join(emptyDir, 'index.html'), '<!DOCTYPE html><title>empty</title><p>empty</p>\n');
+// The floor for the moving ball: a page that only moves a 33-pixel red disc on its own layer
+// by 6 pixels every 100 ms, as the ball moves, and nothing else.
+writeFileSync(join(emptyDir, 'ticker.html'), `<!DOCTYPE html><title>ticker</title>
+<div id="disc" style="width:33px;height:33px;border-radius:50%;background:red;will-change:transform"></div>
+<script>
+  let y = 0, step = 6;
+  setInterval(() => {
+    y += step;
+    if (y <= 0 || y >= 252) step = -step;
+    document.getElementById('disc').style.transform = 'translate(0, ' + y + 'px)';
+  }, 100);
+</script>
+`);
 const emptyServer = await serve(emptyDir);
 const emptyUrl = emptyServer.origin + '/';
 
@@ -151,6 +165,19 @@ console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms 
             `(${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms)`);
 console.log(`  (the ball stood at Top ${ticks} when stopped; audio ${await ours.page.evaluate(() => formsPage.audioState())})`);
 await ours.chromium.close();
+// The reference, in a browser of its own: what Chromium costs to move a disc at the same rate.
+const ticker = await launch();
+const tickerPage = await ticker.browser.newPage();
+await tickerPage.goto(emptyServer.origin + '/ticker.html');
+await new Promise((r) => setTimeout(r, 1000));  // past the start-up, as the page is
+const tickerBefore = await processes(ticker.browser);
+await new Promise((r) => setTimeout(r, 10000));
+const tickerCpu = (await processes(ticker.browser)).reduce((sum, p) => {
+  const was = tickerBefore.find((b) => b.pid === p.pid);
+  return sum + p.cpu - (was ? was.cpu : 0);
+}, 0);
+await ticker.close();
+console.log(`  beside it, a page that only moves a disc at the same rate, all processes: ${tickerCpu.toFixed(3)} s in 10 s`);
 server.close();
 emptyServer.close();
 rmSync(emptyDir, {recursive: true, force: true});

@@ -804,7 +804,7 @@ std::vector<std::uint8_t> blocks(int bits) {
     put(64, 4);
     put(1, 2);
     put(static_cast<std::uint32_t>(bits), 2);
-    put(0, 4 * 6);
+    dib.resize(dib.size() + 24, 0);  // compression, image size, resolutions, colour counts
     for (int i = 0; i < table; ++i) put(i < 4 ? colours[i] : 0, 4);  // B, G, R, 0 as stored
     const int stride = (64 * bits + 31) / 32 * 4;
     for (int line = 0; line < 64; ++line) {  // bottom-up: the blue and white half first

@@ -40,13 +40,13 @@ void expect_quadrants(const WmfWriter& w, const Quadrants& q) {
 
 const std::vector<std::uint32_t> kPalette{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 // Red, green over blue, white: rows as stored, the bottom one first.
-const DibSpec k24{.bits = 24,
-                  .data = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}};
+const DibFields k24{.bits = 24,
+                    .data = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}};
 
 TEST(MetafileBitmap, DecodesEachPixelFormat) {
     struct Case {
         const char* name;
-        DibSpec dib;
+        DibFields dib;
         Quadrants expected;
     };
     const std::vector<Case> cases = {
@@ -227,7 +227,7 @@ TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
 TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     struct Case {
         const char* name;
-        DibSpec dib;
+        DibFields dib;
         const char* message;
         std::size_t offset;
     };

@@ -57,6 +57,11 @@ std::vector<std::uint8_t> with_headers(std::span<const std::uint8_t> records) {
 
 }  // namespace
 
+// LeakSanitizer reads this when the target is built with it: fontconfig keeps the faces it
+// matched for the text of pictures for the life of the process, unreachable once Cairo has let
+// them go; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     read_and_play(bytes);

@@ -322,6 +322,26 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(20, 35, kBlue), clear(20, 25), clear(20, 5)}},
+        {"a negative height with the drawing beyond its origin: mirrored, not blank",
+         WmfWriter()
+             .window_org(0, 0)
+             .window_ext(40, -40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(0, 0, 40, 10),
+         40,
+         40,
+         {is(20, 35, kBlue), clear(20, 25), clear(20, 5)}},
+        {"a negative width with the drawing beyond its origin",
+         WmfWriter()
+             .window_org(0, 0)
+             .window_ext(-40, 40)
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .polygon({{0, 0}, {10, 0}, {0, 10}}),
+         40,
+         40,
+         {is(38, 1, kBlue), clear(1, 1), clear(38, 20)}},
         {"a window extent with a negative width mirrors it",
          WmfWriter()
              .window_org(40, 0)

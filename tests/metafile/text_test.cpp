@@ -28,7 +28,7 @@ const std::uint32_t blue = rgb(0, 0, 255), red = rgb(255, 0, 0), green = rgb(0, 
 
 // 200 x 100 units drawn at 200 x 100 pixels: one unit a pixel. Transparent background, blue
 // text in a 30-pixel em.
-WmfWriter page(const FontSpec& font = {.height = -30}) {
+WmfWriter page(const FontFields& font = {.height = -30}) {
     return WmfWriter()
         .placeable(0, 0, 200, 100)
         .bk_mode(kTransparent)
@@ -211,6 +211,17 @@ TEST(MetafileText, HeightIsTheEmWhenNegativeAndTheCellWhenPositive) {
     const int half =
         blue_ink(page({.height = -30}).window_ext(400, 200).text_out(40, 20, "H")).height();
     EXPECT_NEAR(half, em / 2.0, 1);
+}
+
+TEST(MetafileText, ALineLongerThanAnyScreenIsCut) {
+    const std::vector<std::uint8_t> long_line(5000, 'H');
+    PlayResult result;
+    const auto surface = render(read(page().text_out(0, 10, long_line).bytes()), 200, 100, &result);
+    EXPECT_FALSE(ink_box(surface.get(), kBlue).empty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].message.find("a text of 5000 bytes is drawn to its first 4096"),
+              std::string::npos)
+        << result.problems[0].message;
 }
 
 TEST(MetafileText, IsSkippedWhenAsked) {

@@ -58,7 +58,7 @@ inline constexpr std::uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrc
 
 // A device-independent bitmap: an info header (or the old 12-byte core header), its colour
 // table (0x00RRGGBB entries), bit-field masks, then `data` exactly as the file stores it.
-struct DibSpec {
+struct DibFields {
     int width = 2;
     int height = 2;  // negative: top-down
     int bits = 24;
@@ -69,7 +69,7 @@ struct DibSpec {
     bool core = false;
 };
 
-inline std::vector<std::uint8_t> dib_bytes(const DibSpec& d) {
+inline std::vector<std::uint8_t> dib_bytes(const DibFields& d) {
     std::vector<std::uint8_t> b;
     const auto put16 = [&](int v) {
         b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -157,7 +157,7 @@ inline constexpr std::uint16_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTa
 inline constexpr std::uint16_t kEtoOpaque = 2, kEtoClipped = 4;
 
 // A LOGFONT as the writer stores it.
-struct FontSpec {
+struct FontFields {
     int height = -20;
     const char* face = "Arial";
     int weight = 400;
@@ -237,7 +237,7 @@ class WmfWriter {
         return b;
     }
     // A font in the next slot, selected.
-    WmfWriter& use_font(const FontSpec& f) {
+    WmfWriter& use_font(const FontFields& f) {
         std::vector<std::uint8_t> b;
         const auto put = [&](int v) {
             b.push_back(static_cast<std::uint8_t>(word(v) & 0xFF));

@@ -44,7 +44,7 @@ async function readTree(page) {
           if (!control) return null;
           const own = control.matches('.forms-radio, .forms-checkbox') ? control.querySelector('input')
                       : control.matches('.forms-frame') ? control.querySelector('fieldset') : control;
-          return {control: control.dataset.name, own: own === e, id: e.id};
+          return {control: control.dataset.name, own: own === e, id: e.id, text: e.textContent};
         }`,
       });
       const props = Object.fromEntries((node.properties || []).map((p) => [p.name, p.value]));
@@ -81,7 +81,9 @@ describe('the page to a screen reader', () => {
       }
       assert.ok(node, `${c.name} has a node`);
       assert.equal(node.role, roles[c.role], `${c.name}'s role`);
-      assert.equal(node.name, c.label, `${c.name}'s name`);
+      // A label is read as its text, a name of its own on a plain element being no ARIA.
+      if (c.role === 'Label') assert.equal(node.text, c.label, `${c.name}'s text`);
+      else assert.equal(node.name, c.label, `${c.name}'s name`);
       if (c.role === 'CheckBox' || c.role === 'RadioButton') {
         assert.equal(node.props.checked?.value, String(c.checked), `${c.name} checked`);
       }
@@ -114,7 +116,7 @@ describe('the page to a screen reader', () => {
     const told = Object.fromEntries((await page.evaluate(() => formsPage.told())).map((c) => [c.name, c]));
     assert.equal(own.get('cmdBall').name, 'Start');
     assert.equal(told.lblPick.label, ' 1');
-    assert.equal(own.get('lblPick').name.trim(), '1');
+    assert.equal(own.get('lblPick').text, ' 1');
     await page.close();
   });
 

@@ -20,6 +20,12 @@ after(async () => {
 });
 
 const open = (query) => openPage(chromium.browser, server.origin, query);
+// A change to a touch screen reloads the page: the window is waited for again.
+async function toTouchScreen(page, viewport) {
+  await page.setViewport({...viewport, hasTouch: true});
+  await waitFor(page, () => typeof formsPage !== 'undefined' &&
+                            document.querySelector('.forms-window:not([hidden])'));
+}
 const label = (page) => page.$eval(selector('lblPick'), (e) => e.textContent);
 const labelIs = (page, text) =>
   waitFor(page, (t) => document.querySelector('[data-name="lblPick"]').textContent === t, text);
@@ -68,7 +74,7 @@ async function resampled(page, name) {
 describe('the page on any screen', () => {
   test('a phone\'s narrow screen shows the whole window, never cut off or scrolled sideways', async () => {
     const {page} = await open();
-    await page.setViewport({width: 360, height: 640, isMobile: true, hasTouch: true});
+    await toTouchScreen(page, {width: 360, height: 640, isMobile: true});
     await waitFor(page, () => document.querySelector('.forms-window').getBoundingClientRect().right <= 360);
     const seen = await page.evaluate(() => {
       const win = document.querySelector('.forms-window').getBoundingClientRect();
@@ -120,13 +126,15 @@ describe('the page on any screen', () => {
     await page.click(selector('cmdBall'));
     await waitFor(page, () => formsPage.property('shpBall', 'Top') === String(3780 - 86));
     await page.click(selector('cmdBall'));
+    // Canvases are put on whole device pixels at the next frame: wait for two to have passed.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     assert.ok(await resampled(page, 'shpBall') < 0.01, 'the ball after a tick');
     await page.close();
   });
 
   test('touch works every control, and takes the thumb at both ends of the bar', async () => {
     const {page} = await open();
-    await page.setViewport({width: 500, height: 480, hasTouch: true});
+    await toTouchScreen(page, {width: 500, height: 480});
     await tap(page, `${selector('optRed')} input`);
     await waitFor(page, () => document.querySelector('[data-name="optRed"] input').checked);
     assert.equal(await property(page, 'optRed', 'Value'), 'True');

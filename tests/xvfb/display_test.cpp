@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <thread>
 
 #include "x_server.h"
 
@@ -35,6 +36,28 @@ TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
         // It waited for the server as long as it was told to before it gave up.
         EXPECT_GE(took, std::stod(c.timeout));
     }
+}
+
+// Once the window is up the deadline is over: a server that stops then is waited for, and the
+// program goes on when the server does.
+TEST(StoppedDisplay, AServerStoppedOnceTheWindowIsUpIsWaitedFor) {
+    XServer server(false);
+    Child app = Child::spawn({"env", "SAMPLE_DISPLAY_TIMEOUT=0.5", SAMPLE_EXECUTABLE},
+                             server.display_name(), Output::Capture);
+    const auto window = server.wait_for_window("Lumora - Sample");
+    ASSERT_TRUE(window) << "no window; the program said: " << app.stderr_text();
+    server.stop_answering();
+    // Three times the deadline. What is checked is that the program has not ended, which a
+    // loaded machine can only delay, never bring about.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(app.running()) << "the program gave up on a server that stopped after start-up: "
+                               << app.stderr_text();
+    server.answer_again();
+    server.request_close(*window);
+    const auto status = app.wait(30000ms);
+    ASSERT_TRUE(status) << "the program did not answer once the server went on";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << app.stderr_text();
 }
 
 }  // namespace

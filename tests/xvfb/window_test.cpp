@@ -227,23 +227,26 @@ class SampleWindow : public ::testing::Test, protected Places {
         return region({kLblPick.x + 1, kLblPick.y + 1, kLblPick.w - 2, kLblPick.h - 2});
     }
 
-    // About a second of the program's own time, counted by the scroll bar's held arrow (its
-    // first repeat after half a second, then one each 50 ms: ten steps in all) rather than by
-    // the test's clock, which runs ahead of the program's on a loaded machine. From the bar at
-    // 0, where it is left, with the focus.
-    void let_the_program_run_a_second() {
+    // Some seconds of the program's own time, counted by the scroll bar's held arrow (its first
+    // repeat after half a second, then one each 50 ms) on its way from 0 to the end, where it
+    // stays however late the test looks, rather than by the test's clock, which runs ahead of
+    // the program's on a loaded machine. From the bar at 0, where it is left, with the focus.
+    void let_the_program_run_a_while() {
         const int bar_y = kHsbPick.cy();
         const auto before = label_text();
-        click(thumb_middle(0) + kArrow, bar_y);  // a page step: 10
+        click(thumb_middle(0) + kArrow, bar_y);  // a page step, and the focus
         ASSERT_TRUE(eventually([&] { return label_text() != before; }));
         const auto ten = label_text();
-        server_->key("Home");
+        server_->key("End");
         ASSERT_TRUE(eventually([&] { return label_text() != ten; }));
+        const auto hundred = label_text();
+        server_->key("Home");
+        ASSERT_TRUE(eventually([&] { return label_text() != hundred; }));
         const auto zero = label_text();
         server_->press(origin_.x + kHsbPick.x + kHsbPick.w - kArrow / 2 - 1, origin_.y + bar_y);
-        const bool stepped = eventually([&] { return label_text() == ten; });
+        const bool stepped = eventually([&] { return label_text() == hundred; }, 60000ms);
         server_->release();
-        ASSERT_TRUE(stepped) << "the held arrow did not step ten times";
+        ASSERT_TRUE(stepped) << "the held arrow did not reach the end";
         server_->key("Home");
         ASSERT_TRUE(eventually([&] { return label_text() == zero; }));
     }
@@ -376,7 +379,7 @@ TEST_F(SampleWindow, StartMovesTheBallUpATickAtATimeUntilStopAndStartGoesOn) {
     const auto ticks = ticks_to(held);
     ASSERT_TRUE(ticks) << "the ball at " << held << " is not a whole number of 86-twip steps up";
 
-    let_the_program_run_a_second();
+    let_the_program_run_a_while();
     EXPECT_EQ(ball_top(), held) << "the ball moved while stopped";
 
     click(kCmdBall);
@@ -596,14 +599,20 @@ TEST_F(SampleWindow, ScrollBarArrowsTrackThumbAndKeysChangeTheNumber) {
 TEST_F(SampleWindow, AHeldArrowStepsOnlyWhileThePointerIsOnIt) {
     const int bar_y = kHsbPick.cy();
     const int right_arrow = kHsbPick.x + kHsbPick.w - kArrow / 2 - 1;
-    const auto ticks = [&] { return ticks_to(ball_top()).value_or(-1); };
-    // Until the ball has gone n more steps up.
+    // Until the ball has been seen to move n times: n ticks at least, more when the test looks
+    // late, wherever the ball is on its way.
     const auto ball_steps = [&](int n) {
-        const int from = ticks();
-        return eventually([&] { return ticks() >= from + n; });
+        int seen = ball_top();
+        return eventually([&] {
+            const int now = ball_top();
+            if (now != seen) --n;
+            seen = now;
+            return n <= 0;
+        });
     };
+    const int resting = ball_top();
     click(kCmdBall);
-    ASSERT_TRUE(eventually([&] { return ticks() > 0; })) << "the ball did not start";
+    ASSERT_TRUE(eventually([&] { return ball_top() != resting; })) << "the ball did not start";
 
     const auto design = label_text();
     server_->press(origin_.x + right_arrow, origin_.y + bar_y);

@@ -372,6 +372,8 @@ void XServer::stop_answering() {
     kill(server_.pid(), SIGSTOP);
 }
 
+void XServer::answer_again() { kill(server_.pid(), SIGCONT); }
+
 XServer::~XServer() {
     // Closing a connection waits on the server's answer.
     if (server_.pid() > 0) kill(server_.pid(), SIGCONT);

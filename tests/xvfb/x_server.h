@@ -91,6 +91,7 @@ class XServer {
     // Stops the server with SIGSTOP: it keeps its connections and answers none of them. The
     // server goes on again when this server object ends.
     void stop_answering();
+    void answer_again();
 
     // The viewable top-level client window with this WM_NAME, if any.
     std::optional<::Window> find_window(const std::string& name);

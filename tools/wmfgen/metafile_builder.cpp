@@ -365,7 +365,7 @@ void MetafileBuilder::stretch_dib(Rect dest, int width, int height,
     put(24, 2);
     put(0, 4);  // no compression
     put(static_cast<std::uint32_t>(stride * height), 4);
-    put(0, 4 * 4);  // resolutions, colours used and important
+    dib.resize(dib.size() + 16, 0);  // resolutions, colours used and important
     for (int row = height - 1; row >= 0; --row) {
         const std::size_t start = dib.size();
         for (int x = 0; x < width; ++x) {

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -159,6 +161,29 @@ class Player {
             state_.window_y = window->y;
             state_.window_width = window->width;
             state_.window_height = window->height;
+        }
+        mirror_to_the_drawing(picture);
+    }
+
+    // A negative extent turns an axis round its origin. Writers that set one often draw on the
+    // far side of the origin, meaning that edge to be the picture's (as a viewport origin there
+    // would make it); peers show such a picture mirrored rather than blank. So when everything
+    // drawn lies on the far side, the window moves over by its extent on that axis.
+    void mirror_to_the_drawing(const Metafile& picture) {
+        const auto window = picture_window(picture);
+        const auto box = drawn_box(picture);
+        if (!window || !box) return;
+        const auto far_side = [](double origin, double extent, double from, double to) {
+            if (extent >= 0) return false;
+            const bool inside = to > origin + extent && from < origin;
+            const bool beyond = from >= origin && to <= origin - extent;
+            return !inside && beyond;
+        };
+        if (far_side(window->x, window->width, box->x, box->x + box->width)) {
+            mirror_x_ = -static_cast<double>(window->width);
+        }
+        if (far_side(window->y, window->height, box->y, box->y + box->height)) {
+            mirror_y_ = -static_cast<double>(window->height);
         }
     }
 
@@ -503,7 +528,15 @@ class Player {
             told_no_text_ = true;
             return;
         }
-        const DecodedText decoded = decode_text(bytes, logical.char_set);
+        // A line longer than any screen shows is cut, so that a hostile one costs no more.
+        constexpr std::size_t kMaxTextBytes = 4096;
+        if (bytes.size() > kMaxTextBytes) {
+            report(record_->offset, "a text of " + std::to_string(bytes.size()) +
+                                        " bytes is drawn to its first " +
+                                        std::to_string(kMaxTextBytes));
+        }
+        const DecodedText decoded = decode_text(
+            std::span(bytes).first(std::min(bytes.size(), kMaxTextBytes)), logical.char_set);
         if (!decoded.known_set && !told_charset_.contains(logical.char_set)) {
             told_charset_.insert(logical.char_set);
             report(record_->offset, "character set " + std::to_string(logical.char_set) +
@@ -530,9 +563,14 @@ class Player {
         } else if (spaced) {
             const double per_break =
                 state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
+            std::map<std::string, double> widths;  // each character measured once
             for (const auto& c : decoded.chars) {
-                const auto one = painter_.measure(c.utf8, *font);
-                double advance = (one ? one->width : 0) + state_.char_extra * sx;
+                auto [width, fresh] = widths.try_emplace(c.utf8, 0.0);
+                if (fresh) {
+                    const auto one = painter_.measure(c.utf8, *font);
+                    width->second = one ? one->width : 0;
+                }
+                double advance = width->second + state_.char_extra * sx;
                 if (c.utf8 == " ") advance += per_break * sx;
                 advances.push_back(advance);
             }
@@ -865,8 +903,8 @@ class Player {
     }
 
     DPoint device(double x, double y) const {
-        return {clamp_coordinate((x - state_.window_x) * x_scale()),
-                clamp_coordinate((y - state_.window_y) * y_scale())};
+        return {clamp_coordinate((x - state_.window_x - mirror_x_) * x_scale()),
+                clamp_coordinate((y - state_.window_y - mirror_y_) * y_scale())};
     }
 
     DPoint device(Point p, bool snap, double pen_width) const {
@@ -1115,6 +1153,8 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
+    double mirror_x_ = 0;  // see mirror_to_the_drawing
+    double mirror_y_ = 0;
     double budget_;
     double spent_ = 0;
     bool told_no_text_ = false;

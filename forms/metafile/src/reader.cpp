@@ -858,6 +858,13 @@ std::optional<Window> picture_window(const Metafile& picture) {
     return window;
 }
 
+std::optional<Window> drawn_box(const Metafile& picture) {
+    DrawnBox box;
+    Point position;
+    for (const auto& record : picture.records) box.add(record, position);
+    return box.window(false);
+}
+
 double units_per_inch(const Metafile& picture) {
     switch (static_cast<MapMode>(first_map_mode(picture))) {
         case MapMode::LoMetric:

@@ -94,48 +94,19 @@ Path hatch_lines(Hatch hatch, int width, int height) {
 }  // namespace
 
 Outline outline_from_code(int code) {
-    switch (code) {
-        case 1:
-            return Outline::Square;
-        case 2:
-            return Outline::Oval;
-        case 3:
-            return Outline::Circle;
-        case 4:
-            return Outline::RoundedRectangle;
-        case 5:
-            return Outline::RoundedSquare;
-        default:
-            return Outline::Rectangle;
-    }
+    constexpr Outline kOutlines[] = {
+        Outline::Rectangle, Outline::Square,           Outline::Oval,
+        Outline::Circle,    Outline::RoundedRectangle, Outline::RoundedSquare};
+    return code >= 0 && code < 6 ? kOutlines[code] : Outline::Rectangle;
 }
 
 std::optional<painter::Brush> fill_from_code(int code, painter::Colour colour) {
-    painter::Brush brush{.ink = {colour}};
-    switch (code) {
-        case 0:
-            return brush;
-        case 2:
-            brush.hatch = Hatch::Horizontal;
-            return brush;
-        case 3:
-            brush.hatch = Hatch::Vertical;
-            return brush;
-        case 4:
-            brush.hatch = Hatch::BackwardDiagonal;
-            return brush;
-        case 5:
-            brush.hatch = Hatch::ForwardDiagonal;
-            return brush;
-        case 6:
-            brush.hatch = Hatch::Cross;
-            return brush;
-        case 7:
-            brush.hatch = Hatch::DiagonalCross;
-            return brush;
-        default:
-            return std::nullopt;
-    }
+    // Codes 2 to 7, in order.
+    constexpr Hatch kHatches[] = {Hatch::Horizontal,      Hatch::Vertical, Hatch::BackwardDiagonal,
+                                  Hatch::ForwardDiagonal, Hatch::Cross,    Hatch::DiagonalCross};
+    if (code == 0) return painter::Brush{.ink = {colour}};
+    if (code < 2 || code > 7) return std::nullopt;
+    return painter::Brush{.ink = {colour}, .hatch = kHatches[code - 2]};
 }
 
 void draw_shape(painter::Painter& painter, const ShapeLook& look, int width, int height) {

@@ -81,7 +81,9 @@ var formsPage = (() => {
   window.addEventListener('resize', ratioMayHaveChanged);
   function watchRatio() {
     if (!window.matchMedia) return;
-    window.matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => {
+    // The device's own ratio: the window's scale is not the screen's.
+    const device = window.devicePixelRatio || 1;
+    window.matchMedia(`(resolution: ${device}dppx)`).addEventListener('change', () => {
       ratioMayHaveChanged();
       watchRatio();
     }, {once: true});
@@ -386,7 +388,8 @@ var formsPage = (() => {
     const aria = ariaRoles[kind];
     if (aria && kind !== 'Panel') e.setAttribute('role', aria);
     if (kind === 'Panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
-    if (name) e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
+    // A label's text is its name already; ARIA gives a plain element no name of its own.
+    if (name && kind !== 'Label') e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');
     for (const attribute of ['aria-labelledby', 'aria-controls']) e.removeAttribute(attribute);
   }
 

@@ -830,30 +830,37 @@ void Win32Backend::paint_picture(Control& control, HWND hwnd) {
         Drawn& drawn = drawn_[&control];
         if (!drawn.bitmap || drawn.width != width || drawn.height != height ||
             drawn.under != under) {
-            drawn = Drawn{width, height, under,
-                          std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB)};
-            GdiplusPainter painter(*drawn.bitmap);
-            painter.paint({painter_colour(under)});
-            if (control.kind() == Kind::Shape) {
-                shape_drawing::draw_shape(painter, presentation::shape_look(control), width,
-                                          height);
-            } else if (control.kind() == Kind::Image) {
-                // A picture that cannot be read shows nothing, and says why once.
-                const presentation::PictureRead read = presentation::read_picture(control);
-                for (const std::string& message : read.messages) {
-                    std::fprintf(stderr, "%s: %s: %s\n", title_.c_str(), control.name().c_str(),
-                                 message.c_str());
+            Gdiplus::Bitmap canvas(width, height, PixelFormat32bppARGB);
+            {
+                GdiplusPainter painter(canvas);
+                painter.paint({painter_colour(under)});
+                if (control.kind() == Kind::Shape) {
+                    shape_drawing::draw_shape(painter, presentation::shape_look(control), width,
+                                              height);
+                } else if (control.kind() == Kind::Image) {
+                    // A picture that cannot be read shows nothing, and says why once.
+                    const presentation::PictureRead read = presentation::read_picture(control);
+                    for (const std::string& message : read.messages) {
+                        std::fprintf(stderr, "%s: %s: %s\n", title_.c_str(), control.name().c_str(),
+                                     message.c_str());
+                    }
+                    if (read.picture) metafile::play(*read.picture, painter, width, height);
                 }
-                if (read.picture) metafile::play(*read.picture, painter, width, height);
+                if (const auto failure = painter.failure()) {
+                    std::fprintf(stderr, "%s: cannot draw %s: %s\n", title_.c_str(),
+                                 control.name().c_str(), failure->c_str());
+                }
             }
-            if (const auto failure = painter.failure()) {
-                std::fprintf(stderr, "%s: cannot draw %s: %s\n", title_.c_str(),
-                             control.name().c_str(), failure->c_str());
-            }
+            // Kept as a GDI bitmap: a repaint (the ball moving, a window over it) is one blit.
+            HBITMAP bitmap = nullptr;
+            canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0), &bitmap);
+            drawn = Drawn{width, height, under, Bitmap(bitmap)};
         }
-        Gdiplus::Graphics screen(dc);
-        screen.DrawImage(drawn.bitmap.get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width,
-                         height, Gdiplus::UnitPixel);
+        HDC memory = CreateCompatibleDC(dc);
+        const HGDIOBJ previous = SelectObject(memory, drawn.bitmap.get());
+        BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, previous);
+        DeleteDC(memory);
     }
     EndPaint(hwnd, &paint);
 }

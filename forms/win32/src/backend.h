@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "forms/runtime.h"
-#include "gdiplus_painter.h"
+#include "forms/win32/gdiplus_painter.h"
 
 namespace forms::win32 {
 
@@ -73,10 +74,14 @@ class Win32Backend final : public Backend {
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<Fonts> fonts_;
     // The images' pictures, drawn once per size and back colour.
+    struct BitmapDeleter {
+        void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
+    };
+    using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
     struct Drawn {
         int width = 0, height = 0;
         COLORREF under = 0;
-        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+        Bitmap bitmap;
     };
     std::unordered_map<const Control*, Drawn> drawn_;
     std::map<Control*, long> pending_timers_;  // started before the window existed

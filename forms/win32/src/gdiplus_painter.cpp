@@ -1,4 +1,4 @@
-#include "gdiplus_painter.h"
+#include "forms/win32/gdiplus_painter.h"
 
 #include <array>
 #include <cmath>
@@ -103,6 +103,44 @@ void configure(Gdiplus::Graphics& graphics) {
     // Whole coordinates on pixel edges, as the painter's contract has them.
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighSpeed);
+}
+
+std::wstring wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+// The painter's font as GDI+ opens it, its size the em in pixels; the face's own family when the
+// named one is not installed.
+std::unique_ptr<Gdiplus::Font> gdiplus_font(const painter::Font& font) {
+    INT style = Gdiplus::FontStyleRegular;
+    if (font.weight >= 600) style |= Gdiplus::FontStyleBold;
+    if (font.italic) style |= Gdiplus::FontStyleItalic;
+    if (font.underline) style |= Gdiplus::FontStyleUnderline;
+    if (font.strike_out) style |= Gdiplus::FontStyleStrikeout;
+    const std::wstring family = wide(font.family);
+    auto made = std::make_unique<Gdiplus::Font>(
+        family.c_str(), static_cast<Gdiplus::REAL>(font.size), style, Gdiplus::UnitPixel);
+    if (made->GetLastStatus() != Gdiplus::Ok) {
+        made = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(),
+                                               static_cast<Gdiplus::REAL>(font.size), style,
+                                               Gdiplus::UnitPixel);
+    }
+    return made;
+}
+
+// The face's ascent and descent at the font's size, in pixels.
+std::pair<double, double> vertical_metrics(const Gdiplus::Font& font, double size) {
+    Gdiplus::FontFamily family;
+    font.GetFamily(&family);
+    const INT style = font.GetStyle();
+    const double em = family.GetEmHeight(style);
+    if (em <= 0) return {size * 0.8, size * 0.2};
+    return {size * family.GetCellAscent(style) / em, size * family.GetCellDescent(style) / em};
 }
 
 }  // namespace
@@ -255,6 +293,116 @@ void GdiplusPainter::restore() {
     if (failure_ || saved_.empty()) return;
     check(graphics_->Restore(saved_.back()), "cannot restore the clip");
     saved_.pop_back();
+}
+
+std::optional<painter::TextExtent> GdiplusPainter::measure(std::string_view utf8,
+                                                           const painter::Font& font) {
+    if (failure_) return std::nullopt;
+    const auto face = gdiplus_font(font);
+    const std::wstring text = wide(utf8);
+    Gdiplus::RectF bounds;
+    const Gdiplus::StringFormat* format = Gdiplus::StringFormat::GenericTypographic();
+    graphics_->MeasureString(text.c_str(), static_cast<INT>(text.size()), face.get(),
+                             Gdiplus::PointF(0, 0), format, &bounds);
+    const auto [ascent, descent] = vertical_metrics(*face, font.size);
+    return painter::TextExtent{std::max(0.0, bounds.Width * font.stretch), ascent, descent};
+}
+
+void GdiplusPainter::text(const painter::Text& text, const painter::Font& font,
+                          const painter::Ink& ink) {
+    if (failure_ || text.utf8.empty()) return;
+    const auto face = gdiplus_font(font);
+    const auto [ascent, descent] = vertical_metrics(*face, font.size);
+    (void)descent;
+    const Gdiplus::StringFormat* format = Gdiplus::StringFormat::GenericTypographic();
+    Gdiplus::SolidBrush brush(colour_of(ink.colour));
+    const std::wstring all = wide(text.utf8);
+    blended(ink.blend, [&](Gdiplus::Graphics& g) {
+        const Gdiplus::GraphicsState state = g.Save();
+        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+        // The baseline from the origin, turned anticlockwise on the screen, the glyphs
+        // stretched along it.
+        g.TranslateTransform(static_cast<Gdiplus::REAL>(text.origin.x),
+                             static_cast<Gdiplus::REAL>(text.origin.y));
+        g.RotateTransform(static_cast<Gdiplus::REAL>(-text.angle * 180 / 3.14159265358979323846));
+        g.ScaleTransform(static_cast<Gdiplus::REAL>(font.stretch), 1);
+        Gdiplus::Status status = Gdiplus::Ok;
+        const auto top = static_cast<Gdiplus::REAL>(-ascent);
+        if (text.advances.empty()) {
+            status = g.DrawString(all.c_str(), static_cast<INT>(all.size()), face.get(),
+                                  Gdiplus::PointF(0, top), format, &brush);
+        } else {
+            // Each character at its own place along the baseline; those past the advances
+            // given follow at the face's own widths.
+            double along = 0;
+            std::size_t index = 0;
+            for (std::size_t i = 0; i < all.size() && status == Gdiplus::Ok; ++i) {
+                const bool pair = all[i] >= 0xD800 && all[i] < 0xDC00 && i + 1 < all.size();
+                const INT length = pair ? 2 : 1;
+                const auto x = static_cast<Gdiplus::REAL>(along / font.stretch);
+                status = g.DrawString(&all[i], length, face.get(), Gdiplus::PointF(x, top), format,
+                                      &brush);
+                if (index < text.advances.size()) {
+                    along += text.advances[index];
+                } else {
+                    Gdiplus::RectF bounds;
+                    g.MeasureString(&all[i], length, face.get(), Gdiplus::PointF(0, 0), format,
+                                    &bounds);
+                    along += bounds.Width * font.stretch;
+                }
+                ++index;
+                if (pair) ++i;
+            }
+        }
+        g.Restore(state);
+        return status;
+    });
+}
+
+bool GdiplusPainter::image(const painter::Image& image, double x, double y, double width,
+                           double height, painter::Blend blend) {
+    if (failure_) return true;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
+        return true;  // nothing to draw
+    }
+    Gdiplus::Bitmap bitmap(image.width, image.height, PixelFormat32bppARGB);
+    const Gdiplus::Rect all(0, 0, image.width, image.height);
+    Gdiplus::BitmapData data{};
+    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok) {
+        check(Gdiplus::GenericError, "cannot fill an image");
+        return true;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) + row * data.Stride);
+        for (int column = 0; column < image.width; ++column) {
+            out[column] = image.pixels[static_cast<std::size_t>(row) * image.width + column];
+        }
+    }
+    bitmap.UnlockBits(&data);
+    // A negative side mirrors the picture on that axis: GDI+ draws a destination of negative
+    // extent mirrored, from its far edge.
+    const Gdiplus::RectF target(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
+                                static_cast<Gdiplus::REAL>(width),
+                                static_cast<Gdiplus::REAL>(height));
+    blended(blend, [&](Gdiplus::Graphics& g) {
+        const Gdiplus::GraphicsState state = g.Save();
+        g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        g.TranslateTransform(target.X + (target.Width < 0 ? target.Width : 0),
+                             target.Y + (target.Height < 0 ? target.Height : 0));
+        g.ScaleTransform(target.Width < 0 ? -1.0f : 1.0f, target.Height < 0 ? -1.0f : 1.0f);
+        const Gdiplus::REAL w = std::abs(target.Width);
+        const Gdiplus::REAL h = std::abs(target.Height);
+        g.TranslateTransform(target.Width < 0 ? -w : 0, target.Height < 0 ? -h : 0);
+        const Gdiplus::Status status = g.DrawImage(
+            &bitmap, Gdiplus::RectF(0, 0, w, h), 0, 0, static_cast<Gdiplus::REAL>(image.width),
+            static_cast<Gdiplus::REAL>(image.height), Gdiplus::UnitPixel);
+        g.Restore(state);
+        return status;
+    });
+    return true;
 }
 
 }  // namespace forms::win32

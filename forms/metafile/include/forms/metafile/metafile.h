@@ -589,6 +589,10 @@ struct Window {
 // axis points up). Empty when the file draws nothing anywhere.
 std::optional<Window> picture_window(const Metafile& picture);
 
+// The box of everything the records draw, in logical units (x and y growing as stored; a text
+// counts by its reference point); empty when they draw nothing with an area.
+std::optional<Window> drawn_box(const Metafile& picture);
+
 // Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
 // (the last one set before the first drawing), else 1440.
 double units_per_inch(const Metafile& picture);

@@ -2,9 +2,10 @@
 //
 // The picture's logical window (the window origin and extent current when each shape is
 // drawn; at the start the placeable bounding box, else `picture_window`) is mapped onto the
-// rectangle, each axis on its own, whatever the mapping mode; a negative extent mirrors. The metric
-// mapping modes only turn the y axis upwards. Viewport records are kept in the drawing state but do
-// not move the picture: the viewport is always the target rectangle.
+// rectangle, each axis on its own, whatever the mapping mode; a negative extent mirrors (and
+// when everything is drawn on the far side of its origin, that far edge is the picture's). The
+// metric mapping modes only turn the y axis upwards. Viewport records are kept in the drawing state
+// but do not move the picture: the viewport is always the target rectangle.
 //
 // Pens: width 0 is one pixel; other widths are scaled by the mean of the two axis scales
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel
@@ -30,7 +31,8 @@
 namespace forms::metafile {
 
 struct PlayResult {
-    // Records the player does not draw, by function (text, bitmaps, regions, clipping, ...).
+    // Records the player does not draw, by function: device-dependent bitmaps, palettes, region
+    // fills, escapes, ...; and text or bitmaps when the painter draws none or text is not wanted.
     std::map<Function, std::size_t> skipped;
     // Records that could not be obeyed (each at the record's offset): bad object indices, a full
     // object table, restoring a state never saved, zero extents, and the like. Kept to the first

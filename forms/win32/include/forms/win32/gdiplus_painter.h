@@ -17,6 +17,7 @@ using std::min;
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/painter/painter.h"
@@ -51,6 +52,12 @@ class GdiplusPainter final : public painter::Painter {
     void save() override;
     void restore() override;
     std::optional<std::string> failure() const override { return failure_; }
+    std::optional<painter::TextExtent> measure(std::string_view utf8,
+                                               const painter::Font& font) override;
+    bool image(const painter::Image& image, double x, double y, double width, double height,
+               painter::Blend blend) override;
+    void text(const painter::Text& text, const painter::Font& font,
+              const painter::Ink& ink) override;
 
   private:
     // Draws through `draw` on the surface with the blend: directly for Over, else onto a clear
