@@ -349,7 +349,10 @@ def case_ball(build, definition, names, dpi):
         tops = [top for _, top in samples]
         if tops[:turn + 1] != sorted(tops[:turn + 1], reverse=True):
             raise Failure(f"the ball did not go straight up: {samples}")
-        if tops[turn:] != sorted(tops[turn:]):
+        # Down to the bottom, where it turns again (perhaps before the watcher has the bell).
+        down = tops[turn:]
+        bottom_turn = max(range(len(down)), key=lambda i: down[i])
+        if down[:bottom_turn + 1] != sorted(down[:bottom_turn + 1]):
             raise Failure(f"the ball did not go straight down: {samples}")
         for rung, top in samples[:turn]:
             if rung != 0 and top > inner_top + slack:
