@@ -9,6 +9,7 @@ BUILD_DIR holds Sample.exe, SampleFaulty.exe, win32_probe.exe, the bell watcher 
 prefix that the fixture made; each case runs in a copy of that prefix of its own, and ends every
 process it started however it ends. Every wait polls for a state, with a generous deadline.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -27,6 +28,19 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
 class Failure(Exception):
     pass
+
+
+PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    """In a child: killed when the test is, however it ends (ctest's time-out kills it)."""
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _end_on_signal(number, frame):
+    raise SystemExit(f"ended by signal {number}")
 
 
 def wait_for(what, probe, deadline=DEADLINE, interval=0.1):
@@ -70,6 +84,7 @@ class Session:
         self.bell_lock = threading.Lock()
         self.work = tempfile.mkdtemp(prefix="win32-case-", dir=self.build)
         self.prefix = os.path.join(self.work, "prefix")
+        self.display = None
 
     # --- start and end -------------------------------------------------------------------
     def __enter__(self):
@@ -83,8 +98,11 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
+        try:
+            subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            pass
         for process in reversed(self.processes):
             self._end(process)
         shutil.rmtree(self.work, ignore_errors=True)
@@ -118,12 +136,22 @@ class Session:
         if self.dpi != 96:
             subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                             "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], env=self.env(display=False),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            # The next program starts a server that reads the registry as written now.
-            subprocess.run(["wineserver", "-w"], env=self.env(display=False), check=False)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                           timeout=DEADLINE)
+            # The server saves the registry as it ends; the next program starts one that reads
+            # it as written now.
+            subprocess.run(["wineserver", "-k"], env=self.env(display=False), check=False,
+                           timeout=DEADLINE)
+            subprocess.run(["wineserver", "-w"], env=self.env(display=False), check=False,
+                           timeout=DEADLINE)
 
-    def _spawn(self, command, **kwargs):
-        process = subprocess.Popen(command, start_new_session=True, **kwargs)
+    def _spawn(self, command, preexec_fn=None, **kwargs):
+        def prepare():
+            _die_with_parent()
+            if preexec_fn:
+                preexec_fn()
+        process = subprocess.Popen(command, start_new_session=True, preexec_fn=prepare,
+                                   **kwargs)
         self.processes.append(process)
         return process
 
@@ -157,15 +185,18 @@ class Session:
 
     def env(self, display=True):
         env = dict(os.environ, WINEPREFIX=self.prefix, **WINE_ENV)
-        if display:
+        if display and self.display:
             env["DISPLAY"] = self.display
         else:
             env.pop("DISPLAY", None)
         return env
 
     def run(self, command):
-        return subprocess.run(command, env=self.env(), capture_output=True, text=True,
-                              check=False).stdout
+        try:
+            return subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                                  check=False, timeout=DEADLINE).stdout
+        except subprocess.TimeoutExpired:
+            return ""
 
     def bell_count(self):
         with self.bell_lock:
@@ -186,9 +217,12 @@ class Session:
 
     def dump(self):
         """What Windows shows: the window's client area, and each control window by its id."""
-        out = subprocess.run(["wine", os.path.join(self.build, "win32_probe.exe"), "dump",
-                              CAPTION], env=self.env(), capture_output=True, text=True,
-                             check=False).stdout
+        try:
+            out = subprocess.run(["wine", os.path.join(self.build, "win32_probe.exe"), "dump",
+                                  CAPTION], env=self.env(), capture_output=True, text=True,
+                                 check=False, timeout=DEADLINE).stdout
+        except subprocess.TimeoutExpired:
+            return None
         lines = out.splitlines()
         if not lines or not lines[0].startswith("window "):
             return None
@@ -210,12 +244,13 @@ class Session:
 
     def screen(self):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                              env=self.env(), capture_output=True, check=True).stdout
+                              env=self.env(), capture_output=True, check=True,
+                              timeout=DEADLINE).stdout
         return lambda x, y: tuple(data[(y * SCREEN[0] + x) * 3:(y * SCREEN[0] + x) * 3 + 3])
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env=self.env(), check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, timeout=DEADLINE)
 
 
 class Window:
@@ -349,7 +384,10 @@ def case_ball(build, definition, names, dpi):
         tops = [top for _, top in samples]
         if tops[:turn + 1] != sorted(tops[:turn + 1], reverse=True):
             raise Failure(f"the ball did not go straight up: {samples}")
-        if tops[turn:] != sorted(tops[turn:]):
+        # Down to the bottom, where it turns again (perhaps before the watcher has the bell).
+        down = tops[turn:]
+        bottom_turn = max(range(len(down)), key=lambda i: down[i])
+        if down[:bottom_turn + 1] != sorted(down[:bottom_turn + 1]):
             raise Failure(f"the ball did not go straight down: {samples}")
         for rung, top in samples[:turn]:
             if rung != 0 and top > inner_top + slack:
@@ -618,6 +656,9 @@ CASES = {"package": case_package, "command_line": case_command_line, "layout": c
 
 
 def main():
+    # A terminated test still ends what it started: the session's exit runs.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, _end_on_signal)
     build, definition, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     dpi = int(sys.argv[4]) if len(sys.argv) > 4 else 96
     names = control_names(definition)
