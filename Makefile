@@ -18,7 +18,7 @@ run: deps
 test: deps-test web windows tests/web/node_modules/.package-lock.json
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE orca
 	cd $(WEB_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -70,7 +70,9 @@ bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 	cmake --build --preset windows --target package_windows
 	-bench/windows $(WINDOWS_DIR)  # Sample.exe under Wine against plain Win32; says what it missed
 
-# What Orca itself says for the window, step by step (part of make test too).
+# What Orca itself says for the window, step by step. Not in make test: under a fully loaded
+# machine Orca now and then falls silent for longer than any wait; the screen-reader tests of
+# make test (tests/atspi) make the same calls through pyatspi.
 orca: deps-test build
 	cd $(BUILD_DIR) && ctest --output-on-failure -L orca
 

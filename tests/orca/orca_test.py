@@ -24,10 +24,22 @@ check = a11y.check
 Failure = a11y.Failure
 
 # Orca's log is written through a buffer; opening it line-buffered lets the test read it as
-# it grows.
+# it grows. Orca also counts the Orcas of the whole user (pgrep) and will not start beside one:
+# it is shown only those of its own test session, so that tests and other sessions on the
+# machine neither stop it nor are stopped by it.
 LINE_BUFFERED_ORCA = (
-    "import builtins, runpy, sys\n"
+    f"a11y_variable = {a11y.MARKER_VARIABLE!r}\n"
+    "import builtins, os, runpy, subprocess, sys\n"
     "log = sys.argv[1]\n"
+    "plain_popen = subprocess.Popen\n"
+    "def own_session(command, *args, **kwargs):\n"
+    "    if isinstance(command, str) and command.startswith('pgrep ') and "
+    "command.endswith(' -x orca'):\n"
+    "        marker = f'{a11y_variable}=' + os.environ[a11y_variable]\n"
+    "        command = (f'for p in $({command}); do '\n"
+    "                   f'grep -qzx \"{marker}\" /proc/$p/environ 2>/dev/null && echo $p; done')\n"
+    "    return plain_popen(command, *args, **kwargs)\n"
+    "subprocess.Popen = own_session\n"
     "plain_open = builtins.open\n"
     "def line_buffered(file, mode='r', *args, **kwargs):\n"
     "    if file == log and 'w' in mode:\n"
@@ -56,7 +68,7 @@ class Orca:
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.process = session.start(
             [sys.executable, "-c", LINE_BUFFERED_ORCA, self.log, ORCA, "-u", prefs,
-             "--debug-file", self.log, "--replace"],
+             "--debug-file", self.log],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         self.read_at = 0

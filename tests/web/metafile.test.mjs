@@ -52,11 +52,12 @@ function onTheDesktop(path, width, height) {
 const seen = (data, i) =>
   [0, 1, 2].map((c) => data[i + c] * data[i + 3] / 255 + 255 * (1 - data[i + 3] / 255));
 
-// A text picture: 200 x 100 units at one a pixel, a 30-unit Arial, blue, on its baseline.
-function textPicture(text, x, y, align) {
+// A text picture: 200 x 100 units at one a pixel, a 30-unit Arial, blue, on its baseline; the
+// text's bytes are read in the font's character set.
+function textPicture(text, x, y, align, charSet = 0) {
   const words = [];
   const record = (fn, params) => words.push(3 + params.length, 0, fn, ...params);
-  const font = [-30 & 0xffff, 0, 0, 0, 400, 0, 0, 0, 0, 0x7241, 0x6169, 0x006c];
+  const font = [-30 & 0xffff, 0, 0, 0, 400, 0, charSet << 8, 0, 0, 0x7241, 0x6169, 0x006c];
   while (font.length < 25) font.push(0);
   record(0x02fb, font);
   record(0x012d, [0]);
@@ -122,9 +123,11 @@ describe('the metafile player on the page', () => {
       {name: 'left on its top', x: 20, y: 20, align: 0},
       {name: 'centred', x: 100, y: 60, align: 24 | 6},
       {name: 'right', x: 180, y: 60, align: 24 | 2},
+      // 0xE9 is a narrow iota in the Greek code page, a wide e-acute in the Western one.
+      {name: 'in the Greek code page', x: 20, y: 60, align: 24, text: '\u00e9\u00e9', charSet: 161},
     ];
     for (const c of cases) {
-      const bytes = textPicture('HH', c.x, c.y, c.align);
+      const bytes = textPicture(c.text ?? 'HH', c.x, c.y, c.align, c.charSet);
       const path = join(work, 'text.wmf');
       writeFileSync(path, bytes);
       const played = await onThePage(page, bytes, 200, 100);

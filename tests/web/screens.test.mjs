@@ -49,6 +49,8 @@ async function tap(page, css) {
 
 // The screen's pixels of a canvas against the canvas's own: equal where nothing resampled it.
 async function resampled(page, name) {
+  // A canvas that moved is put on whole device pixels in the next frame: one frame after it.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const canvas = await page.$eval(selector(name), (c) => {
     const box = c.getBoundingClientRect();
     return {left: box.left, top: box.top, width: c.width, height: c.height,
@@ -122,13 +124,19 @@ describe('the page on any screen', () => {
       const share = await resampled(page, name);
       assert.ok(share < 0.01, `${name}: ${(share * 100).toFixed(1)}% of its pixels are resampled`);
     }
-    // The moving ball keeps its pixels at each place.
+    // The moving ball stays on whole device pixels at each place (the pixels above show what
+    // that gives).
     await page.click(selector('cmdBall'));
     await waitFor(page, () => formsPage.property('shpBall', 'Top') === String(3780 - 86));
     await page.click(selector('cmdBall'));
-    // Canvases are put on whole device pixels at the next frame: wait for two to have passed.
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    assert.ok(await resampled(page, 'shpBall') < 0.01, 'the ball after a tick');
+    await waitFor(page, () => formsPage.runningTimers() === 0);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const corner = await page.$eval(selector('shpBall'), (c) => {
+      const box = c.getBoundingClientRect();
+      return [box.left * devicePixelRatio, box.top * devicePixelRatio];
+    });
+    assert.ok(corner.every((v) => Math.abs(v - Math.round(v)) < 0.02),
+              `the moved ball's corner at ${corner} device pixels`);
     await page.close();
   });
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "designed_layout.h"
@@ -628,6 +629,42 @@ TEST_F(SampleWindow, AHeldArrowStepsOnlyWhileThePointerIsOnIt) {
     EXPECT_TRUE(eventually([&] { return label_text() != left_at; }))
         << "the arrow did not step again with the pointer back on it";
     server_->release();
+}
+
+// The scroll bar draws its thumb from the layout its pointer handling reads: the face drawn in
+// the track is where a press takes the thumb, at either end.
+TEST_F(SampleWindow, TheScrollBarsThumbIsDrawnWhereAPressTakesIt) {
+    const int bar_y = kHsbPick.cy();
+    const Rgb face{192, 192, 192};
+    // The middle of the run of face pixels along the track, or -1 when there is none.
+    const auto drawn_thumb_middle = [&] {
+        const Screenshot shot = server_->screenshot();
+        int first = -1, last = -1;
+        for (int x = kHsbPick.x + kArrow; x < kHsbPick.x + kHsbPick.w - kArrow; ++x) {
+            if (shot.at(origin_.x + x, origin_.y + bar_y) != face) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return first < 0 ? -1 : (first + last) / 2;
+    };
+    click(thumb_middle(0), bar_y);  // the thumb at 0 takes the focus, and the value stays
+    for (const auto& [key, value, away] : {std::tuple{"End", kMax, -30}, {"Home", 0, 30}}) {
+        SCOPED_TRACE(key);
+        server_->key(key);
+        int middle = -1;
+        ASSERT_TRUE(eventually([&] {
+            middle = drawn_thumb_middle();
+            return std::abs(middle - thumb_middle(value)) <= 1;
+        })) << "the thumb is drawn at "
+            << middle << ", not at " << thumb_middle(value);
+        // Taken where it is drawn: the number follows the drag before the thumb is let go.
+        const auto before = label_text();
+        server_->press(origin_.x + middle, origin_.y + bar_y);
+        server_->move(origin_.x + middle + away, origin_.y + bar_y);
+        EXPECT_TRUE(eventually([&] { return label_text() != before; }))
+            << "a press on the drawn thumb did not take it";
+        server_->release();
+    }
 }
 
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {

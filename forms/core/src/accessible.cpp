@@ -434,15 +434,10 @@ class WindowTree final : public Tree, public StoreObserver {
             case Prop::Visible:
                 along_changed(control, prop, std::get<Boolean>(previous) == True);
                 break;
-            case Prop::Left:
-            case Prop::Top:
-            case Prop::Width:
-            case Prop::Height:
-            case Prop::ClientWidth:
-            case Prop::ClientHeight:
-                for_each_below(control, [&](Control& c) { send(plain(W::BoundsChanged, &c)); });
-                break;
             default:
+                if (moves_control(prop)) {
+                    for_each_below(control, [&](Control& c) { send(plain(W::BoundsChanged, &c)); });
+                }
                 break;
         }
         std::vector<Change> changes;
