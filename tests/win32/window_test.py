@@ -248,6 +248,25 @@ class Session:
                               timeout=DEADLINE).stdout
         return lambda x, y: tuple(data[(y * SCREEN[0] + x) * 3:(y * SCREEN[0] + x) * 3 + 3])
 
+    def press_until(self, window_id, key, done, what):
+        """Activates the window and presses the key until `done` holds: the window manager may
+        not take the activation at once, and a key that went nowhere is pressed again."""
+        end = time.monotonic() + DEADLINE
+        while not done():
+            if time.monotonic() > end:
+                raise Failure(f"timed out waiting for {what}")
+            try:
+                subprocess.run(["xdotool", "windowactivate", "--sync", window_id],
+                               env=self.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, check=False, timeout=5)
+            except subprocess.TimeoutExpired:
+                pass  # pressed anyway, and again until it is done
+            subprocess.run(["xdotool", "key", key], env=self.env(), stdout=subprocess.DEVNULL,
+                           check=False, timeout=DEADLINE)
+            wait_end = time.monotonic() + 2
+            while not done() and time.monotonic() < wait_end:
+                time.sleep(0.1)
+
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env=self.env(), check=True,
                        stdout=subprocess.DEVNULL, timeout=DEADLINE)
@@ -553,8 +572,8 @@ def case_error(build, definition, names, dpi):
         box = session.wait_window("Sample")
         check("the window never shown", session.run(["xdotool", "search", "--onlyvisible",
                                                        "--name", f"^{CAPTION}$"]).split(), [])
-        session.xdotool("windowactivate", "--sync", box, "key", "Return")
-        wait_for("the program to end", lambda: program.poll() is not None)
+        session.press_until(box, "Return", lambda: program.poll() is not None,
+                            "the program to end")
         check("exit status", program.returncode, 1)
         check("the report on stderr", "Run-time error" in program.stderr.read(), True)
 
@@ -564,8 +583,8 @@ def case_close(build, definition, names, dpi):
         window = start_window(session, names)
         window.click("cmdBall")
         window.wait("the ball running", lambda s: window.control("cmdBall", s)["text"] == "Stop")
-        session.xdotool("windowactivate", "--sync", session.wait_window(), "key", "alt+F4")
-        wait_for("the program to end", lambda: session.program.poll() is not None)
+        session.press_until(session.wait_window(), "alt+F4",
+                            lambda: session.program.poll() is not None, "the program to end")
         check("exit status", session.program.returncode, 0)
         bells = session.bell_count()
         time.sleep(1.0)
@@ -600,8 +619,8 @@ def case_command_line(build, definition, names, dpi):
                                 env=session.env(), stdin=subprocess.DEVNULL,
                                 preexec_fn=lambda: (os.close(1), os.close(2)))
         box = session.wait_window("Sample")
-        session.xdotool("windowactivate", "--sync", box, "key", "Return")
-        wait_for("the program to end", lambda: closed.poll() is not None)
+        session.press_until(box, "Return", lambda: closed.poll() is not None,
+                            "the program to end")
         check("status after the message box", closed.returncode, 0)
 
 
@@ -642,8 +661,8 @@ def case_package(build, definition, names, dpi):
         window = Window(session, names)
         window.wait("the installed program's blue surface",
                     lambda s: window.surface() == (0, 0, 255))
-        session.xdotool("windowactivate", "--sync", window_id, "key", "alt+F4")
-        wait_for("the installed program to end", lambda: program.poll() is not None)
+        session.press_until(window_id, "alt+F4", lambda: program.poll() is not None,
+                            "the installed program to end")
         check("the installed program's status", program.returncode, 0)
         check("removing", msiexec("/x", msi, "/qn"), 0)
         check("Sample.exe removed", os.path.exists(installed), False)
