@@ -248,10 +248,14 @@ def connect_atspi(session):
 
 
 def find_application(pyatspi):
+    from gi.repository import GLib
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
-        if app is not None and app.name == "Sample":
-            return app
+        try:
+            if app is not None and app.name == "Sample":
+                return app
+        except GLib.GError:
+            continue  # an application that left the bus while the desktop was read
     return None
 
 
