@@ -4,21 +4,13 @@
 //   SAMPLE_PAGE_DIR=build-web node --test tests/web/accessible.test.mjs
 import assert from 'node:assert/strict';
 import {resolve} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {click, launch, openPage, selector, serve, waitFor} from './harness.mjs';
+import {click, selector, servedPage, waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
 
-let server, chromium;
-before(async () => {
-  server = await serve(dir);
-  chromium = await launch();
-});
-after(async () => {
-  server?.close();
-  await chromium?.close();
-});
+const site = servedPage(dir);
 
 // The browser's roles for the runtime's.
 const roles = {Frame: 'region', Panel: 'group', PushButton: 'button', CheckBox: 'checkbox',
@@ -142,4 +134,4 @@ describe('the page to a screen reader', () => {
   });
 });
 
-const open = (query) => openPage(chromium.browser, server.origin, query);
+const open = site.open;

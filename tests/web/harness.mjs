@@ -5,6 +5,7 @@ import {mkdtempSync, readFileSync, rmSync, existsSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize} from 'node:path';
+import {after, before} from 'node:test';
 import {inflateSync} from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
@@ -150,4 +151,24 @@ export async function clientPixels(page) {
   const box = await client.boundingBox();
   const png = decodePng(await page.screenshot({type: 'png'}));
   return {at: (x, y) => png.at(box.x + x, box.y + y)};
+}
+
+// The page's folder served and a browser started before a file's tests, both ended after them
+// however they end (a server left listening would keep node running until the time-out and hide
+// a launch's error). `open` opens the page in a new tab.
+export function servedPage(dir) {
+  const site = {
+    server: null,
+    chromium: null,
+    open: (query) => openPage(site.chromium.browser, site.server.origin, query),
+  };
+  before(async () => {
+    site.server = await serve(dir);
+    site.chromium = await launch();
+  });
+  after(async () => {
+    site.server?.close();
+    await site.chromium?.close();
+  });
+  return site;
 }

@@ -6,29 +6,18 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {click, clientPixels, decodePng, focused, launch, openPage, property, selector, serve,
-        waitFor} from './harness.mjs';
+import {click, clientPixels, decodePng, focused, property, selector, servedPage, waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
 for (const file of ['index.html', 'Sample.js', 'Sample.wasm']) {
   if (!existsSync(resolve(dir, file))) throw new Error(`${dir}/${file} is missing: make web first`);
 }
 
-let server, chromium;
-before(async () => {
-  server = await serve(dir);
-  chromium = await launch();
-});
-// Whatever was opened is closed, even when the browser did not start: a server left listening
-// would keep node running until the test's time-out and hide the launch's error.
-after(async () => {
-  server?.close();
-  await chromium?.close();
-});
+const site = servedPage(dir);
 
-const open = (query) => openPage(chromium.browser, server.origin, query);
+const open = site.open;
 
 // Places in the window's client area, in pixels (15 twips each).
 const places = {
@@ -84,7 +73,7 @@ describe('the page', () => {
     });
     assert.ok(ball.red > ball.area / 3 && ball.blue > ball.area / 20, JSON.stringify(ball));
     // Everything comes from the page's own folder.
-    for (const url of requests) assert.ok(url.startsWith(server.origin + '/'), url);
+    for (const url of requests) assert.ok(url.startsWith(site.server.origin + '/'), url);
     assert.deepEqual(errors, []);
     await page.close();
   });

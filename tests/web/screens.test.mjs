@@ -3,23 +3,15 @@
 //   SAMPLE_PAGE_DIR=build-web node --test tests/web/screens.test.mjs
 import assert from 'node:assert/strict';
 import {resolve} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {decodePng, focused, launch, openPage, property, selector, serve, waitFor} from './harness.mjs';
+import {decodePng, focused, property, selector, servedPage, waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
 
-let server, chromium;
-before(async () => {
-  server = await serve(dir);
-  chromium = await launch();
-});
-after(async () => {
-  server?.close();
-  await chromium?.close();
-});
+const site = servedPage(dir);
 
-const open = (query) => openPage(chromium.browser, server.origin, query);
+const open = site.open;
 // A change to a touch screen reloads the page: the window is waited for again.
 async function toTouchScreen(page, viewport) {
   await page.setViewport({...viewport, hasTouch: true});
@@ -296,12 +288,12 @@ describe('the page on any screen', () => {
   });
 
   test('the browser finds nothing to report about the form fields', async () => {
-    const page = await chromium.browser.newPage();
+    const page = await site.chromium.browser.newPage();
     const session = await page.createCDPSession();
     const issues = [];
     session.on('Audits.issueAdded', ({issue}) => issues.push(issue));
     await session.send('Audits.enable');
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${site.server.origin}/`);
     await waitFor(page, () => document.querySelector('.forms-window:not([hidden])'));
     const fields = await page.$$eval('input, textarea', (all) => all.map((e) => e.id || e.name));
     assert.ok(fields.length >= 11 && fields.every((f) => f), `fields: ${fields}`);
