@@ -1,12 +1,12 @@
 // The form definition: a declarative text that describes a window and its controls as a tree.
 //
-//   Form frmSample {
-//       Caption: "Lumora - Sample"
-//       ClientWidth: 5790
-//       Frame fraColor {
-//           Caption: "Color"
+//   Form frmMain {
+//       Caption: "Settings"
+//       ClientWidth: 4800
+//       Frame fraSize {
+//           Caption: "Size"
 //           Font: { Face: "MS Sans Serif" Size: 97500 Weight: 700 Charset: 161 }
-//           OptionButton optBlack { Caption: "Black" }
+//           OptionButton optSmall { Caption: "Small" }
 //       }
 //   }
 //

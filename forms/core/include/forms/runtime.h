@@ -35,7 +35,7 @@ Binding bind(std::string name, void (F::*member)()) {
 
 // One form of the program: its definition, how to make its object, and its handlers.
 struct FormClass {
-    std::string name;               // as in code: frmSample
+    std::string name;               // as in code: frmMain, say
     std::string definition_source;  // names the definition in messages
     std::string_view definition;    // its text
     std::function<std::unique_ptr<Form>()> create;
