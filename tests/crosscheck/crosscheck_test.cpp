@@ -677,14 +677,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, Reveals, ::testing::ValuesIn(faults_in_toys()),
 // reference draws something, ours must agree with it; where it refuses the file, there is
 // nothing to compare (the reader's own tests check what ours plays).
 
-std::vector<std::uint8_t> small_picture() {
-    auto w = [](int v) { return static_cast<std::uint16_t>(v); };
-    std::vector<std::uint8_t> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 200,
-                                           0,    100,  0,    96,   0, 0, 0, 0, 0, 0, 0};
+// The placeable header's checksum: the XOR of its first ten words, in its last.
+void stamp_checksum(std::vector<std::uint8_t>& placeable) {
     std::uint16_t checksum = 0;
     for (std::size_t i = 0; i < 20; i += 2) checksum ^= word_at(placeable, i);
     placeable[20] = static_cast<std::uint8_t>(checksum & 0xFF);
     placeable[21] = static_cast<std::uint8_t>(checksum >> 8);
+}
+
+std::vector<std::uint8_t> small_picture() {
+    auto w = [](int v) { return static_cast<std::uint16_t>(v); };
+    std::vector<std::uint8_t> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 200,
+                                           0,    100,  0,    96,   0, 0, 0, 0, 0, 0, 0};
+    stamp_checksum(placeable);
     RawFile file;
     file.placeable = placeable;
     file.header = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
@@ -768,10 +773,7 @@ std::vector<std::uint8_t> picture_of(int width, int height, std::vector<RawRecor
     placeable[11] = static_cast<std::uint8_t>(width >> 8);
     placeable[12] = static_cast<std::uint8_t>(height & 0xFF);
     placeable[13] = static_cast<std::uint8_t>(height >> 8);
-    std::uint16_t checksum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) checksum ^= word_at(placeable, i);
-    placeable[20] = static_cast<std::uint8_t>(checksum & 0xFF);
-    placeable[21] = static_cast<std::uint8_t>(checksum >> 8);
+    stamp_checksum(placeable);
     RawFile file;
     file.placeable = placeable;
     file.header = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, static_cast<std::uint8_t>(objects),
