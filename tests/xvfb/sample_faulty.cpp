@@ -4,27 +4,21 @@
 //   SampleFaulty tick   the ball's Top refuses its third write by a tick: the report comes over
 //                       the shown window once "Start" has been clicked.
 #include <cstdio>
-#include <regex>
-#include <string>
 #include <string_view>
 
 #include "forms/fltk/backend.h"
 #include "forms/fltk/start.h"
 #include "forms/test_hooks.h"
 #include "project.h"
+#include "tall_ball.h"
 
 namespace {
 
 int load_fault(forms::ProjectDescription project) {
-    static std::string definition(project.forms.front().definition);
-    std::smatch height;
-    if (!std::regex_search(definition, height,
-                           std::regex(R"(Shape shpBall \{[^}]*?Height:\s*(\d+))"))) {
+    if (!sample::make_ball_too_tall(project)) {
         std::fprintf(stderr, "SampleFaulty: the definition has no shpBall Height to change\n");
         return 2;
     }
-    definition.replace(height.position(1), height.length(1), "40000");
-    project.forms.front().definition = definition;
     forms::fltk::start(std::move(project));
 }
 
