@@ -87,6 +87,8 @@ struct DcState {
     double viewport_width = 1;
     double viewport_height = 1;
     std::uint16_t fill_mode = static_cast<std::uint16_t>(PolyFillMode::Alternate);
+    // Averaging until a file says otherwise, as peers reduce bitmaps.
+    StretchMode stretch_mode = StretchMode::Halftone;
     std::uint16_t bk_mode = static_cast<std::uint16_t>(BkMode::Opaque);
     Colour bk_colour{255, 255, 255, 0};
     Colour text_colour{0, 0, 0, 0};
@@ -392,13 +394,25 @@ class Player {
         if (r.bitmap->palette_indices) {
             report(record_->offset, "the bitmap's colours are palette indices, drawn as greys");
         }
-        const auto source = crop(*r.bitmap, r.source, r.source_size);
-        if (source.empty()) return;
-        const int w = std::abs(r.source_size.width);
-        const int h = std::abs(r.source_size.height);
+        const Dib& dib = *r.bitmap;
+        const int sw = std::abs(r.source_size.width);
+        const int sh = std::abs(r.source_size.height);
+        if (!told_outside_ && (r.source.x < 0 || r.source.y < 0 || r.source.x + sw > dib.width ||
+                               r.source.y + sh > dib.height)) {
+            told_outside_ = true;
+            report(record_->offset,
+                   "the source rectangle of " + std::to_string(sw) + " x " + std::to_string(sh) +
+                       " at (" + std::to_string(r.source.x) + ", " + std::to_string(r.source.y) +
+                       ") reaches outside the bitmap of " + std::to_string(dib.width) + " x " +
+                       std::to_string(dib.height) + "; it is black there");
+        }
+        const auto sampled = sample(dib, r.source, r.source_size, a, b);
+        if (!sampled) return;
+        if (!charge_reads(sampled->reads)) return;
         clipped([&] {
-            if (!painter_.image(paint::Image{w, h, source}, a.x, a.y, b.x - a.x, b.y - a.y,
-                                ink.blend)) {
+            if (!painter_.image(paint::Image{sampled->width, sampled->height, sampled->pixels},
+                                sampled->x, sampled->y, sampled->device_width,
+                                sampled->device_height, ink.blend)) {
                 skip(record_->function);
                 if (!told_no_images_) report(record_->offset, "the painter draws no images");
                 told_no_images_ = true;
@@ -406,25 +420,136 @@ class Player {
         });
     }
 
-    // The source rectangle of the bitmap, whose rows count from the bottom in a bottom-up one;
-    // parts outside the bitmap are black.
-    static std::vector<std::uint32_t> crop(const Dib& dib, Point at, Size size) {
-        const int w = std::abs(size.width);
-        const int h = std::abs(size.height);
-        std::vector<std::uint32_t> out;
-        if (w == 0 || h == 0 || static_cast<std::uint64_t>(w) * h > std::uint64_t{1} << 24) {
+    // One axis of a stretch: which source pixels each column of the image to draw comes from.
+    struct Axis {
+        double from = 0;  // the device interval the image covers, from < to
+        double to = 0;
+        std::vector<int> first;  // per column, left to right: its first source pixel
+        std::vector<int> count;  // and how many it spans
+    };
+
+    // The source's pixels start..start+length onto the device interval a..b (b < a mirrors),
+    // for the part of it inside 0..limit. An enlarged axis has a column per source pixel seen;
+    // a reduced one a column per device pixel, which spans the source pixels under it.
+    static std::optional<Axis> axis(int start, int length, double a, double b, double limit) {
+        const int n = std::abs(length);
+        if (n == 0 || !(a != b)) return std::nullopt;
+        const double lo = std::max(std::min(a, b), 0.0);
+        const double hi = std::min(std::max(a, b), limit);
+        if (!(hi > lo)) return std::nullopt;
+        const double scale = (b - a) / n;  // device pixels a source pixel, signed
+        const auto source_at = [&](double x) { return (x - a) / scale; };
+        Axis out;
+        if (std::abs(scale) >= 1) {
+            const double u0 = std::min(source_at(lo), source_at(hi));
+            const double u1 = std::max(source_at(lo), source_at(hi));
+            const int j0 = std::clamp(static_cast<int>(std::floor(u0)), 0, n);
+            const int j1 = std::clamp(static_cast<int>(std::ceil(u1)), 0, n);
+            if (j1 <= j0) return std::nullopt;
+            const double x0 = a + scale * j0;
+            const double x1 = a + scale * j1;
+            out.from = std::min(x0, x1);
+            out.to = std::max(x0, x1);
+            for (int k = 0; k < j1 - j0; ++k) {
+                out.first.push_back(start + (scale > 0 ? j0 + k : j1 - 1 - k));
+                out.count.push_back(1);
+            }
             return out;
         }
-        out.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+        const int columns = std::max(1, static_cast<int>(std::ceil(hi - lo - 1e-9)));
+        out.from = lo;
+        out.to = hi;
+        for (int k = 0; k < columns; ++k) {
+            const double x0 = lo + (hi - lo) * k / columns;
+            const double x1 = lo + (hi - lo) * (k + 1) / columns;
+            const double u0 = std::clamp(std::min(source_at(x0), source_at(x1)), 0.0, double(n));
+            const double u1 = std::clamp(std::max(source_at(x0), source_at(x1)), 0.0, double(n));
+            const int j0 = std::min(static_cast<int>(std::floor(u0)), n - 1);
+            const int j1 = std::max(static_cast<int>(std::ceil(u1)), j0 + 1);
+            out.first.push_back(start + j0);
+            out.count.push_back(j1 - j0);
+        }
+        return out;
+    }
+
+    struct Sampled {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+        double x = 0;
+        double y = 0;
+        double device_width = 0;
+        double device_height = 0;
+        std::uint64_t reads = 0;  // source pixels read
+    };
+
+    // Most source pixels a reduced column or row combines, evenly spaced over the ones under
+    // it: a reduction reads at most this squared for each device pixel, however large the
+    // source.
+    static constexpr int kMostSamples = 4;
+    static constexpr double kReadsPerPixel = kMostSamples * kMostSamples;
+
+    // The image that draws the source rectangle of the bitmap (rows counting from the bottom
+    // in a bottom-up one; parts outside it black) onto the device rectangle a..b, only as much
+    // of it as the target shows, and at no more pixels than the target has there. Reduced
+    // pixels are combined as the stretch mode says.
+    std::optional<Sampled> sample(const Dib& dib, Point at, Size size, DPoint a, DPoint b) const {
+        const int h = std::abs(size.height);
         const int top = dib.bottom_up ? dib.height - at.y - h : at.y;
-        for (int y = 0; y < h; ++y) {
-            const int sy = top + y;
-            if (sy < 0 || sy >= dib.height) continue;
-            for (int x = 0; x < w; ++x) {
-                const int sx = at.x + x;
-                if (sx < 0 || sx >= dib.width) continue;
-                out[static_cast<std::size_t>(y) * w + x] =
-                    dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+        const auto columns = axis(at.x, size.width, a.x, b.x, width_);
+        const auto rows = axis(top, size.height, a.y, b.y, height_);
+        if (!columns || !rows) return std::nullopt;
+        Sampled out;
+        out.width = static_cast<int>(columns->first.size());
+        out.height = static_cast<int>(rows->first.size());
+        out.x = columns->from;
+        out.y = rows->from;
+        out.device_width = columns->to - columns->from;
+        out.device_height = rows->to - rows->from;
+        out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+        const auto mode = state_.stretch_mode;
+        const int most = mode == StretchMode::ColorOnColor ? 1 : kMostSamples;
+        const auto picks = [most](int first, int count, std::array<int, kMostSamples>& into) {
+            const int n = std::min(count, most);
+            for (int i = 0; i < n; ++i) into[i] = first + (count * (2 * i + 1)) / (2 * n);
+            return n;
+        };
+        const auto at_pixel = [&](int x, int y) -> std::uint32_t {
+            if (x < 0 || x >= dib.width || y < 0 || y >= dib.height) return 0xFF000000u;
+            return dib.pixels[static_cast<std::size_t>(y) * dib.width + x];
+        };
+        std::array<int, kMostSamples> xs{}, ys{};
+        for (int row = 0; row < out.height; ++row) {
+            const int ny = picks(rows->first[row], rows->count[row], ys);
+            for (int column = 0; column < out.width; ++column) {
+                const int nx = picks(columns->first[column], columns->count[column], xs);
+                std::uint32_t both = 0xFFFFFFFFu, either = 0;
+                std::uint32_t red = 0, green = 0, blue = 0;
+                for (int j = 0; j < ny; ++j) {
+                    for (int i = 0; i < nx; ++i) {
+                        const std::uint32_t p = at_pixel(xs[i], ys[j]);
+                        both &= p;
+                        either |= p;
+                        red += (p >> 16) & 0xFF;
+                        green += (p >> 8) & 0xFF;
+                        blue += p & 0xFF;
+                    }
+                }
+                const auto n = static_cast<std::uint32_t>(nx * ny);
+                out.reads += n;
+                std::uint32_t pixel = 0;
+                switch (mode) {
+                    case StretchMode::BlackOnWhite:
+                        pixel = both;
+                        break;
+                    case StretchMode::WhiteOnBlack:
+                        pixel = either;
+                        break;
+                    default:  // an average; one sample under colour-on-colour
+                        pixel = 0xFF000000u | ((red / n) << 16) | ((green / n) << 8) | (blue / n);
+                        break;
+                }
+                out.pixels[static_cast<std::size_t>(row) * out.width + column] = pixel;
             }
         }
         return out;
@@ -803,6 +928,14 @@ class Player {
         state_.fill_mode = r.mode;
     }
 
+    void on(const SetStretchBltMode& r) {
+        if (r.mode < 1 || r.mode > 4) {
+            report(record_->offset, "unknown stretch mode " + std::to_string(r.mode));
+            return;
+        }
+        state_.stretch_mode = static_cast<StretchMode>(r.mode);
+    }
+
     void on(const SetBkMode& r) {
         if (r.mode != 1 && r.mode != 2) {
             report(record_->offset, "unknown background mode " + std::to_string(r.mode));
@@ -1003,6 +1136,19 @@ class Player {
         return true;
     }
 
+    // Counts source pixels read against the same budget, kReadsPerPixel of them as one pixel
+    // painted.
+    bool charge_reads(std::uint64_t reads) {
+        spent_ += static_cast<double>(reads) / kReadsPerPixel;
+        if (spent_ > budget_) {
+            result_.budget_exhausted = true;
+            report(record_->offset,
+                   "drawing stopped: the picture paints more than its area allows");
+            return false;
+        }
+        return true;
+    }
+
     std::optional<paint::Ink> ink(Colour c) const { return ink_for(state_.rop2, colour_of(c)); }
 
     template <typename Trace>
@@ -1159,6 +1305,7 @@ class Player {
     double spent_ = 0;
     bool told_no_text_ = false;
     bool told_no_images_ = false;
+    bool told_outside_ = false;
     std::set<std::uint8_t> told_charset_;
     double max_pen_width_;
     DcState state_;

@@ -280,7 +280,8 @@ Size reversed_size(Reader& in, const char* field) {
 
 // The bitmap records. A record with no room beyond its fixed fields (the high byte of its
 // function gives their number of words) carries no bitmap, and then has a reserved word.
-BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words) {
+BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words,
+                           PixelBudget& budget) {
     BitmapRecord r;
     const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
     const bool has_bitmap = size_words != fixed_words + 3;
@@ -292,7 +293,7 @@ BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_wor
             r.source = reversed_point(in, "source position");
             r.dest_size = reversed_size(in, "destination size");
             r.dest = reversed_point(in, "destination position");
-            r.bitmap = read_dib(in, usage);
+            r.bitmap = read_dib(in, usage, budget);
             return r;
         }
         case Function::DibStretchBlt:
@@ -302,7 +303,7 @@ BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_wor
             if (!has_bitmap) in.u16("reserved");
             r.dest_size = reversed_size(in, "destination size");
             r.dest = reversed_point(in, "destination position");
-            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            if (has_bitmap) r.bitmap = read_dib(in, 0, budget);
             return r;
         case Function::DibBitBlt:
             r.raster_op = in.u32("raster operation");
@@ -311,7 +312,7 @@ BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_wor
             r.dest_size = reversed_size(in, "size");
             r.source_size = r.dest_size;
             r.dest = reversed_point(in, "destination position");
-            if (has_bitmap) r.bitmap = read_dib(in, 0);
+            if (has_bitmap) r.bitmap = read_dib(in, 0, budget);
             return r;
         default: {  // SetDibToDev: the bitmap's scans at one pixel a unit, always SRCCOPY
             const std::uint16_t usage = in.u16("colour usage");
@@ -322,13 +323,13 @@ BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_wor
             r.dest_size = r.source_size;
             r.dest = reversed_point(in, "destination position");
             r.raster_op = 0x00CC0020;
-            r.bitmap = read_dib(in, usage);
+            r.bitmap = read_dib(in, usage, budget);
             return r;
         }
     }
 }
 
-RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
+RecordBody body(Function function, Reader& in, std::uint32_t size_words, PixelBudget& budget) {
     switch (function) {
         case Function::Polygon:
             return Polygon{points(in, in.u16("point count"), "point count")};
@@ -440,6 +441,8 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
         }
         case Function::SetPolyFillMode:
             return SetPolyFillMode{in.u16("fill mode")};
+        case Function::SetStretchBltMode:
+            return SetStretchBltMode{in.u16("stretch mode")};
         case Function::SetBkMode:
             return SetBkMode{in.u16("background mode")};
         case Function::SetBkColor:
@@ -503,7 +506,7 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
         case Function::DibStretchBlt:
         case Function::DibBitBlt:
         case Function::SetDibToDev:
-            return bitmap_record(function, in, size_words);
+            return bitmap_record(function, in, size_words, budget);
         case Function::DibCreatePatternBrush: {
             const std::uint16_t style = in.u16("brush style");
             const std::uint16_t usage = in.u16("colour usage");
@@ -512,7 +515,7 @@ RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
                 // An old device-dependent bitmap: kept as an object the player cannot draw.
                 return UnknownRecord{size_words};
             }
-            return CreatePatternBrush{read_dib(in, usage)};
+            return CreatePatternBrush{read_dib(in, usage, budget)};
         }
         case Function::MoveTo:
             return MoveTo{reversed_point(in, "point")};
@@ -672,6 +675,10 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     }
     bool warned_of_size = false;
     bool warned_of_largest = false;
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    PixelBudget bitmaps(bytes.size() > (most - kMaxDibPixels) / kDecodedPixelsPerByte
+                            ? most
+                            : kMaxDibPixels + kDecodedPixelsPerByte * bytes.size());
 
     std::size_t pos = begin + kHeaderBytes;
     for (;;) {
@@ -725,7 +732,13 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
         }
         Reader params = record_reader(bytes, pos + kRecordHeaderBytes, record_end, function);
         try {
-            picture.records.push_back(Record{pos, function, body(function, params, size_words)});
+            picture.records.push_back(
+                Record{pos, function, body(function, params, size_words, bitmaps)});
+        } catch (const OverBudget& error) {
+            // Not a fault of the file, so a warning even when strict.
+            picture.warnings.push_back(
+                {error.offset(), error.problem() + "; the rest of the file is skipped"});
+            return picture;
         } catch (const Error& error) {
             faults.tolerate(error);
             return picture;
