@@ -247,7 +247,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Case> cases = {
         {"pixels short of the size",
          {.bits = 24, .data = {0, 0, 0, 0, 0, 0, 0, 0}},
-         "needs 16 bytes, the record has 8",
+         "needs 16 bytes, only 8 are left",
          86},
         {"no such pixel size", {.bits = 7, .data = k24.data}, "bitmap of 7 bits per pixel", 60},
         {"a colour table of more than 256",
@@ -261,7 +261,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
         {"no width", {.width = 0, .bits = 24, .data = k24.data}, "bitmap size 0 x 2", 50},
         {"16 bits under the old core header",
          {.bits = 16, .data = k24.data, .core = true},
-         "a bitmap under the 12-byte core header cannot have 16 bits per pixel",
+         "bitmap under the 12-byte core header cannot have 16 bits per pixel",
          56},
         {"run-length coding with the wrong pixel size",
          {.bits = 24, .compression = 1, .data = k24.data},
@@ -291,7 +291,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Patch> patches = {
         {"unknown header size", 0, 20, "bitmap header size 20 is neither 12 nor at least 40", 46},
         {"a colour table past the record", 32, 200,
-         "bitmap colour table of 200 entries needs 800 bytes, the record has 24", 86},
+         "bitmap colour table of 200 entries needs 800 bytes, only 24 are left", 86},
     };
     for (const auto& p : patches) {
         SCOPED_TRACE(p.name);
