@@ -31,10 +31,9 @@ std::string_view what_name(LogEntry::What what) {
     return "?";
 }
 
-namespace {
+namespace {}  // namespace
 
-// A value as the runtime converts it to text, on one line.
-std::string value_text(const Value& value) {
+std::string log_value(const Value& value) {
     std::string text;
     for (const char c : describe(value)) {
         switch (c) {
@@ -53,6 +52,8 @@ std::string value_text(const Value& value) {
     }
     return text;
 }
+
+namespace {
 
 std::string call_text(const LogEntry& entry) {
     return entry.control->name() + "." + std::string(prop_name(entry.prop));
@@ -105,19 +106,19 @@ bool LogWording::add(const LogEntry& entry, LogLine& line) {
                                               : std::string(entry.handler);
             break;
         case W::Read:
-            line.text = call_text(entry) + " is " + value_text(*entry.value);
+            line.text = call_text(entry) + " is " + log_value(*entry.value);
             break;
         case W::Written: {
-            line.text = call_text(entry) + " = " + value_text(*entry.value);
+            line.text = call_text(entry) + " = " + log_value(*entry.value);
             if (line.text.size() < kWriteColumn) line.text.resize(kWriteColumn, ' ');
-            line.text += " (was " + value_text(*entry.previous) + ")";
+            line.text += " (was " + log_value(*entry.previous) + ")";
             break;
         }
         case W::ReadRefused:
             line.text = call_text(entry) + " cannot be read: " + std::string(entry.reason);
             break;
         case W::WriteRefused:
-            line.text = call_text(entry) + " = " + value_text(*entry.value) +
+            line.text = call_text(entry) + " = " + log_value(*entry.value) +
                         " refused: " + std::string(entry.reason);
             break;
         case W::Beep:
@@ -209,6 +210,20 @@ std::string JsonWording::add(const LogEntry& entry) {
     if (entry.what == W::HandlerStarted) ++depth_;
     if (entry.what == W::RuntimeError) depth_ = 0;
     return out;
+}
+
+void LogWriter::logged(const LogEntry& entry) {
+    if (!writing_) return;
+    std::string line;
+    if (format_ == Format::Json) {
+        line = json_.add(entry);
+    } else {
+        LogLine text;
+        if (!text_.add(entry, text)) return;
+        line = layout(text);
+    }
+    line += '\n';
+    writing_ = write_(line);
 }
 
 }  // namespace forms

@@ -9,7 +9,9 @@
 // and the same entries as JSON, one object a line, for scripts.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/event_log.h"
@@ -27,6 +29,8 @@ struct LogLine {
     bool starts() const { return depth == 0; }
 };
 
+// A value as the runtime converts it to text, on one line: True, " 7", "Stop", 0x00FF0000.
+std::string log_value(const Value& value);
 // Seconds with three decimals: "4.400".
 std::string log_time(long long milliseconds);
 // The line laid out: the time before an outermost line, the others indented under it.
@@ -55,6 +59,25 @@ class JsonWording {
 
   private:
     int depth_ = 0;
+};
+
+// The log written as it happens, one line at a time, each line to `write` whole with its
+// newline. Once `write` fails (its reader went away) nothing more is worded or written; the
+// program goes on.
+class LogWriter final : public EventObserver {
+  public:
+    enum class Format { Text, Json };
+    LogWriter(Format format, std::function<bool(std::string_view line)> write)
+        : format_(format), write_(std::move(write)) {}
+    void logged(const LogEntry& entry) override;
+    bool writing() const { return writing_; }
+
+  private:
+    Format format_;
+    std::function<bool(std::string_view)> write_;
+    LogWording text_;
+    JsonWording json_;
+    bool writing_ = true;
 };
 
 }  // namespace forms
