@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "accessibility.h"
+#include "events_window.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
@@ -123,6 +124,8 @@ struct FltkBackend::Impl {
         // Assistive technology is looked for once the user sees the window, never before.
         context.painted = [this] {
             if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+            // Only now has the window manager placed the window that the log goes beside.
+            if (events) Fl::add_timeout(0, place_events, this);
         };
         instance = this;
         Fl::event_dispatch(dispatch);
@@ -228,6 +231,11 @@ struct FltkBackend::Impl {
         if (View* view = view_of(control)) view->widget().take_focus();
     }
 
+    static void place_events(void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->events && !impl->forms.empty()) impl->events->place_beside(*impl->forms.front());
+    }
+
     static void start_accessibility(void* accessibility) {
         static_cast<Accessibility*>(accessibility)->start();
     }
@@ -308,6 +316,8 @@ struct FltkBackend::Impl {
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
     std::unique_ptr<Accessibility> accessibility;  // for the start-up window
+    std::unique_ptr<EventsWindow> events;          // with --events
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     bool input_closed = false;  // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
@@ -383,8 +393,21 @@ void FltkBackend::show(Window& window) {
             [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
             impl_->context.deliver, impl_->window_class);
     }
+    // The log's window first, so that the program's own window opens in front, with the
+    // keyboard, as it does without it.
+    if (impl_->events && impl_->forms.front().get() == form) impl_->events->show(*form);
     form->show();
     if (const Control* focused = window.focused()) impl_->show_focus(*focused);
+}
+
+EventObserver& FltkBackend::events_window() {
+    if (!impl_->events) {
+        // The program's fixed-pitch face, so that the log's indentation lines up.
+        const FlFont font = impl_->fonts.get(Font{.face = "Courier New", .size = 90000});
+        impl_->events =
+            std::make_unique<EventsWindow>(impl_->window_class.c_str(), font.face, font.size);
+    }
+    return *impl_->events;
 }
 
 void FltkBackend::focus_changed(Control& control) { impl_->show_focus(control); }
@@ -422,6 +445,12 @@ void FltkBackend::start_timer(Control& timer, long interval) {
 void FltkBackend::stop_timer(Control& timer) { impl_->stop_timer(timer); }
 
 void FltkBackend::beep() { fl_beep(FL_BEEP_DEFAULT); }
+
+long long FltkBackend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 impl_->began)
+        .count();
+}
 
 void FltkBackend::report(const Report& report) {
     // Nothing more may happen in the program while the user reads why it ends.
