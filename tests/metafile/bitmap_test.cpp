@@ -16,7 +16,7 @@ using namespace forms::metafile;
 using namespace wmf_test;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kYellow = 0xFFFF00;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 
 // Every case draws a 2 x 2 bitmap onto a 2 x 2 unit picture rendered at 40 x 40: each of its
 // pixels is a 20-pixel square, checked at its centre.
