@@ -218,6 +218,35 @@ TEST(MetafileBitmap, RasterOperations) {
               std::string::npos);
 }
 
+TEST(MetafileBitmap, AReducedBitmapCombinesItsPixelsAsTheStretchModeSays) {
+    // Black and three whites onto one pixel.
+    const auto four =
+        dib_bytes({.width = 4,
+                   .height = 1,
+                   .bits = 24,
+                   .data = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+    struct Case {
+        const char* name;
+        int mode;  // 0: none set
+        std::uint32_t expected;
+    };
+    for (const Case c :
+         {Case{"black on white keeps black", 1, kBlack},
+          Case{"white on black keeps white", 2, kWhite},
+          Case{"colour on colour keeps one", 3, kWhite}, Case{"halftone averages", 4, 0xBFBFBF},
+          Case{"averaged when the file says nothing", 0, 0xBFBFBF}}) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w;
+        w.placeable(0, 0, 1, 1);
+        if (c.mode != 0) w.record(kSetStretchBltMode, {static_cast<std::uint16_t>(c.mode)});
+        w.stretch_dib(kSrcCopy, {0, 0, 4, 1}, {0, 0, 1, 1}, four);
+        PlayResult result;
+        const auto surface = render(read(w.bytes(), Strictness::Strict), 1, 1, &result);
+        EXPECT_TRUE(result.problems.empty());
+        check_pixel(surface.get(), is(0, 0, c.expected));
+    }
+}
+
 TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     const auto checker = dib_bytes({.bits = 24,
                                     .data = {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0,
