@@ -265,6 +265,31 @@ TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     }
 }
 
+TEST(MetafileBitmap, AMonochromePatternBrushTakesTheTextAndBackgroundColours) {
+    // BS_PATTERN with a one-bit 8 x 8 checker; its table (green, yellow) is not what it draws.
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.insert(rows.end(), {i % 2 == 0 ? std::uint8_t{0xAA} : std::uint8_t{0x55}, 0, 0, 0});
+    const auto checker = dib_bytes(
+        {.width = 8, .height = 8, .bits = 1, .palette = {0x00FF00, 0xFFFF00}, .data = rows});
+    const auto picture = WmfWriter()
+                             .placeable(0, 0, 16, 16)
+                             .text_color(rgb(255, 0, 0))
+                             .bk_color(rgb(0, 0, 255))
+                             .use_pen(kPsNull, 0, 0)
+                             .use_pattern_brush(checker, 3)
+                             .rectangle(0, 0, 16, 16);
+    PlayResult result;
+    const auto surface = render(read(picture.bytes(), Strictness::Strict), 16, 16, &result);
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    EXPECT_TRUE(result.skipped.empty());
+    // The top row is the last stored, 0x55: a 0 bit first, in the text colour.
+    for (const auto& e : {is(0, 0, kRed), is(1, 0, kBlue), is(0, 1, kBlue), is(1, 1, kRed),
+                          is(8, 8, kRed), is(15, 15, kRed), is(14, 15, kBlue)}) {
+        check_pixel(surface.get(), e);
+    }
+}
+
 TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     struct Case {
         const char* name;

@@ -317,8 +317,9 @@ class WmfWriter {
         push_bytes(params, dib);
         return record(kSetDibToDev, std::move(params));
     }
-    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib) {
-        std::vector<std::uint16_t> params{5, 0};
+    // BS_DIBPATTERN (5) by default; BS_PATTERN is 3.
+    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib, int style = 5) {
+        std::vector<std::uint16_t> params{word(style), 0};
         push_bytes(params, dib);
         record(kDibCreatePatternBrush, std::move(params));
         return select(next_slot_++);

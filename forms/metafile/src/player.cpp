@@ -208,7 +208,7 @@ void Player::on(const CreatePatternBrush& r) {
     if (r.pattern.palette_indices) {
         report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
     }
-    create(PatternBrush{std::make_shared<const Dib>(r.pattern)});
+    create(PatternBrush{std::make_shared<const Dib>(r.pattern), r.monochrome});
 }
 
 std::string Player::hex(std::uint32_t v) {
@@ -231,6 +231,7 @@ void Player::on(const SelectObject& r) {
                 state_.brush =
                     LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), Colour{}, 0};
                 state_.pattern = object.pattern;
+                state_.pattern_monochrome = object.monochrome;
             } else if constexpr (std::is_same_v<T, LogFont>) {
                 state_.font = object;
             } else if constexpr (std::is_same_v<T, CreateRegion>) {

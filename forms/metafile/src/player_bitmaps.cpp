@@ -188,12 +188,18 @@ void Player::fill_pattern(const paint::Path& path, paint::FillRule rule, Box box
     const int w = static_cast<int>(x1 - x0);
     const int h = static_cast<int>(y1 - y0);
     std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
+    const auto argb = [](Colour c) {
+        return 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+    };
+    const std::uint32_t ink = argb(state_.text_colour);
+    const std::uint32_t paper = argb(state_.bk_colour);
     for (int y = 0; y < h; ++y) {
         const int sy = (static_cast<int>(y0) + y) % dib.height;
         for (int x = 0; x < w; ++x) {
             const int sx = (static_cast<int>(x0) + x) % dib.width;
-            tiled[static_cast<std::size_t>(y) * w + x] =
-                dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            std::uint32_t p = dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            if (state_.pattern_monochrome) p = (p & 0xFFFFFF) == 0 ? ink : paper;
+            tiled[static_cast<std::size_t>(y) * w + x] = p;
         }
     }
     painter_.save();

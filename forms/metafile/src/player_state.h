@@ -53,6 +53,7 @@ struct UnsupportedObject {
 // A pattern brush: its bitmap, shared by the table slot and every state that selected it.
 struct PatternBrush {
     std::shared_ptr<const Dib> pattern;
+    bool monochrome = false;  // black and white for the text and background colours
 };
 using Object =
     std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, UnsupportedObject>;
@@ -68,6 +69,7 @@ struct DcState {
     LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
     LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
     std::shared_ptr<const Dib> pattern;              // with a pattern brush selected
+    bool pattern_monochrome = false;
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;

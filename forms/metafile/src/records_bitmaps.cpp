@@ -79,6 +79,21 @@ std::optional<RecordBody> read_bitmap(Function function, Reader& in, std::uint32
         case Function::DibCreatePatternBrush: {
             const std::uint16_t style = in.u16("brush style");
             const std::uint16_t usage = in.u16("colour usage");
+            if (style == static_cast<std::uint16_t>(BrushStyle::Pattern)) {
+                // The colour usage means nothing here, and a one-bit bitmap's colours are the
+                // ones in force when it fills.
+                dib::Bitmap bitmap = dib::read(in, {.indices = true}, budget);
+                CreatePatternBrush brush{Dib{bitmap.width, bitmap.height, std::move(bitmap.pixels),
+                                             false, bitmap.bottom_up}};
+                if (bitmap.bits == 1) {
+                    brush.monochrome = true;
+                    for (std::size_t i = 0; i < bitmap.indices.size(); ++i) {
+                        brush.pattern.pixels[i] =
+                            bitmap.indices[i] != 0 ? 0xFFFFFFFFu : 0xFF000000u;
+                    }
+                }
+                return brush;
+            }
             if (style != static_cast<std::uint16_t>(BrushStyle::DibPattern) &&
                 style != static_cast<std::uint16_t>(BrushStyle::DibPatternPt)) {
                 // An old device-dependent bitmap: kept as an object the player cannot draw.

@@ -502,9 +502,12 @@ struct BitmapRecord {
     std::optional<Dib> bitmap;
     friend bool operator==(const BitmapRecord&, const BitmapRecord&) = default;
 };
-// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap.
+// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap. A one-bit bitmap of the style
+// BS_PATTERN is monochrome: its pixels are black for the bits 0, white for the bits 1, and it
+// is drawn in the text colour and the background colour of the time it fills.
 struct CreatePatternBrush {
     Dib pattern;
+    bool monochrome = false;
     friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
 };
 // A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
