@@ -149,6 +149,70 @@ TEST(MetafileText, SpacingWidensTheLine) {
     }
 }
 
+TEST(MetafileText, TheCurrentPositionFollowsEveryAlignment) {
+    // A blue H, then a red one, both at the current position.
+    const auto two = [](WmfWriter w, int align) {
+        return w.text_align(kTaBaseline | kTaUpdateCp | align)
+            .text_out(0, 0, "H")
+            .text_color(red)
+            .text_out(0, 0, "H");
+    };
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        std::function<void(const InkBox& first, const InkBox& second)> check;
+    };
+    const std::vector<Case> cases = {
+        {"left: on past the text", two(page().move_to(20, 50), 0),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_GT(b.left, a.right - 2);
+         }},
+        {"right: back to the text's start", two(page().move_to(180, 50), kTaRight),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_LT(b.right, a.left + 2);
+             EXPECT_NEAR(a.right, 178, 3);
+         }},
+        {"centre: where it was, the red H over the blue one",
+         two(page().move_to(100, 50), kTaCenter),
+         [](const InkBox& a, const InkBox& b) {
+             EXPECT_TRUE(a.empty());
+             EXPECT_NEAR((b.left + b.right) / 2.0, 100, 1.5);
+         }},
+        {"a mirrored window: on past the text as it reads on screen",
+         two(page().window_org(200, 0).window_ext(-200, 100).move_to(180, 50), 0),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_NEAR(a.left, 21, 3);
+             EXPECT_GT(b.left, a.right - 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rendered r = render_page(c.picture);
+        EXPECT_TRUE(r.result.problems.empty()) << r.result.problems.front().message;
+        const InkBox b = ink_box(r.surface.get(), kRed);
+        ASSERT_FALSE(b.empty());
+        c.check(ink_box(r.surface.get(), kBlue), b);
+    }
+}
+
+TEST(MetafileText, AShortAdvanceArrayIsPaddedWithTheFacesOwnAndSaidSo) {
+    const int one = blue_ink(page().text_align(kTaBaseline).text_out(20, 50, "H")).width();
+    const int plain = blue_ink(page().text_align(kTaBaseline).text_out(20, 50, "HH")).width();
+    const Rendered r =
+        render_page(page().text_align(kTaBaseline).ext_text_out(20, 50, 0, {}, "HH", {60}));
+    // The first H's advance is the record's 60, the second's the face's own.
+    EXPECT_NEAR(ink_box(r.surface.get(), kBlue).width(), 60 + one, 2);
+    EXPECT_GT(60 + one, plain + 10);
+    ASSERT_EQ(r.result.problems.size(), 1u);
+    EXPECT_NE(r.result.problems[0].message.find("the record has 1 advances for 2 bytes; the rest "
+                                                "take the face's own"),
+              std::string::npos)
+        << r.result.problems[0].message;
+}
+
 TEST(MetafileText, ColoursBackgroundsAndClips) {
     const auto extent = face_extent();
     struct Case {

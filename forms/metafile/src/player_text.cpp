@@ -86,24 +86,37 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     std::vector<double> advances;
     const bool spaced =
         state_.char_extra != 0 || (state_.break_count > 0 && state_.break_extra != 0);
+    std::map<std::string, double> widths;  // each character measured once
+    const auto own_width = [&](const std::string& c) {
+        auto [width, fresh] = widths.try_emplace(c, 0.0);
+        if (fresh) {
+            const auto one = painter_.measure(c, *font);
+            width->second = one ? one->width : 0;
+        }
+        return width->second;
+    };
     if (!dx.empty()) {
+        const std::size_t drawn =
+            decoded.chars.empty() ? 0 : decoded.chars.back().first + decoded.chars.back().length;
+        if (dx.size() < drawn) {
+            report(record_->offset, "the record has " + std::to_string(dx.size()) +
+                                        " advances for " + std::to_string(drawn) +
+                                        " bytes; the rest take the face's own");
+        }
         for (const auto& c : decoded.chars) {
+            if (c.first + c.length > dx.size()) {
+                advances.push_back(own_width(c.utf8));
+                continue;
+            }
             double advance = 0;
-            for (std::size_t k = c.first; k < c.first + c.length && k < dx.size(); ++k)
-                advance += dx[k];
+            for (std::size_t k = c.first; k < c.first + c.length; ++k) advance += dx[k];
             advances.push_back(advance * sx);
         }
     } else if (spaced) {
         const double per_break =
             state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
-        std::map<std::string, double> widths;  // each character measured once
         for (const auto& c : decoded.chars) {
-            auto [width, fresh] = widths.try_emplace(c.utf8, 0.0);
-            if (fresh) {
-                const auto one = painter_.measure(c.utf8, *font);
-                width->second = one ? one->width : 0;
-            }
-            double advance = width->second + state_.char_extra * sx;
+            double advance = own_width(c.utf8) + state_.char_extra * sx;
             if (c.utf8 == " ") advance += per_break * sx;
             advances.push_back(advance);
         }
@@ -145,13 +158,23 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     }
     const DPoint start{reference.x + along.x * shift + down.x * drop,
                        reference.y + along.y * shift + down.y * drop};
-    if (update_cp && sx > 0) {
-        // The current position moves to the text's end, unless the text is right-aligned.
-        if ((state_.text_align & kAlignHorizontal) != kAlignRight &&
-            (state_.text_align & kAlignHorizontal) != kAlignCentre) {
-            state_.position_x += along.x * width / sx;
-            state_.position_y += along.y * width / std::abs(y_scale());
+    if (update_cp) {
+        // The current position moves to the text's end, a right-aligned text's end being its
+        // start; a centred text leaves it. Back in logical units by the signed scales, so a
+        // mirrored axis moves it the way the text went on screen.
+        double moved = 0;
+        switch (state_.text_align & kAlignHorizontal) {
+            case kAlignRight:
+                moved = -width;
+                break;
+            case kAlignCentre:
+                break;
+            default:
+                moved = width;
+                break;
         }
+        state_.position_x += along.x * moved / x_scale();
+        state_.position_y += along.y * moved / y_scale();
     }
 
     // The box the text covers, corners in turn, for the budget and the background.

@@ -450,7 +450,8 @@ struct ExtTextOut {
     std::optional<Rect> rect;  // present with ETO_OPAQUE or ETO_CLIPPED
     std::vector<std::uint8_t> bytes;
     // The distance from each byte's character to the next, in logical units; empty when the
-    // record has none. A double-byte character's two entries add up to its advance.
+    // record has none, shorter than the string when it has fewer. A double-byte character's two
+    // entries add up to its advance.
     std::vector<std::int16_t> advances;
     friend bool operator==(const ExtTextOut&, const ExtTextOut&) = default;
 };
