@@ -199,6 +199,10 @@ TEST(MetafileBitmap, RasterOperations) {
         {"BLACKNESS", on_yellow().dib_bit_blt(kBlackness, 0, 0, whole, {}), kBlack},
         {"WHITENESS", on_yellow().dib_stretch_blt(kWhiteness, whole, whole, {}), kWhite},
         {"DSTINVERT", on_yellow().dib_bit_blt(kDstInvert, 0, 0, whole, {}), kBlue},
+        {"META_PATBLT, PATCOPY",
+         on_yellow().use_brush(kBsSolid, rgb(0, 255, 0)).pat_blt(kPatCopy, whole), kGreen},
+        {"META_PATBLT, BLACKNESS", on_yellow().pat_blt(kBlackness, whole), kBlack},
+        {"META_PATBLT, DSTINVERT", on_yellow().pat_blt(kDstInvert, whole), kBlue},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,7 @@ inline constexpr std::uint16_t kSetPixel = 0x041F;
 inline constexpr std::uint16_t kTextOut = 0x0521;
 inline constexpr std::uint16_t kPolyPolygon = 0x0538;
 inline constexpr std::uint16_t kRoundRect = 0x061C;
+inline constexpr std::uint16_t kPatBlt = 0x061D;
 inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
 inline constexpr std::uint16_t kCreatePalette = 0x00F7;
@@ -310,6 +311,11 @@ class WmfWriter {
         params.insert(params.end(), {word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
         push_bytes(params, dib);
         return record(kDibBitBlt, std::move(params));
+    }
+    // META_PATBLT over (x, y, width, height).
+    WmfWriter& pat_blt(std::uint32_t rop, std::array<int, 4> dst) {
+        return record(
+            kPatBlt, {low(rop), high(rop), word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
     }
     WmfWriter& set_dib_to_dev(std::array<int, 4> dst, const std::vector<std::uint8_t>& dib) {
         std::vector<std::uint16_t> params{

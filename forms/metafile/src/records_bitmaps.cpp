@@ -76,6 +76,13 @@ std::optional<RecordBody> read_bitmap(Function function, Reader& in, std::uint32
         case Function::DibBitBlt:
         case Function::SetDibToDev:
             return bitmap_record(function, in, size_words, budget);
+        case Function::PatBlt: {  // the brush, or the operation alone, over a box
+            BitmapRecord r;
+            r.raster_op = in.u32("raster operation");
+            r.dest_size = reversed_size(in, "size");
+            r.dest = reversed_point(in, "position");
+            return r;
+        }
         case Function::DibCreatePatternBrush: {
             const std::uint16_t style = in.u16("brush style");
             const std::uint16_t usage = in.u16("colour usage");

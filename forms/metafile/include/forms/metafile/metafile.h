@@ -493,7 +493,7 @@ struct Dib {
 };
 // The bitmap records: the source rectangle of the bitmap stretched onto the destination
 // rectangle (logical units) under a ternary raster operation. No bitmap: the operation alone
-// (PATCOPY, BLACKNESS, ...) on the destination.
+// (PATCOPY, BLACKNESS, ...) on the destination, as META_PATBLT always is.
 struct BitmapRecord {
     std::uint32_t raster_op = 0;
     Point source;  // in the bitmap's pixels, from its first stored row
