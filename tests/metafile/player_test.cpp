@@ -432,6 +432,45 @@ TEST(MetafilePlayer, Clips) {
     });
 }
 
+TEST(MetafilePlayer, DrawsRegions) {
+    // An L: the top half whole, the left half of the bottom; region in slot 0.
+    const auto ell = [] { return square().region({{0, 20, {{0, 40}}}, {20, 40, {{0, 20}}}}); };
+    run({
+        {"fill with a brush object, the selected one left as it was",
+         ell()
+             .use_brush(kBsSolid, green)
+             .brush(kBsSolid, red)
+             .fill_region(0, 2)
+             .rectangle(30, 30, 40, 40),
+         40,
+         40,
+         {is(5, 5, kRed), is(35, 15, kRed), is(5, 35, kRed), is(36, 36, kGreen), clear(25, 25)}},
+        {"paint with the selected brush",
+         ell().use_brush(kBsSolid, blue).paint_region(0),
+         40,
+         40,
+         {is(5, 5, kBlue), is(10, 30, kBlue), clear(30, 30)}},
+        {"frame a band of the frame's size inside the edges",
+         ell().brush(kBsSolid, red).frame_region(0, 1, 4, 3),
+         40,
+         40,
+         {is(1, 10, kRed), is(38, 10, kRed), is(20, 1, kRed), is(20, 18, kRed), is(30, 18, kRed),
+          is(18, 30, kRed), is(10, 38, kRed), clear(10, 10), clear(30, 10), clear(10, 30),
+          clear(30, 30)}},
+    });
+    // Invert: the region over a red picture turns cyan; outside it stays red.
+    run({{"invert what is under it",
+          square()
+              .region({{0, 20, {{0, 40}}}, {20, 40, {{0, 20}}}})
+              .use_pen(kPsNull, 0, 0)
+              .use_brush(kBsSolid, red)
+              .rectangle(0, 0, 41, 41)
+              .invert_region(0),
+          40,
+          40,
+          {is(5, 5, kCyan), is(5, 35, kCyan), is(35, 35, kRed)}}});
+}
+
 TEST(MetafilePlayer, ObjectTableAndSavedStates) {
     run({
         {"a new object takes the lowest free slot",

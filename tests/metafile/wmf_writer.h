@@ -346,6 +346,15 @@ class WmfWriter {
     }
     WmfWriter& offset_clip(int dx, int dy) { return record(kOffsetClipRgn, {word(dy), word(dx)}); }
     WmfWriter& select_clip(int index) { return record(kSelectClipRegion, {word(index)}); }
+    // The records that draw a region object.
+    WmfWriter& fill_region(int region, int brush) {
+        return record(0x0228, {word(region), word(brush)});
+    }
+    WmfWriter& paint_region(int region) { return record(0x012B, {word(region)}); }
+    WmfWriter& invert_region(int region) { return record(0x012A, {word(region)}); }
+    WmfWriter& frame_region(int region, int brush, int width, int height) {
+        return record(0x0429, {word(region), word(brush), word(height), word(width)});
+    }
     // A region object of these scans; it takes the next slot of the table like any object.
     WmfWriter& region(const std::vector<Scan>& scans) {
         std::vector<std::uint16_t> params{0, 6, 0, 0, 0, word(static_cast<int>(scans.size())),

@@ -272,6 +272,92 @@ void Player::on(const SelectClipRegion& r) {
     }
 }
 
+void Player::on(const DrawRegion& r) {
+    if (!valid_slot(r.region, "draw")) return;
+    const auto* region = std::get_if<CreateRegion>(&*objects_[r.region]);
+    if (region == nullptr) {
+        report(record_->offset,
+               "object " + std::to_string(r.region) + " is not a region; nothing is drawn");
+        return;
+    }
+    if (region->rects.empty()) return;
+    std::vector<Box> boxes;
+    Box all{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
+    for (const Rect& rect : region->rects) {
+        const Box b = bounds_of(rect);
+        boxes.push_back(b);
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+               std::max(all.y1, b.y1)};
+    }
+    // Fill and frame take a brush object of their own for the record.
+    const LogBrush kept_brush = state_.brush;
+    const auto kept_pattern = state_.pattern;
+    const bool kept_monochrome = state_.pattern_monochrome;
+    if (r.kind == DrawRegion::Kind::Fill || r.kind == DrawRegion::Kind::Frame) {
+        if (!valid_slot(r.brush, "fill with")) return;
+        const Object& object = *objects_[r.brush];
+        if (const auto* brush = std::get_if<LogBrush>(&object)) {
+            state_.brush = *brush;
+            state_.pattern.reset();
+        } else if (const auto* pattern = std::get_if<PatternBrush>(&object)) {
+            state_.brush = LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), {}, 0};
+            state_.pattern = pattern->pattern;
+            state_.pattern_monochrome = pattern->monochrome;
+        } else {
+            report(record_->offset,
+                   "object " + std::to_string(r.brush) + " is not a brush; nothing is drawn");
+            return;
+        }
+    }
+    const auto trace = [&](paint::Path& path, bool, double) {
+        for (const Box& b : boxes) path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    };
+    switch (r.kind) {
+        case DrawRegion::Kind::Fill:
+        case DrawRegion::Kind::Paint:
+            if (charge(all)) clipped([&] { fill(trace, all); });
+            break;
+        case DrawRegion::Kind::Invert:
+            if (charge(all)) {
+                clipped([&] {
+                    paint::Path path;
+                    trace(path, false, 1);
+                    painter_.fill(
+                        path, paint::FillRule::Winding,
+                        paint::Brush{.ink = paint::Ink{{255, 255, 255}, paint::Blend::Difference}});
+                });
+            }
+            break;
+        case DrawRegion::Kind::Frame: {
+            // The band inside the edges: what of the region its copies moved by the frame's
+            // width and height, each way and corner to corner, do not all cover.
+            const double w = std::abs(r.width * x_scale());
+            const double h = std::abs(r.height * y_scale());
+            for (const double dx : {-w, 0.0, w}) {
+                for (const double dy : {-h, 0.0, h}) {
+                    if ((dx == 0 && dy == 0) || !charge(all)) continue;
+                    clipped([&] {
+                        painter_.save();
+                        paint::Path outside;
+                        outside.rectangle(-kCoordinateLimit, -kCoordinateLimit,
+                                          2 * kCoordinateLimit, 2 * kCoordinateLimit);
+                        for (const Box& b : boxes) {
+                            outside.rectangle(b.x0 + dx, b.y0 + dy, b.x1 - b.x0, b.y1 - b.y0);
+                        }
+                        painter_.clip(outside, paint::FillRule::EvenOdd);
+                        fill(trace, all);
+                        painter_.restore();
+                    });
+                }
+            }
+            break;
+        }
+    }
+    state_.brush = kept_brush;
+    state_.pattern = kept_pattern;
+    state_.pattern_monochrome = kept_monochrome;
+}
+
 void Player::select_clip(const CreateRegion& region) {
     ClipStep step;
     for (const Rect& rect : region.rects) step.boxes.push_back(bounds_of(rect));

@@ -220,6 +220,7 @@ class Player {
     void on(const SelectObject& r);
 
     void on(const CreateRegion& r) { create(r); }
+    void on(const DrawRegion& r);
 
     // ---- Text ----
 

@@ -219,7 +219,8 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
            std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
-           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body);
+           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body) ||
+           std::holds_alternative<DrawRegion>(body);
 }
 
 }  // namespace

@@ -434,6 +434,18 @@ struct CreateRegion {
     std::vector<Rect> rects;
     friend bool operator==(const CreateRegion&, const CreateRegion&) = default;
 };
+// The records that draw a region object: META_FILLREGION (with a brush object), META_PAINTREGION
+// (with the selected brush), META_FRAMEREGION (a band `width` by `height` logical units inside
+// its edges, with a brush object) and META_INVERTREGION.
+struct DrawRegion {
+    enum class Kind { Fill, Paint, Frame, Invert };
+    Kind kind = Kind::Paint;
+    std::uint16_t region = 0;  // object indices
+    std::uint16_t brush = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    friend bool operator==(const DrawRegion&, const DrawRegion&) = default;
+};
 // Text: the string's bytes in the selected font's character set, drawn at `origin` as the
 // text alignment says.
 struct TextOut {
@@ -532,9 +544,9 @@ using RecordBody =
                  ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode,
                  SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
                  Escape, MoveTo, LineTo, SetPixel, IntersectClipRect, ExcludeClipRect,
-                 OffsetClipRgn, SelectClipRegion, CreateRegion, TextOut, ExtTextOut, SetTextAlign,
-                 SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush, NoEffect,
-                 UnknownRecord>;
+                 OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion, TextOut, ExtTextOut,
+                 SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord,
+                 CreatePatternBrush, NoEffect, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
