@@ -357,3 +357,49 @@ TEST(MetafileText, ADoubleByteCharacterTakesBothAdvances) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace forms::metafile;
+using namespace wmf_test;
+
+TEST(MetafileText, AFileWithoutAWindowIsFramedByItsTexts) {
+    // No placeable header, no window: two lines of text, top-aligned at their points.
+    const auto bytes = WmfWriter()
+                           .use_font({.height = -30})
+                           .text_out(10, 10, "Hello")
+                           .text_align(kTaBaseline | kTaRight)
+                           .text_out(200, 100, "Wide world")
+                           .bytes();
+    const Metafile m = read(bytes);
+    const TextMeasure measure = cairo_text_measure();
+    const LogFont font = std::get<CreateFont>(m.records.at(0).body).font;
+    const auto hello = measure(font, std::vector<std::uint8_t>{'H', 'e', 'l', 'l', 'o'});
+    const std::string wide = "Wide world";
+    const auto world = measure(font, std::vector<std::uint8_t>(wide.begin(), wide.end()));
+    ASSERT_TRUE(hello && world);
+    // The first text from its point down and right, the second ending at its point, on its
+    // baseline.
+    const double left = std::min(10.0, 200 - world->width);
+    const double right = std::max(10 + hello->width, 200.0);
+    const double bottom = 100 + world->descent;
+    const auto window = picture_window(m, measure);
+    ASSERT_TRUE(window);
+    EXPECT_NEAR(window->x, left, 1);
+    EXPECT_NEAR(window->y, 10, 1);
+    EXPECT_NEAR(window->width, right - left, 2);
+    EXPECT_NEAR(window->height, bottom - 10, 2);
+    // At one unit a pixel the picture is that size; without a measure, only the points count.
+    const auto size = natural_size(m, 1440, measure);
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(size->width, right - left, 2);
+    EXPECT_NEAR(size->height, bottom - 10, 2);
+    EXPECT_EQ(picture_window(m), (Window{10, 10, 190, 90}));
+    // The player frames it the same way: the text is not cut off at the right.
+    PlayResult result;
+    const auto surface = render(m, size->width, size->height, &result);
+    EXPECT_FALSE(ink_box(surface.get(), 0x000000).empty());
+    EXPECT_TRUE(result.problems.empty());
+}
+
+}  // namespace

@@ -19,6 +19,7 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
       width_(width),
       height_(height),
       options_(options),
+      measure_(text_measure(painter)),
       budget_(options.area_budget * width * height),
       max_pen_width_(2 * (width + height) + 16) {
     // Without records saying otherwise, the bounding box of a placeable file fills the
@@ -36,7 +37,7 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
         } else {
             report(0, "placeable bounding box is empty; drawing one unit per pixel");
         }
-    } else if (const auto window = picture_window(picture);
+    } else if (const auto window = picture_window(picture, measure_);
                window && window->width != 0 && window->height != 0) {
         state_.window_x = window->x;
         state_.window_y = window->y;
@@ -47,8 +48,8 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
 }
 
 void Player::mirror_to_the_drawing(const Metafile& picture) {
-    const auto window = picture_window(picture);
-    const auto box = drawn_box(picture);
+    const auto window = picture_window(picture, measure_);
+    const auto box = drawn_box(picture, measure_);
     if (!window || !box) return;
     const auto far_side = [](double origin, double extent, double from, double to) {
         if (extent >= 0) return false;

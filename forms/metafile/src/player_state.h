@@ -125,6 +125,11 @@ inline DPoint snapped(DPoint p, double width) {
     return {std::round(p.x), std::round(p.y)};
 }
 
+// The painter's font for a logical one at these scales (device pixels a logical unit), its
+// size at most `largest`.
+std::optional<paint::Font> choose_font(const LogFont& f, double sx, double sy,
+                                       paint::Painter& painter, double largest);
+
 class Player {
   public:
     Player(const Metafile& picture, paint::Painter& painter, double width, double height,
@@ -466,6 +471,7 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
+    TextMeasure measure_;  // for framing a file by what it draws
     double mirror_x_ = 0;  // see mirror_to_the_drawing
     double mirror_y_ = 0;
     double budget_;

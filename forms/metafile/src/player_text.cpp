@@ -13,37 +13,42 @@
 
 namespace forms::metafile::playback {
 
-std::optional<paint::Font> Player::font_for(const LogFont& f) {
+std::optional<paint::Font> choose_font(const LogFont& f, double sx, double sy,
+                                       paint::Painter& painter, double largest) {
     paint::Font font;
     font.family = typeface::installed_family(f.face_name.empty() ? "Arial" : f.face_name);
     font.weight = f.weight == 0 ? 400 : std::clamp<int>(f.weight, 1, 1000);
     font.italic = f.italic != 0;
     font.underline = f.underline != 0;
     font.strike_out = f.strike_out != 0;
-    const double scale = std::abs(y_scale());
     constexpr double kDefaultEm = 16;  // a height of 0: the face's usual size on screen
     if (f.height == 0) {
         font.size = kDefaultEm;
     } else if (f.height < 0) {
-        font.size = -static_cast<double>(f.height) * scale;
+        font.size = -static_cast<double>(f.height) * sy;
     } else {
         font.size = kDefaultEm;
-        const auto cell = painter_.measure("X", font);
+        const auto cell = painter.measure("X", font);
         if (!cell || cell->ascent + cell->descent <= 0)
             return cell ? std::optional(font) : std::nullopt;
-        font.size = f.height * scale * kDefaultEm / (cell->ascent + cell->descent);
+        font.size = f.height * sy * kDefaultEm / (cell->ascent + cell->descent);
     }
-    font.size = std::min(font.size, 4 * (width_ + height_) + 64);
+    font.size = std::min(font.size, largest);
     if (f.width > 0) {
         // The width is the average character's; the face's own average is its letters'.
         constexpr std::string_view kLetters =
             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        if (const auto letters = painter_.measure(kLetters, font); letters && letters->width > 0) {
+        if (const auto letters = painter.measure(kLetters, font); letters && letters->width > 0) {
             const double average = letters->width / kLetters.size();
-            font.stretch = std::clamp(f.width * std::abs(x_scale()) / average, 0.05, 20.0);
+            font.stretch = std::clamp(f.width * sx / average, 0.05, 20.0);
         }
     }
     return font;
+}
+
+std::optional<paint::Font> Player::font_for(const LogFont& f) {
+    return choose_font(f, std::abs(x_scale()), std::abs(y_scale()), painter_,
+                       4 * (width_ + height_) + 64);
 }
 
 void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
@@ -221,3 +226,23 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
 }
 
 }  // namespace forms::metafile::playback
+
+namespace forms::metafile {
+
+TextMeasure text_measure(painter::Painter& painter) {
+    return [&painter](const LogFont& logical,
+                      std::span<const std::uint8_t> bytes) -> std::optional<TextSize> {
+        constexpr std::size_t kMostBytes = 4096;  // as the player draws them
+        const auto font = playback::choose_font(logical, 1, 1, painter, 65536);
+        if (!font) return std::nullopt;
+        const DecodedText decoded =
+            decode_text(bytes.first(std::min(bytes.size(), kMostBytes)), logical.char_set);
+        std::string utf8;
+        for (const auto& c : decoded.chars) utf8 += c.utf8;
+        const auto extent = painter.measure(utf8, *font);
+        if (!extent) return std::nullopt;
+        return TextSize{extent->width, extent->ascent, extent->descent};
+    };
+}
+
+}  // namespace forms::metafile

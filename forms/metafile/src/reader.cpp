@@ -352,6 +352,8 @@ namespace {
 // The logical box of what the records draw, ignoring any change of window between them.
 class DrawnBox {
   public:
+    explicit DrawnBox(const TextMeasure& measure) : measure_(measure) {}
+
     void add(Point p) {
         x0_ = std::min<std::int32_t>(x0_, p.x);
         y0_ = std::min<std::int32_t>(y0_, p.y);
@@ -392,14 +394,25 @@ class DrawnBox {
                     add(position);
                     add(body.point);
                     position = body.point;
-                } else if constexpr (std::is_same_v<T, SetPixel> || std::is_same_v<T, TextOut> ||
-                                     std::is_same_v<T, ExtTextOut>) {
-                    // A text's extent needs its font: its reference point stands for it.
-                    if constexpr (std::is_same_v<T, SetPixel>) {
-                        add(body.point);
-                    } else {
-                        add(body.origin);
+                } else if constexpr (std::is_same_v<T, SetPixel>) {
+                    add(body.point);
+                } else if constexpr (std::is_same_v<T, TextOut> || std::is_same_v<T, ExtTextOut>) {
+                    add_text(body.origin, body.bytes);
+                } else if constexpr (std::is_same_v<T, CreateFont>) {
+                    take_slot(body.font);
+                } else if constexpr (std::is_same_v<T, SelectObject>) {
+                    if (body.index < slots_.size() && slots_[body.index].second) {
+                        font_ = slots_[body.index].second;
                     }
+                } else if constexpr (std::is_same_v<T, DeleteObject>) {
+                    if (body.index < slots_.size()) slots_[body.index] = {false, std::nullopt};
+                } else if constexpr (std::is_same_v<T, SetTextAlign>) {
+                    align_ = body.mode;
+                } else if constexpr (std::is_same_v<T, SetMapMode>) {
+                    y_up_ = body.mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
+                            body.mode <= static_cast<std::uint16_t>(MapMode::Twips);
+                } else if (creates_object(record.function)) {
+                    take_slot(std::nullopt);
                 }
             },
             record.body);
@@ -412,6 +425,49 @@ class DrawnBox {
     }
 
   private:
+    // Objects take the lowest free slot, as a player gives them; fonts are kept.
+    void take_slot(std::optional<LogFont> font) {
+        for (auto& slot : slots_) {
+            if (!slot.first) {
+                slot = {true, std::move(font)};
+                return;
+            }
+        }
+        slots_.emplace_back(true, std::move(font));
+    }
+
+    // A text by the box its measured extent covers from its reference point, as its alignment
+    // places it; by the point alone when it cannot be measured.
+    void add_text(Point origin, const std::vector<std::uint8_t>& bytes) {
+        const auto size = measure_ ? measure_(font_.value_or(LogFont{}), bytes) : std::nullopt;
+        if (!size) {
+            add(origin);
+            return;
+        }
+        double left = origin.x;
+        if ((align_ & kAlignHorizontal) == kAlignRight) left -= size->width;
+        if ((align_ & kAlignHorizontal) == kAlignCentre) left -= size->width / 2;
+        double above = size->ascent, below = size->descent;  // of the reference point
+        if ((align_ & kAlignVertical) == kAlignBottom) {
+            above = size->ascent + size->descent;
+            below = 0;
+        } else if ((align_ & kAlignVertical) != kAlignBaseline) {
+            above = 0;
+            below = size->ascent + size->descent;
+        }
+        const double down = y_up_ ? -1 : 1;
+        const auto at = [](double v) {
+            return static_cast<std::int16_t>(std::clamp(std::round(v), -32768.0, 32767.0));
+        };
+        add(Point{at(left), at(origin.y - down * above)});
+        add(Point{at(left + size->width), at(origin.y + down * below)});
+    }
+
+    const TextMeasure& measure_;
+    std::vector<std::pair<bool, std::optional<LogFont>>> slots_;  // taken, and the font in it
+    std::optional<LogFont> font_;
+    std::uint16_t align_ = 0;
+    bool y_up_ = false;
     bool empty_ = true;
     std::int32_t x0_ = std::numeric_limits<std::int32_t>::max();
     std::int32_t y0_ = std::numeric_limits<std::int32_t>::max();
@@ -439,7 +495,7 @@ std::uint16_t first_map_mode(const Metafile& picture) {
 
 }  // namespace
 
-std::optional<Window> picture_window(const Metafile& picture) {
+std::optional<Window> picture_window(const Metafile& picture, const TextMeasure& measure) {
     std::optional<Window> window;
     std::optional<Point> origin;
     if (picture.placeable) {
@@ -463,7 +519,7 @@ std::optional<Window> picture_window(const Metafile& picture) {
     }
     if (!window) {
         // A file that never says its window is framed by what it draws, as peers show it.
-        DrawnBox box;
+        DrawnBox box(measure);
         Point position;
         for (const auto& record : picture.records) box.add(record, position);
         window = box.window(metric(first_map_mode(picture)));
@@ -471,8 +527,8 @@ std::optional<Window> picture_window(const Metafile& picture) {
     return window;
 }
 
-std::optional<Window> drawn_box(const Metafile& picture) {
-    DrawnBox box;
+std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure) {
+    DrawnBox box(measure);
     Point position;
     for (const auto& record : picture.records) box.add(record, position);
     return box.window(false);
@@ -493,7 +549,8 @@ double units_per_inch(const Metafile& picture) {
     }
 }
 
-std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi,
+                                      const TextMeasure& measure) {
     double width = 0;
     double height = 0;
     if (picture.placeable && picture.placeable->units_per_inch != 0) {
@@ -501,7 +558,7 @@ std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
         const double scale = dpi / picture.placeable->units_per_inch;
         width = std::abs(static_cast<double>(b.right) - b.left) * scale;
         height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
-    } else if (const auto window = picture_window(picture)) {
+    } else if (const auto window = picture_window(picture, measure)) {
         const double scale = dpi / units_per_inch(picture);
         width = std::abs(static_cast<double>(window->width)) * scale;
         height = std::abs(static_cast<double>(window->height)) * scale;

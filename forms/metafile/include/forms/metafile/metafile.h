@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -627,15 +628,29 @@ struct Window {
     friend bool operator==(const Window&, const Window&) = default;
 };
 
+// The extent of a string of a text record in a font, in logical units: how far it advances and
+// how far its cell reaches above and below the baseline.
+struct TextSize {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+// Measures a record's string (its bytes, in the font's character set) in the font, one logical
+// unit a pixel; nothing when it cannot. The player's own is `text_measure` (player.h).
+using TextMeasure =
+    std::function<std::optional<TextSize>(const LogFont& font, std::span<const std::uint8_t>)>;
+
 // The logical window the picture is drawn in before its first drawing record: the window
 // origin and extent last set by then, else the placeable bounding box, else the bounding box of
 // everything the records draw (its top at the highest y in the metric mapping modes, whose y
-// axis points up). Empty when the file draws nothing anywhere.
-std::optional<Window> picture_window(const Metafile& picture);
+// axis points up; texts by the box `measure` gives them, or by their reference points without
+// one). Empty when the file draws nothing anywhere.
+std::optional<Window> picture_window(const Metafile& picture, const TextMeasure& measure = {});
 
 // The box of everything the records draw, in logical units (x and y growing as stored; a text
-// counts by its reference point); empty when they draw nothing with an area.
-std::optional<Window> drawn_box(const Metafile& picture);
+// by its measured box, or by its reference point without `measure`); empty when they draw
+// nothing with an area.
+std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure = {});
 
 // Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
 // (the last one set before the first drawing), else 1440.
@@ -644,6 +659,7 @@ double units_per_inch(const Metafile& picture);
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
 // window of a plain metafile (see `picture_window`) at `units_per_inch`. Empty when that is
 // less than a pixel.
-std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0);
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0,
+                                      const TextMeasure& measure = {});
 
 }  // namespace forms::metafile
