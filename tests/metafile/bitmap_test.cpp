@@ -269,6 +269,35 @@ TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     }
 }
 
+TEST(MetafileBitmap, DrawsDeviceBitmaps) {
+    // One bit: 0 in the text colour (red), 1 in the background colour (blue); rows from the top.
+    const auto mono = ddb_bytes(2, 2, 1, 2, {0x40, 0, 0x80, 0});
+    const auto colour =
+        ddb_bytes(2, 2, 24, 6, {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        Quadrants expected;
+    };
+    const auto coloured = [] {
+        return two_by_two().text_color(rgb(255, 0, 0)).bk_color(rgb(0, 0, 255));
+    };
+    const std::vector<Case> cases = {
+        {"META_BITBLT, one bit",
+         coloured().bit_blt(kSrcCopy, 0, 0, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, one bit",
+         coloured().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, 24 bits",
+         two_by_two().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, colour), kFour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_quadrants(c.picture, c.expected);
+    }
+}
+
 TEST(MetafileBitmap, AMonochromePatternBrushTakesTheTextAndBackgroundColours) {
     // BS_PATTERN with a one-bit 8 x 8 checker; its table (green, yellow) is not what it draws.
     std::vector<std::uint8_t> rows;

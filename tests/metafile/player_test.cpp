@@ -779,7 +779,7 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
 TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     const auto picture = WmfWriter()
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
-                             .record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                             .record(kFloodFill, {0, 0, 5, 5})
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
                              .record(kEscape, {0x0001, 0})
@@ -792,7 +792,7 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     no_text.draw_text = false;
     const Played p = play_bytes(picture.bytes(), 8, 8, no_text);
     const std::map<Function, std::size_t> expected = {
-        {Function::TextOut, 2}, {Function::BitBlt, 1}, {Function::Escape, 1}};
+        {Function::TextOut, 2}, {Function::FloodFill, 1}, {Function::Escape, 1}};
     EXPECT_EQ(p.result.skipped, expected);
     EXPECT_EQ(p.result.skipped_count(), 4u);
     EXPECT_TRUE(p.result.problems.empty());

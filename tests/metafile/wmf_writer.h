@@ -73,6 +73,20 @@ struct DibFields {
     bool core = false;
 };
 
+// A device-dependent bitmap (Bitmap16): its header, then `rows` as stored, from the top.
+inline std::vector<std::uint8_t> ddb_bytes(int width, int height, int bits, int stride,
+                                           const std::vector<std::uint8_t>& rows) {
+    std::vector<std::uint8_t> b;
+    for (const int v : {0, width, height, stride}) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+    b.push_back(1);
+    b.push_back(static_cast<std::uint8_t>(bits));
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
 inline std::vector<std::uint8_t> dib_bytes(const DibFields& d) {
     std::vector<std::uint8_t> b;
     const auto put16 = [&](int v) {
@@ -122,6 +136,8 @@ inline constexpr std::uint16_t kArc = 0x0817;
 inline constexpr std::uint16_t kPie = 0x081A;
 inline constexpr std::uint16_t kChord = 0x0830;
 inline constexpr std::uint16_t kBitBlt = 0x0922;
+inline constexpr std::uint16_t kStretchBlt = 0x0B23;
+inline constexpr std::uint16_t kFloodFill = 0x0419;
 inline constexpr std::uint16_t kSaveDc = 0x001E;
 inline constexpr std::uint16_t kSelectObject = 0x012D;
 inline constexpr std::uint16_t kDeleteObject = 0x01F0;
@@ -316,6 +332,22 @@ class WmfWriter {
     WmfWriter& pat_blt(std::uint32_t rop, std::array<int, 4> dst) {
         return record(
             kPatBlt, {low(rop), high(rop), word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+    }
+    // The device-bitmap records, with a bitmap as ddb_bytes gives it.
+    WmfWriter& bit_blt(std::uint32_t rop, int sx, int sy, std::array<int, 4> dst,
+                       const std::vector<std::uint8_t>& ddb) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(sy),     word(sx),
+                                          word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])};
+        push_bytes(params, ddb);
+        return record(kBitBlt, std::move(params));
+    }
+    WmfWriter& stretch_blt(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& ddb) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(src[3]), word(src[2]),
+                                          word(src[1]), word(src[0]), word(dst[3]), word(dst[2]),
+                                          word(dst[1]), word(dst[0])};
+        push_bytes(params, ddb);
+        return record(kStretchBlt, std::move(params));
     }
     WmfWriter& set_dib_to_dev(std::array<int, 4> dst, const std::vector<std::uint8_t>& dib) {
         std::vector<std::uint16_t> params{

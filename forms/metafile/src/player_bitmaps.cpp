@@ -60,8 +60,20 @@ void Player::on(const BitmapRecord& r) {
                                     ") reaches outside the bitmap of " + std::to_string(dib.width) +
                                     " x " + std::to_string(dib.height) + "; it is black there");
     }
-    const auto sampled = sample(dib, r.source, r.source_size, a, b);
+    auto sampled = sample(dib, r.source, r.source_size, a, b);
     if (!sampled) return;
+    if (r.monochrome) {
+        // Black is the text colour, white the background, and a reduction's greys between.
+        const Colour ink = state_.text_colour, paper = state_.bk_colour;
+        const auto mix = [](std::uint8_t from, std::uint8_t to, std::uint32_t t) {
+            return (from * (255 - t) + to * t + 127) / 255;
+        };
+        for (auto& p : sampled->pixels) {
+            const std::uint32_t t = p & 0xFF;
+            p = 0xFF000000u | (mix(ink.red, paper.red, t) << 16) |
+                (mix(ink.green, paper.green, t) << 8) | mix(ink.blue, paper.blue, t);
+        }
+    }
     if (!charge_reads(sampled->reads)) return;
     clipped([&] {
         if (!painter_.image(paint::Image{sampled->width, sampled->height, sampled->pixels},

@@ -514,6 +514,9 @@ struct BitmapRecord {
     Point dest;
     Size dest_size;
     std::optional<Dib> bitmap;
+    // A one-bit device bitmap (META_BITBLT, META_STRETCHBLT): black where its bits are 0, white
+    // where 1, drawn in the text and the background colour.
+    bool monochrome = false;
     friend bool operator==(const BitmapRecord&, const BitmapRecord&) = default;
 };
 // META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap. A one-bit bitmap of the style
