@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "conversions.h"
 #include "forms/metafile/player.h"
 #include "forms/placement.h"
 #include "forms/presentation/presentation.h"
 #include "forms/shape_drawing/shape_drawing.h"
+#include "views/text_box_edit.h"
 
 namespace forms::win32 {
 
@@ -122,6 +124,23 @@ std::wstring window_text(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(hwnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
+
+// The clipboard's text for a paste; nothing when it holds none or cannot be opened (the control
+// could not open it either).
+std::optional<std::wstring> clipboard_text(HWND owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return std::nullopt;
+    std::optional<std::wstring> text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // Up to its end or its first null, as the control reads it.
+            const std::size_t limit = GlobalSize(data) / sizeof(wchar_t);
+            text.emplace(chars, std::find(chars, chars + limit, L'\0'));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
     return text;
 }
 
@@ -501,9 +520,11 @@ void Win32Backend::show_value(Control& control) {
 
 void Win32Backend::set_text(Control& control) {
     HWND view = hwnd_of(control);
-    if (view == nullptr || !control.has(Prop::Text)) return;
+    // The text the user is typing is the control's to show, once the runtime has taken it.
+    if (view == nullptr || !control.has(Prop::Text) || &control == typing_) return;
     const std::wstring text = to_edit(control.string(Prop::Text));
     if (window_text(view) == text) return;
+    ++texts_shown_;
     ++quiet_;
     SetWindowTextW(view, text.c_str());
     --quiet_;
@@ -798,21 +819,58 @@ LRESULT Win32Backend::control_message(HWND hwnd, UINT message, WPARAM wparam, LP
             case WM_SETTEXT:
             case WM_CONTEXTMENU:
             case WM_IME_CHAR:
-            case WM_IME_ENDCOMPOSITION: {
-                // What the control made of it is checked with the runtime before anything else
-                // sees it.
-                DWORD start = 0, end = 0;
-                SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                             reinterpret_cast<LPARAM>(&end));
-                const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
-                text_edited(*control, start, end);
-                return result;
-            }
+            case WM_IME_COMPOSITION:
+            case WM_IME_ENDCOMPOSITION:
+                return text_box_message(*control, hwnd, message, wparam, lparam);
             default:
                 break;
         }
     }
     return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+// The text the edit would make of the message goes to the runtime first; a refused one never
+// reaches the control, which lays out a long line slowly. What cannot be foreseen (undo) is
+// checked once the control has done it.
+LRESULT Win32Backend::text_box_message(Control& box, HWND hwnd, UINT message, WPARAM wparam,
+                                       LPARAM lparam) {
+    DWORD start = 0, end = 0;
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const EditState state{window_text(hwnd),
+                          start,
+                          end,
+                          (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_MULTILINE) != 0,
+                          GetKeyState(VK_SHIFT) < 0,
+                          GetKeyState(VK_CONTROL) < 0};
+    const EditForecast forecast =
+        forecast_edit(state, message, wparam, lparam, [hwnd] { return clipboard_text(hwnd); });
+    switch (forecast.outcome) {
+        case EditForecast::Outcome::Unchanged:
+            return DefSubclassProc(hwnd, message, wparam, lparam);
+        case EditForecast::Outcome::Predicted: {
+            const std::string wanted = from_edit(forecast.text);
+            if (wanted != box.string(Prop::Text)) {
+                const unsigned shown = texts_shown_;
+                typing_ = &box;
+                runtime().user_type(box, wanted);
+                typing_ = nullptr;
+                if (ended_) return 0;
+                // Refused (the runtime has beeped), or a Change handler wrote another text,
+                // which shows already: the control is left as it is.
+                if (box.string(Prop::Text) != wanted || texts_shown_ != shown) {
+                    set_text(box);
+                    return message == WM_SETTEXT ? FALSE : 0;
+                }
+            }
+            break;
+        }
+        case EditForecast::Outcome::Unknown:
+            break;
+    }
+    const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+    // Where the control did other than foreseen, what it did is checked.
+    text_edited(box, start, end);
+    return result;
 }
 
 void Win32Backend::paint_picture(Control& control, HWND hwnd) {

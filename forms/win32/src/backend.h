@@ -50,6 +50,7 @@ class Win32Backend final : public Backend {
     void apply_fonts();
     void show_value(Control& control);
     void set_text(Control& control);
+    LRESULT text_box_message(Control& box, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     // Gives the runtime what the user typed into a text box; refused text goes back.
     void text_edited(Control& box, DWORD selection_start, DWORD selection_end);
     // The key is the runtime's to answer; true when it did.
@@ -89,6 +90,8 @@ class Win32Backend final : public Backend {
     int status_ = 0;
     bool ended_ = false;
     bool reported_ = false;
+    Control* typing_ = nullptr;  // the text box whose typed text the runtime is taking
+    unsigned texts_shown_ = 0;   // counts the texts the backend put into text boxes
     int quiet_ = 0;  // >0 while the backend itself changes a control: its notifications are ours
 };
 
