@@ -166,10 +166,23 @@ class Session:
         if not number:
             raise Failure("Xvfb did not start")
         self.display = ":" + number
-        self._spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
-        wait_for("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        window_manager = [None]
+        exits = []
+
+        def managed():
+            # A window manager that ended before it managed the screen is started again.
+            if window_manager[0] is None or window_manager[0].poll() is not None:
+                if window_manager[0] is not None:
+                    exits.append(window_manager[0].returncode)
+                window_manager[0] = self._spawn(["openbox"], env=self.env(),
+                                                stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        try:
+            wait_for("openbox to manage the screen", managed)
+        except Failure as failure:
+            raise Failure(f"{failure}; openbox ended with {exits}") from None
 
     def _start_bell_watch(self):
         watch = self._spawn([os.path.join(self.build, "host-tests", "bell_watch")],
