@@ -118,6 +118,9 @@ void AtkAdapter::notify(const a11y::Notification& n) {
         case W::Alert:
             show_alert(n.text);
             break;
+        case W::Announcement:
+            show_notice(n.text);
+            break;
     }
     // The bridge has queued what it sends; the main context flushes it.
     schedule_pump();
@@ -151,6 +154,29 @@ void AtkAdapter::show_alert(const std::string& text) {
     g_signal_emit_by_name(alert_, "create");
     g_signal_emit_by_name(alert_, "activate");
     atk_object_notify_state_change(alert_, ATK_STATE_SHOWING, TRUE);
+    schedule_pump();
+}
+
+void AtkAdapter::show_notice(const std::string& text) {
+    AtkObject* window = object_of(&tree().window().root());
+    if (notice_ == nullptr) {
+        notice_ = ATK_OBJECT(g_object_new(notice_get_type(), nullptr));
+        atk_object_initialize(notice_, nullptr);
+        notice_->role = ATK_ROLE_NOTIFICATION;
+        atk_object_set_parent(notice_, window);
+        g_signal_emit_by_name(window, "children-changed::add",
+                              static_cast<gint>(tree().children(tree().window().root()).size()),
+                              notice_);
+    } else if (notice_showing(notice_)) {
+        set_notice_showing(notice_, false);
+        atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, FALSE);
+    }
+    atk_object_set_name(notice_, text.c_str());
+    set_notice_showing(notice_, true);
+    atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, TRUE);
+#if ATK_CHECK_VERSION(2, 50, 0)
+    atk_object_announce(window, text.c_str());
+#endif
     schedule_pump();
 }
 

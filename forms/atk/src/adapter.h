@@ -57,6 +57,14 @@ bool has_key_snoopers();
 // Hands a key to every snooper; true when one of them takes it.
 bool snoop_key(AtkKeyEventStruct& event);
 
+// --- notice.cpp: the window's announcements ----------------------------------------------
+
+// An object of the notification role that screen readers speak when it shows: each
+// announcement hides it, gives it the new text and shows it again.
+GType notice_get_type();
+bool notice_showing(AtkObject* notice);
+void set_notice_showing(AtkObject* notice, bool showing);
+
 // --- pump.cpp: GLib's main context on the program's event loop ------------------------------
 
 // What one pass of a main context leaves to wait for: the descriptors and the delay (ms, -1
@@ -97,6 +105,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     void notify(const a11y::Notification& notification) override;
     void announce();
     AtkObject* alert() { return alert_; }
+    AtkObject* notice() { return notice_; }
+    void show_notice(const std::string& text);
     void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
     void pump();
@@ -110,6 +120,7 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     GMainContext* context_;
     AtkObject* root_ = nullptr;
     AtkObject* alert_ = nullptr;
+    AtkObject* notice_ = nullptr;
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;

@@ -409,6 +409,9 @@ bool Runtime::timer_running(const Control& timer) const { return running_timers_
 void Runtime::beep() {
     if (trace_) emit({TraceEntry::What::Beep, {}, {}, {}});
     backend_.beep();
+    for (const auto& window : windows_) {
+        if (StoreObserver* observer = window->observer()) observer->beeped(running_handler());
+    }
 }
 
 void Runtime::user_click(Control& control) {
