@@ -397,6 +397,42 @@ def case_ball(session, pyatspi, app):
     wait_for("the picture gone", lambda: not [n for n in nodes(app) if n.getRoleName() == "image"])
 
 
+def case_announcements(session, pyatspi, app):
+    """What each demonstration does is announced: a notification that shows with its text."""
+    said = []
+    showing = []
+
+    def listener(event):
+        if event.source is not None and event.source.getRoleName() == "notification":
+            showing.append(event.detail1)
+            if event.detail1 == 1:
+                said.append(event.source.name)
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
+    ball = find(app, "animation", "Ball")
+    check(ball.description == "Ball stopped, near the bottom", f"the ball: {ball.description!r}")
+    for role, name, heard in (("radio button", "Red", "Window colour: Red"),
+                              ("check box", "Bear", "Bear picture shown"),
+                              ("push button", "Start", "Ball moving, near the bottom")):
+        check(find(app, role, name).queryAction().doAction(0), f"{name} takes its action")
+        wait_for(repr(heard), lambda: heard in said, pump=pump_glib)
+    wait_for("a bounce", lambda: "Bounce at the top" in said, pump=pump_glib)
+    check(find(app, "push button", "Beep!").queryAction().doAction(0), "Beep! takes its action")
+    wait_for("the beep", lambda: "Beep" in said, pump=pump_glib)
+    check(said[:4] == ["Window colour: Red", "Bear picture shown", "Ball moving, near the bottom",
+                       "Bounce at the top"] and said[-1] == "Beep" and
+          all(s.startswith("Bounce at the ") for s in said[4:-1]), f"announced {said}")
+    # Each announcement turns the showing state on: off first, from the second on.
+    check(showing == [1] + [0, 1] * (len(said) - 1), f"showing went {showing}")
+    # Read on demand: where the ball is now, and that it moves.
+    check(ball.description.startswith("Ball moving, near the "), f"the ball: {ball.description!r}")
+    box = find(app, "panel", "Bouncing ball").description
+    check(box.startswith("Ball moving, near the "), f"the ball's box: {box!r}")
+    # The announcement stays readable: the last one, as its name and its text.
+    notice = next(n for n in app[0] if n is not None and n.getRoleName() == "notification")
+    check(notice.name == "Beep" and notice.queryText().getText(0, -1) == "Beep",
+          f"the notification reads {notice.name!r}")
+
+
 def case_scroll(session, pyatspi, app):
     bar = find(app, "scroll bar", "Pick a Number")
     label = find(app, "label", "0")
@@ -741,6 +777,7 @@ CASES_WITH_BUS = {
     "start": case_start,
     "ball": case_ball,
     "scroll": case_scroll,
+    "announcements": case_announcements,
     "red": case_red,
     "typing": case_typing,
     "text": case_text,
