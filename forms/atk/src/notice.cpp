@@ -34,6 +34,7 @@ gint notice_get_index_in_parent(AtkObject*) {
     return static_cast<gint>(adapter->tree().children(adapter->tree().window().root()).size());
 }
 
+// The text of an object whose text is its name: the notice, the report's label.
 const gchar* notice_name(AtkText* text) {
     const gchar* name = atk_object_get_name(ATK_OBJECT(text));
     return name != nullptr ? name : "";
@@ -66,7 +67,9 @@ gchar* notice_get_string_at_offset(AtkText* text, gint, AtkTextGranularity, gint
     return notice_get_text_around(text, 0, ATK_TEXT_BOUNDARY_LINE_START, start, end);
 }
 
-void notice_text_init(gpointer g_iface, gpointer) {
+}  // namespace
+
+void name_text_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<AtkTextIface*>(g_iface);
     iface->get_text = notice_get_text;
     iface->get_character_count = notice_get_character_count;
@@ -74,6 +77,8 @@ void notice_text_init(gpointer g_iface, gpointer) {
     iface->get_text_at_offset = notice_get_text_around;
     iface->get_string_at_offset = notice_get_string_at_offset;
 }
+
+namespace {
 
 void notice_class_init(gpointer klass, gpointer) {
     ATK_OBJECT_CLASS(klass)->ref_state_set = notice_ref_state_set;
@@ -96,7 +101,7 @@ GType notice_get_type() {
                              nullptr,
                              nullptr};
         type = g_type_register_static(ATK_TYPE_OBJECT, "FormsNotice", &info, GTypeFlags{});
-        const GInterfaceInfo text{notice_text_init, nullptr, nullptr};
+        const GInterfaceInfo text{name_text_init, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_TEXT, &text);
     }
     return type;
