@@ -316,6 +316,16 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
          {"hsbPick value-changed", "lblPick name-changed"}},
         {"start the ball", [](auto& s) { s.click("cmdBall"); }, {"cmdBall name-changed"}},
         {"a tick", [](auto& s) { s.advance(100); }, {"shpBall bounds-changed 0"}},
+        // Any write of a place or a size, by any program: the ball's box and what is inside it.
+        {"Width",
+         [](auto& s) { s.runtime().set(s.control("picBall"), Prop::Width, forms::Single{900}); },
+         {"picBall bounds-changed 1", "shpBall bounds-changed 0"}},
+        {"Height",
+         [](auto& s) { s.runtime().set(s.control("shpBall"), Prop::Height, forms::Single{450}); },
+         {"shpBall bounds-changed 0"}},
+        {"Left",
+         [](auto& s) { s.runtime().set(s.control("picBall"), Prop::Left, forms::Single{3000}); },
+         {"picBall bounds-changed 1", "shpBall bounds-changed 0"}},
         {"beep", [](auto& s) { s.click("cmdBeep"); }, {}},
         {"type", [](auto& s) { s.type("txtBox", "ab"); }, {"txtBox text-inserted 0+2 \"ab\""}},
         {"type inside",
@@ -485,6 +495,18 @@ TEST_F(AccessibleTest, TheTextBoxIsReadByItsStretchesAndDrawnCharacters) {
     EXPECT_GT(second->y, first->y);  // the second line below the first
     EXPECT_EQ(tree().offset_at_point(box, second->x + 1, second->y + 1), 7);
     EXPECT_FALSE(tree().character_bounds(box, 12));
+    // The first cell sits in the box's corner, as far from its left edge as from its top; the
+    // others follow it a cell apart, a character of two bytes one cell, each line from the left.
+    EXPECT_EQ(first->x - outer.x, first->y - outer.y);
+    EXPECT_LT(first->x - outer.x, first->width);
+    for (const auto& [offset, column, line] :
+         {std::tuple{1, 1, 0}, {4, 4, 0}, {5, 5, 0}, {6, 0, 1}, {7, 1, 1}, {11, 5, 1}}) {
+        SCOPED_TRACE(offset);
+        const auto cell = tree().character_bounds(box, offset);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->x, first->x + column * first->width);
+        EXPECT_EQ(cell->y, first->y + line * first->height);
+    }
 
     // With one, its places and its wrapped lines.
     GridLayout layout;
