@@ -278,6 +278,26 @@ TEST_F(AccessibleTest, BoundsAreInWindowPixels) {
     EXPECT_EQ(tree().bounds(control("shpBall")).y, 8 + 2 + 252 - 6);
 }
 
+// The bar's parts where the faces draw them: 73 x 17 pixels at 32, 232, square arrows, and a
+// square thumb with 22 pixels of travel.
+TEST_F(AccessibleTest, TheScrollBarsPartsAreWhereTheyAreDrawn) {
+    using forms::accessible::Bounds;
+    using forms::accessible::ScrollBarParts;
+    const auto parts = [&] { return tree().scroll_bar_parts(control("hsbPick")); };
+    EXPECT_EQ(parts(), (ScrollBarParts{{32, 232, 17, 17},
+                                       {49, 232, 0, 17},
+                                       {49, 232, 17, 17},
+                                       {66, 232, 22, 17},
+                                       {88, 232, 17, 17}}));
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    EXPECT_EQ(parts()->thumb, (Bounds{49 + 4, 232, 17, 17})) << "at 20: a fifth of the travel";
+    tree().set_value(control("hsbPick"), 100);
+    EXPECT_EQ(parts()->thumb, (Bounds{71, 232, 17, 17}));
+    EXPECT_EQ(parts()->page_right, (Bounds{88, 232, 0, 17}));
+    EXPECT_FALSE(tree().scroll_bar_parts(control("txtBox")));
+}
+
 TEST_F(AccessibleTest, ValueAndRangeOfTheScrollBar) {
     const auto range = tree().range(control("hsbPick"));
     ASSERT_TRUE(range);

@@ -241,6 +241,19 @@ class WindowTree final : public Tree, public StoreObserver {
         return kind_of(control).range(control);
     }
 
+    std::optional<ScrollBarParts> scroll_bar_parts(const Control& control) const override {
+        if (role(control) != Role::ScrollBar) return std::nullopt;
+        const Bounds b = bounds(control);
+        const ScrollBarLayout l = scroll_bar_layout(control, b.width, b.height);
+        const auto part = [&](int from, int to) {
+            return Bounds{b.x + from, b.y, to - from, b.height};
+        };
+        const int thumb_end = l.thumb_x + l.thumb_width;
+        return ScrollBarParts{
+            part(0, l.arrow), part(l.track_x, l.thumb_x), part(l.thumb_x, thumb_end),
+            part(thumb_end, l.track_x + l.track_width), part(l.width - l.arrow, l.width)};
+    }
+
     std::optional<std::string> text(const Control& control) const override {
         // A frame's caption is also its text, so that reading the window line by line finds it.
         if (kind_of(control).labels_children() && control.has(Prop::Caption)) {
