@@ -244,15 +244,22 @@ void Runtime::raise(Control& control, Event event, bool nested) {
     // Handlers run one at a time: an event that arrives while one runs waits for it, unless the
     // running handler's own write raised it.
     if (!running_.empty() && !nested) {
-        pending_.emplace_back(&control, event);
+        pending_.push_back({&control, event, timer_run(control)});
         return;
     }
     run_handler(control, event);
     while (running_.empty() && !pending_.empty() && phase_ != Phase::Ended) {
-        const auto [next, next_event] = pending_.front();
+        const Pending next = pending_.front();
         pending_.erase(pending_.begin());
-        run_handler(*next, next_event);
+        // A tick of a timer that the handler stopped or started afresh belongs to no run now.
+        if (next.run != timer_run(*next.control)) continue;
+        run_handler(*next.control, next.event);
     }
+}
+
+std::uint64_t Runtime::timer_run(const Control& control) const {
+    const auto found = timer_runs_.find(&control);
+    return found == timer_runs_.end() ? 0 : found->second;
 }
 
 void Runtime::run_handler(Control& control, Event event) {
@@ -465,11 +472,14 @@ void Runtime::set_unchecked(Control& control, Prop prop, Value value) {
 void Runtime::start_timer(Control& timer, Long interval) {
     if (phase_ == Phase::Ended) return;
     running_timers_.insert(&timer);
+    ++timer_runs_[&timer];
     if (!building_) backend_.start_timer(timer, interval);
 }
 
 void Runtime::stop_timer(Control& timer) {
-    if (running_timers_.erase(&timer) > 0 && !building_) backend_.stop_timer(timer);
+    if (running_timers_.erase(&timer) == 0) return;
+    ++timer_runs_[&timer];
+    if (!building_) backend_.stop_timer(timer);
 }
 
 bool Runtime::timer_running(const Control& timer) const { return running_timers_.contains(&timer); }

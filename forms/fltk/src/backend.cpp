@@ -26,6 +26,7 @@
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "idle_work.h"
 #include "input_method.h"
 #include "units.h"
 #include "views/form_view.h"
@@ -121,11 +122,13 @@ struct FltkBackend::Impl {
         context.fonts = &fonts;
         context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
-        // Assistive technology is looked for once the user sees the window, never before.
+        // Assistive technology is looked for once the user sees the window, never before; what
+        // start-up left undone follows.
         context.painted = [this] {
             if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
             // Only now has the window manager placed the window that the log goes beside.
             if (events) Fl::add_timeout(0, place_events, this);
+            idle_work.start();
         };
         instance = this;
         Fl::event_dispatch(dispatch);
@@ -304,6 +307,7 @@ struct FltkBackend::Impl {
     static inline Impl* instance = nullptr;
 
     InputMethod input_method;  // first: it hands FLTK the display
+    IdleWork idle_work;        // its steps may use what is declared above
     double twips_per_pixel;
     FontTable fonts;
     ViewContext context;
@@ -382,8 +386,8 @@ void FltkBackend::show(Window& window) {
         for (const auto& image : impl_->icon_images) images.push_back(image.get());
         form->icons(images.data(), static_cast<int>(images.size()));
     }
+    Impl* impl = impl_.get();
     if (!impl_->accessibility) {
-        Impl* impl = impl_.get();
         impl_->accessibility = std::make_unique<Accessibility>(
             *form,
             [impl](const Control& control) -> Fl_Widget* {
@@ -398,6 +402,11 @@ void FltkBackend::show(Window& window) {
     if (impl_->events && impl_->forms.front().get() == form) impl_->events->show(*form);
     form->show();
     if (const Control* focused = window.focused()) impl_->show_focus(*focused);
+    // The user's input method (reading the locale's compose table is most of its cost) is
+    // opened once the window shows, so that the first touch of the text box does not wait.
+    impl_->idle_work.add([impl, form] {
+        if (form->shown()) impl->input_method.use_full(fl_xid(form));
+    });
 }
 
 EventObserver& FltkBackend::events_window() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -153,6 +154,7 @@ class Runtime : private KindContext {
     std::unique_ptr<Window> create_window(BoundForm& form);
     Form& create_instance(BoundForm& form);
     void run_handler(Control& control, Event event);
+    std::uint64_t timer_run(const Control& control) const;
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
@@ -188,9 +190,17 @@ class Runtime : private KindContext {
     std::unique_ptr<EventObserver> test_trace_;  // TestHooks::set_trace
     std::optional<Integer> drag_start_;
     std::set<Control*, std::less<>> running_timers_;
+    // Each start and stop of a timer begins a new run of it; a tick that waited is dropped when
+    // its run has ended.
+    std::map<const Control*, std::uint64_t> timer_runs_;
     // A window is being built: the backend hears of its running timers once it has the window.
     bool building_ = false;
-    std::vector<std::pair<Control*, Event>> pending_;  // events that came while a handler ran
+    struct Pending {
+        Control* control;
+        Event event;
+        std::uint64_t run;  // of the control, when it is a timer
+    };
+    std::vector<Pending> pending_;  // events that came while a handler ran
 };
 
 }  // namespace forms
