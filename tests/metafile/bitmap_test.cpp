@@ -93,6 +93,23 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
          kFour},
+        // A literal is padded to a whole 16-bit word by its bytes, not by its pixels: three
+        // pixels take two bytes and no padding, six take three and one. Only the left half of
+        // these wider bitmaps is drawn.
+        {"RLE4 literal of three pixels, then a run",
+         {.width = 4,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 3, 0x23, 0x00, 1, 0x10, 0, 0, 4, 0x01, 0, 1}},
+         kFour},
+        {"RLE4 literal of six pixels, padded",
+         {.width = 8,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 6, 0x23, 0x01, 0x23, 0, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
         {"RLE8 jumping over a pixel leaves it black",
          {.bits = 8,
           .compression = 1,
