@@ -18,7 +18,7 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 export async function serve(dir) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(dir, path === '/' ? 'index.html' : path);
+    const file = join(dir, path.endsWith('/') ? join(path, 'index.html') : path);
     if (!file.startsWith(dir) || !existsSync(file)) {
       response.writeHead(404).end();
       return;
@@ -59,7 +59,8 @@ export async function launch({scrollbars = false} = {}) {
   }};
 }
 
-// Opens the page and waits for the window to show. Every request the page makes is kept.
+// Opens the page and waits for the window to show. Every request the page makes, its errors and
+// its console's lines are kept.
 export async function openPage(browser, origin, query = '') {
   const page = await browser.newPage();
   await page.setViewport({width: 500, height: 480});
@@ -67,10 +68,12 @@ export async function openPage(browser, origin, query = '') {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  const said = [];  // the console's lines
+  page.on('console', (message) => said.push(message.text()));
   await page.goto(`${origin}/${query}`);
   await page.waitForFunction(() => typeof formsPage !== 'undefined' &&
       (document.querySelector('.forms-window:not([hidden])') || document.querySelector('dialog[open]')));
-  return {page, requests, errors};
+  return {page, requests, errors, said};
 }
 
 export const selector = (name) => `[data-name="${name}"]`;

@@ -45,13 +45,6 @@ EM_JS(void, forms_page_report, (const char* title, const char* message), {
     formsPage.report(UTF8ToString(title), UTF8ToString(message));
 });
 EM_JS(void, forms_page_end, (int closed), { formsPage.end(!!closed); });
-EM_JS(char*, forms_page_query, (), {
-    const text = location.search || "";
-    const size = lengthBytesUTF8(text) + 1;
-    const pointer = _malloc(size);
-    stringToUTF8(text, pointer, size);
-    return pointer;
-});
 // clang-format on
 
 namespace forms::web::page {
@@ -87,11 +80,4 @@ void report(const std::string& title, const std::string& message) {
     forms_page_report(title.c_str(), message.c_str());
 }
 void end(bool closed) { forms_page_end(closed); }
-std::string query() {
-    char* text = forms_page_query();
-    std::string result = text;
-    std::free(text);
-    return result;
-}
-
 }  // namespace forms::web::page

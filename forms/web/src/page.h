@@ -1,5 +1,5 @@
-// The calls into the page's side of the backend (js/page.js): one per thing the page keeps.
-// Controls are known there by number.
+// The calls into the page's side of the backend (js/page.js and the files it uses): one per thing
+// the page keeps. Controls are known there by number.
 #pragma once
 
 #include <string>
@@ -27,7 +27,5 @@ void timer(int id, long interval);  // counts afresh from now; 0 stops it
 void beep();
 void report(const std::string& title, const std::string& message);
 void end(bool closed);
-// The page's address query ("?fault=..."), for test builds of the page.
-std::string query();
 
 }  // namespace forms::web::page
