@@ -196,6 +196,12 @@ EMSCRIPTEN_KEEPALIVE void forms_type(int id, const char* text) {
     });
 }
 
+// The page refused what the user typed or pasted into the text box before it went in (past its
+// capacity): the refusal's beep.
+EMSCRIPTEN_KEEPALIVE void forms_refuse(int id) {
+    deliver(id, [](Control&, Runtime& runtime) { runtime.beep(); });
+}
+
 EMSCRIPTEN_KEEPALIVE void forms_tick(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.timer_tick(control); });
 }

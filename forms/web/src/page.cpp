@@ -31,6 +31,9 @@ EM_JS(void, forms_page_range, (int id, int min, int max, int value), {
 EM_JS(void, forms_page_text, (int id, const char* text), {
     formsPage.text(id, UTF8ToString(text));
 });
+EM_JS(void, forms_page_text_capacity, (int id, double bytes), {
+    formsPage.textCapacity(id, bytes);
+});
 EM_JS(void, forms_page_label_style, (int id, int alignment, int border), {
     formsPage.labelStyle(id, alignment, !!border);
 });
@@ -68,6 +71,9 @@ void enabled(int id, bool on) { forms_page_enabled(id, on); }
 void checked(int id, int state) { forms_page_checked(id, state); }
 void range(int id, int min, int max, int value) { forms_page_range(id, min, max, value); }
 void text(int id, const std::string& text) { forms_page_text(id, text.c_str()); }
+void text_capacity(int id, std::size_t bytes) {
+    forms_page_text_capacity(id, static_cast<double>(bytes));
+}
 void label_style(int id, int alignment, bool border) {
     forms_page_label_style(id, alignment, border);
 }

@@ -2,6 +2,7 @@
 // the page keeps. Controls are known there by number.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace forms::web::page {
@@ -19,6 +20,7 @@ void enabled(int id, bool on);
 void checked(int id, int state);  // 0 clear, 1 set, 2 grayed
 void range(int id, int min, int max, int value);
 void text(int id, const std::string& text);
+void text_capacity(int id, std::size_t bytes);  // of UTF-8
 void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);
 void show(int id);
