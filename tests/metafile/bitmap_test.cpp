@@ -16,7 +16,7 @@ using namespace forms::metafile;
 using namespace wmf_test;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kYellow = 0xFFFF00;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 
 // Every case draws a 2 x 2 bitmap onto a 2 x 2 unit picture rendered at 40 x 40: each of its
 // pixels is a 20-pixel square, checked at its centre.
@@ -66,6 +66,12 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
           .masks = {0x000000FF, 0x0000FF00, 0x00FF0000},
           .data = {0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0}},
          kFour},
+        {"32 bits with masks of all 32 bits",
+         {.bits = 32,
+          .compression = 3,
+          .masks = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+          .data = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {kBlack, kWhite, kWhite, kBlack}},
         {"16 bits, 5-5-5", {.bits = 16, .data = {0x1F, 0, 0xFF, 0x7F, 0, 0x7C, 0xE0, 0x03}}, kFour},
         {"16 bits with 5-6-5 bit fields",
          {.bits = 16,
@@ -92,6 +98,12 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
          kFour},
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
+        {"RLE4 literal of three pixels, two bytes and no padding",
+         {.bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 3, 0x23, 0x00, 0, 0, 2, 0x01, 0, 1}},
          kFour},
         {"RLE8 jumping over a pixel leaves it black",
          {.bits = 8,
@@ -247,6 +259,10 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
          "bitmap of 5000 x 5000 pixels is larger than 4096 x 4096",
          50},
         {"no width", {.width = 0, .bits = 24, .data = k24.data}, "bitmap size 0 x 2", 50},
+        {"16 bits under the old core header",
+         {.bits = 16, .data = k24.data, .core = true},
+         "a bitmap under the 12-byte core header cannot have 16 bits per pixel",
+         56},
         {"run-length coding with the wrong pixel size",
          {.bits = 24, .compression = 1, .data = k24.data},
          "bitmap compression 1 with 24 bits per pixel",

@@ -651,12 +651,13 @@ TEST_F(SampleWindow, TheScrollBarsThumbIsDrawnWhereAPressTakesIt) {
     for (const auto& [key, value, away] : {std::tuple{"End", kMax, -30}, {"Home", 0, 30}}) {
         SCOPED_TRACE(key);
         server_->key(key);
+        const int wanted = thumb_middle(value);
         int middle = -1;
         ASSERT_TRUE(eventually([&] {
             middle = drawn_thumb_middle();
-            return std::abs(middle - thumb_middle(value)) <= 1;
+            return std::abs(middle - wanted) <= 1;
         })) << "the thumb is drawn at "
-            << middle << ", not at " << thumb_middle(value);
+            << middle << ", not at " << wanted;
         // Taken where it is drawn: the number follows the drag before the thumb is let go.
         const auto before = label_text();
         server_->press(origin_.x + middle, origin_.y + bar_y);

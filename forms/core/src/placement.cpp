@@ -52,6 +52,41 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel) {
     return r;
 }
 
+std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel) {
+    struct Place {
+        Control* control;
+        PixelRect box;
+        int tab;
+        int row = 0;
+    };
+    std::vector<Place> places;
+    for (Control* c : controls) {
+        if (!c->has(Prop::Left)) continue;
+        places.push_back({c, local_pixel_bounds(*c, twips_per_pixel),
+                          c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0});
+    }
+    // `controls` is in definition order, which the stable sorts keep among equals.
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.box.y != b.box.y ? a.box.y < b.box.y : a.tab < b.tab;
+    });
+    int row = 0, middle = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i == 0 || places[i].box.y >= middle) {
+            ++row;
+            middle = places[i].box.y + std::max(1, places[i].box.height / 2);
+        }
+        places[i].row = row;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.row != b.row) return a.row < b.row;
+        return a.box.x != b.box.x ? a.box.x < b.box.x : a.tab < b.tab;
+    });
+    std::vector<Control*> out;
+    out.reserve(places.size());
+    for (const Place& place : places) out.push_back(place.control);
+    return out;
+}
+
 bool moves_control(Prop prop) {
     switch (prop) {
         case Prop::Left:

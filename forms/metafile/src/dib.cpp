@@ -30,18 +30,19 @@ std::uint32_t opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
 
-// A channel under a bit-field mask, scaled to 0..255.
+// A channel under a bit-field mask, scaled to 0..255. In 64 bits: a mask of 32 bits times 255
+// does not fit in 32.
 std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
     if (mask == 0) return 0;
     const int shift = std::countr_zero(mask);
-    const std::uint32_t max = mask >> shift;
-    return static_cast<std::uint8_t>(((value & mask) >> shift) * 255 / max);
+    const std::uint64_t max = mask >> shift;
+    return static_cast<std::uint8_t>(std::uint64_t{(value & mask) >> shift} * 255 / max);
 }
 
 class Decoder {
   public:
-    Decoder(Reader& in, std::uint16_t colour_usage)
-        : in_(in), palette_indices_(colour_usage == 1) {}
+    Decoder(Reader& in, std::uint16_t colour_usage, PixelBudget& budget)
+        : in_(in), palette_indices_(colour_usage == 1), budget_(budget) {}
 
     Dib run() {
         read_header();
@@ -50,7 +51,20 @@ class Decoder {
         dib_.height = static_cast<int>(std::abs(header_.height));
         dib_.palette_indices = palette_indices_;
         dib_.bottom_up = header_.height > 0;
-        if (header_.compression != kRle8 && header_.compression != kRle4) check_rows();
+        if (header_.compression == kRle8 || header_.compression == kRle4) {
+            check_runs();
+        } else {
+            check_rows();
+        }
+        const std::uint64_t pixels = static_cast<std::uint64_t>(dib_.width) * dib_.height;
+        if (!budget_.take(pixels)) {
+            throw OverBudget(header_.at, in_.piece() + ": a bitmap of " +
+                                             std::to_string(dib_.width) + " x " +
+                                             std::to_string(dib_.height) +
+                                             " pixels takes the file's bitmaps past their "
+                                             "budget (" +
+                                             std::to_string(budget_.left()) + " pixels left)");
+        }
         dib_.pixels.assign(static_cast<std::size_t>(dib_.width) * dib_.height, opaque(0, 0, 0));
         if (header_.compression == kRle8 || header_.compression == kRle4) {
             read_rle(header_.compression == kRle4);
@@ -73,6 +87,12 @@ class Decoder {
             header_.height = in_.u16("bitmap height");
             in_.u16("bitmap planes");
             header_.bits = in_.u16("bitmap bits per pixel");
+            // The old header knows only palettes and 24-bit colour.
+            const auto bits = header_.bits;
+            if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
+                fail(header_.at + 10, "a bitmap under the 12-byte core header cannot have " +
+                                          std::to_string(bits) + " bits per pixel");
+            }
         } else if (header_.size >= 40) {
             header_.width = in_.i32("bitmap width");
             header_.height = in_.i32("bitmap height");
@@ -187,6 +207,20 @@ class Decoder {
         }
     }
 
+    // Before anything is allocated: the runs left in the record must be able to describe the
+    // pixels the header claims.
+    void check_runs() const {
+        const std::uint64_t bytes = in_.remaining();
+        const std::uint64_t most = kRleAllowance + kRlePixelsPerByte * bytes;
+        const std::uint64_t claimed = static_cast<std::uint64_t>(dib_.width) * dib_.height;
+        if (claimed > most) {
+            fail(header_.at + 4, "run-length bitmap of " + std::to_string(dib_.width) + " x " +
+                                     std::to_string(dib_.height) + " pixels cannot come from " +
+                                     std::to_string(bytes) + " bytes of runs (at most " +
+                                     std::to_string(most) + " pixels)");
+        }
+    }
+
     void read_rows() {
         const std::uint64_t stride = this->stride();
         const std::uint64_t needed = stride * static_cast<std::uint64_t>(dib_.height);
@@ -265,6 +299,7 @@ class Decoder {
 
     Reader& in_;
     bool palette_indices_;
+    PixelBudget& budget_;
     Header header_;
     std::array<std::uint32_t, 3> masks_{};
     std::vector<std::uint32_t> table_;
@@ -273,6 +308,8 @@ class Decoder {
 
 }  // namespace
 
-Dib read_dib(Reader& in, std::uint16_t colour_usage) { return Decoder(in, colour_usage).run(); }
+Dib read_dib(Reader& in, std::uint16_t colour_usage, PixelBudget& budget) {
+    return Decoder(in, colour_usage, budget).run();
+}
 
 }  // namespace forms::metafile

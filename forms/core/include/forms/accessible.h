@@ -38,11 +38,14 @@ struct Notification {
         TextDeleted,   // offset, length, text
         CaretMoved,    // offset
         SelectionChanged,
-        BoundsChanged,
+        BoundsChanged,  // offset: the node's index in its parent's
         FocusLost,
         FocusGained,
-        ChildAdded,    // the control's node came into the tree; offset: its index in its parent's
-        ChildRemoved,  // it left the tree; offset: where it was
+        // The control's node came into the tree, or to a new place among its parent's when a
+        // move changed the reading order; offset: its index in its parent's children().
+        ChildAdded,
+        ChildRemoved,  // it left the tree, or its place (before coming to a new one); offset: where
+                       // it was
         Alert,         // text: what the window says at once (a run-time error's report)
     };
     What what{};
@@ -70,6 +73,8 @@ class Tree {
     virtual Window& window() const = 0;
     // The controls that have a node: every control but the timers, in definition order.
     virtual std::vector<Control*> nodes() const = 0;
+    // In reading order, the same for every face: rows, then columns (screen_order, placement.h).
+    // The Tab order stays the definition's.
     virtual std::vector<Control*> children(const Control& control) const = 0;
     virtual Control* parent(const Control& control) const = 0;
 

@@ -3,6 +3,8 @@
 // place. Twips are 1/1440 inch; a pixel is Backend::twips_per_pixel() twips.
 #pragma once
 
+#include <vector>
+
 #include "forms/control.h"
 
 namespace forms {
@@ -26,6 +28,13 @@ PixelRect local_pixel_bounds(const Control& control, double twips_per_pixel);
 
 // The control's outer rectangle in window coordinates: its containers' places added up.
 PixelRect pixel_bounds(const Control& control, double twips_per_pixel);
+
+// The order a reader meets controls of one container in: rows from the top, each row from the
+// left. A control whose top lies above the middle of its row's first control is in that row;
+// ties keep the Tab order, then the definition's. Controls without a place on the screen (timers)
+// are left out. Decided from places alone, shown or not, so that showing or hiding one control
+// never moves the others.
+std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel);
 
 // Whether a change of the property moves or resizes the control (and so what it holds).
 bool moves_control(Prop prop);

@@ -1,0 +1,120 @@
+// What the adapter's files share: the node object every control is published as, the adapter
+// that owns the published objects, and the functions each file offers the others. Nothing here
+// leaves the module (its symbols are hidden).
+#pragma once
+
+#define ATK_DISABLE_DEPRECATION_WARNINGS
+#include <atk/atk.h>
+#include <glib-object.h>
+#include <glib.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/atk/host.h"
+
+namespace forms::atk {
+
+namespace a11y = forms::accessible;
+
+class AtkAdapter;
+extern AtkAdapter* adapter;  // one per process: ATK's root and listeners are global
+
+// --- node.cpp: one object per control, with the interfaces its role needs ------------------
+
+struct Node {
+    AtkObject parent;
+    Control* control;
+};
+struct NodeClass {
+    AtkObjectClass parent;
+};
+
+inline Control& control_of(gpointer object) { return *reinterpret_cast<Node*>(object)->control; }
+
+AtkRole atk_role(a11y::Role role);
+AtkStateType atk_state(a11y::State state);
+GType type_for(a11y::Role role, bool has_text);
+const gchar* node_get_name(AtkObject* object);
+void node_get_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                      AtkCoordType coords);
+void window_init(gpointer g_iface, gpointer);
+
+// --- text.cpp: the text box's text and its editing -----------------------------------------
+
+void text_init(gpointer g_iface, gpointer);
+void editable_init(gpointer g_iface, gpointer);
+
+// --- root.cpp: the application object, the alert, AtkUtil and the key snoopers -------------
+
+GType application_get_type();
+GType alert_get_type();
+void install_util();
+bool has_key_snoopers();
+// Hands a key to every snooper; true when one of them takes it.
+bool snoop_key(AtkKeyEventStruct& event);
+
+// --- pump.cpp: GLib's main context on the program's event loop ------------------------------
+
+// What one pass of a main context leaves to wait for: the descriptors and the delay (ms, -1
+// for none) to poll next. `busy` when the pass stopped with sources still ready: the caller
+// runs another pass soon, and `fds` and `timeout` are then empty and -1.
+struct Waits {
+    bool busy = false;
+    std::vector<GPollFD> fds;
+    int timeout = -1;
+};
+// Dispatches what is ready, at most `rounds` times, without blocking. The context must be
+// acquired.
+Waits drain(GMainContext* context, int rounds);
+
+// --- adapter.cpp ---------------------------------------------------------------------------
+
+class AtkAdapter final : public Adapter, public a11y::Listener {
+  public:
+    explicit AtkAdapter(Host& host) : host_(host), context_(g_main_context_default()) {}
+    ~AtkAdapter() override;
+
+    bool start(std::string& error);
+    Host& host() { return host_; }
+    a11y::Tree& tree() { return host_.tree(); }
+    AtkObject* root() { return root_; }
+    AtkObject* object_of(const Control* control) {
+        const auto found = objects_.find(control);
+        return found == objects_.end() ? nullptr : found->second;
+    }
+
+    // Runs after the D-Bus call that asked for it has returned; the tree may have ended.
+    void later(std::function<void()> action) {
+        host_.defer([action = std::move(action)] {
+            if (adapter != nullptr) action();
+        });
+    }
+
+    void notify(const a11y::Notification& notification) override;
+    void announce();
+    AtkObject* alert() { return alert_; }
+    void show_alert(const std::string& text);
+    bool key(const KeyEvent& event) override;
+    void pump();
+
+  private:
+    AtkObject* build(Control& control, AtkObject* parent);
+    void schedule_pump();
+    void watch_sources(const std::vector<GPollFD>& fds, int timeout);
+
+    Host& host_;
+    GMainContext* context_;
+    AtkObject* root_ = nullptr;
+    AtkObject* alert_ = nullptr;
+    std::map<const Control*, AtkObject*> objects_;
+    std::map<int, int> watched_;  // fd -> FdEvents
+    bool pump_scheduled_ = false;
+    bool announce_pending_ = false;
+    bool pumping_ = false;
+};
+
+}  // namespace forms::atk

@@ -1,0 +1,181 @@
+// The application object at the root of what the program publishes (its window, and the
+// alert while a report is up) and ATK's global AtkUtil: the root, the toolkit's name, the
+// bridge's event listeners as GLib emission hooks, and the key snoopers.
+#include <map>
+#include <string>
+
+#include "adapter.h"
+
+namespace forms::atk {
+
+namespace {
+
+struct Application {
+    AtkObject parent;
+};
+struct ApplicationClass {
+    AtkObjectClass parent;
+};
+
+gint application_get_n_children(AtkObject*) { return adapter->alert() != nullptr ? 2 : 1; }
+AtkObject* application_ref_child(AtkObject*, gint index) {
+    AtkObject* child = index == 0   ? adapter->object_of(&adapter->tree().window().root())
+                       : index == 1 ? adapter->alert()
+                                    : nullptr;
+    return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+// The alert: a message the program stops on, said whole as a screen reader says a dialog.
+AtkStateSet* alert_ref_state_set(AtkObject*) {
+    AtkStateSet* set = atk_state_set_new();
+    for (AtkStateType state : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE,
+                               ATK_STATE_MODAL, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) {
+        atk_state_set_add_state(set, state);
+    }
+    return set;
+}
+gint alert_get_index_in_parent(AtkObject*) { return 1; }
+
+void alert_class_init(gpointer klass, gpointer) {
+    ATK_OBJECT_CLASS(klass)->ref_state_set = alert_ref_state_set;
+    ATK_OBJECT_CLASS(klass)->get_index_in_parent = alert_get_index_in_parent;
+}
+}  // namespace
+
+GType alert_get_type() {
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{
+            sizeof(ApplicationClass), nullptr, nullptr, alert_class_init, nullptr, nullptr,
+            sizeof(Application),      0,       nullptr, nullptr};
+        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsAlert", &info, GTypeFlags{});
+        const GInterfaceInfo window{window_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
+    }
+    return type;
+}
+
+namespace {
+void application_class_init(gpointer klass, gpointer) {
+    ATK_OBJECT_CLASS(klass)->get_n_children = application_get_n_children;
+    ATK_OBJECT_CLASS(klass)->ref_child = application_ref_child;
+}
+}  // namespace
+
+GType application_get_type() {
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{sizeof(ApplicationClass),
+                             nullptr,
+                             nullptr,
+                             application_class_init,
+                             nullptr,
+                             nullptr,
+                             sizeof(Application),
+                             0,
+                             nullptr,
+                             nullptr};
+        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsApplication", &info, GTypeFlags{});
+    }
+    return type;
+}
+
+namespace {
+AtkObject* util_get_root() { return adapter != nullptr ? adapter->root() : nullptr; }
+
+const gchar* util_get_toolkit_name() {
+    return adapter != nullptr ? g_intern_string(adapter->host().toolkit_name().c_str()) : "";
+}
+const gchar* util_get_toolkit_version() {
+    return adapter != nullptr ? g_intern_string(adapter->host().toolkit_version().c_str()) : "";
+}
+
+// Global listeners are GLib emission hooks on the signal that "Toolkit:Type:signal" names.
+struct Hook {
+    guint signal;
+    gulong hook;
+};
+std::map<guint, Hook>& hooks() {
+    static std::map<guint, Hook> map;
+    return map;
+}
+
+guint util_add_global_event_listener(GSignalEmissionHook listener, const gchar* event_type) {
+    gchar** parts = g_strsplit(event_type, ":", 3);
+    guint id = 0;
+    // "window:create" and other two-part names are refused, so that the bridge listens to
+    // the AtkWindow signals instead.
+    if (g_strv_length(parts) == 3) {
+        const GType type = g_type_from_name(parts[1]);
+        if (type != 0) {
+            gpointer klass = G_TYPE_IS_INTERFACE(type) ? g_type_default_interface_ref(type)
+                                                       : g_type_class_ref(type);
+            const guint signal = g_signal_lookup(parts[2], type);
+            if (signal != 0) {
+                const gulong hook =
+                    g_signal_add_emission_hook(signal, 0, listener, g_strdup(event_type), g_free);
+                static guint next = 1;
+                id = next++;
+                hooks()[id] = {signal, hook};
+            }
+            if (G_TYPE_IS_INTERFACE(type)) {
+                g_type_default_interface_unref(klass);
+            } else {
+                g_type_class_unref(klass);
+            }
+        }
+    }
+    g_strfreev(parts);
+    // A listener's events are now sent: the window can say itself (once its listeners are all
+    // added, after this call).
+    if (id != 0 && adapter != nullptr) adapter->later([] { adapter->announce(); });
+    return id;
+}
+
+void util_remove_global_event_listener(guint id) {
+    const auto found = hooks().find(id);
+    if (found == hooks().end()) return;
+    g_signal_remove_emission_hook(found->second.signal, found->second.hook);
+    hooks().erase(found);
+}
+
+// Key snoopers: the bridge's forwards each key to the registry, for screen readers' commands.
+struct KeySnooper {
+    AtkKeySnoopFunc snoop;
+    gpointer data;
+};
+std::map<guint, KeySnooper>& key_snoopers() {
+    static std::map<guint, KeySnooper> map;
+    return map;
+}
+
+guint util_add_key_event_listener(AtkKeySnoopFunc snoop, gpointer data) {
+    static guint next = 1;
+    key_snoopers()[next] = {snoop, data};
+    return next++;
+}
+
+void util_remove_key_event_listener(guint id) { key_snoopers().erase(id); }
+}  // namespace
+
+void install_util() {
+    auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = util_get_root;
+    util->get_toolkit_name = util_get_toolkit_name;
+    util->get_toolkit_version = util_get_toolkit_version;
+    util->add_global_event_listener = util_add_global_event_listener;
+    util->remove_global_event_listener = util_remove_global_event_listener;
+    util->add_key_event_listener = util_add_key_event_listener;
+    util->remove_key_event_listener = util_remove_key_event_listener;
+}
+
+bool has_key_snoopers() { return !key_snoopers().empty(); }
+
+bool snoop_key(AtkKeyEventStruct& event) {
+    bool taken = false;
+    const auto snoopers = key_snoopers();  // a snooper may remove itself
+    for (const auto& [id, snooper] : snoopers) taken = snooper.snoop(&event, snooper.data) || taken;
+    return taken;
+}
+
+}  // namespace forms::atk
