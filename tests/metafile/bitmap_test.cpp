@@ -99,6 +99,16 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
          kFour},
+        // A literal is padded to a whole 16-bit word by its bytes, not by its pixels: six
+        // pixels take three bytes and one of padding. Only the left quarter of this wider bitmap
+        // is drawn.
+        {"RLE4 literal of six pixels, padded",
+         {.width = 8,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 6, 0x23, 0x01, 0x23, 0, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
         {"RLE4 literal of three pixels, two bytes and no padding",
          {.bits = 4,
           .compression = 2,
