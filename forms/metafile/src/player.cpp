@@ -49,8 +49,10 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
 
 void Player::mirror_to_the_drawing(const Metafile& picture) {
     const auto window = picture_window(picture, measure_);
+    // Only a negative extent can need it: measuring every text of a file is not free.
+    if (!window || (window->width >= 0 && window->height >= 0)) return;
     const auto box = drawn_box(picture, measure_);
-    if (!window || !box) return;
+    if (!box) return;
     const auto far_side = [](double origin, double extent, double from, double to) {
         if (extent >= 0) return false;
         const bool inside = to > origin + extent && from < origin;

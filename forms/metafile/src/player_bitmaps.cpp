@@ -157,6 +157,12 @@ std::optional<Player::Sampled> Player::sample(const Dib& dib, Point at, Size siz
     for (int row = 0; row < out.height; ++row) {
         const int ny = picks(rows->first[row], rows->count[row], ys);
         for (int column = 0; column < out.width; ++column) {
+            if (ny == 1 && columns->count[column] == 1) {  // a pixel of its own: no combining
+                out.pixels[static_cast<std::size_t>(row) * out.width + column] =
+                    at_pixel(columns->first[column], ys[0]);
+                ++out.reads;
+                continue;
+            }
             const int nx = picks(columns->first[column], columns->count[column], xs);
             std::uint32_t both = 0xFFFFFFFFu, either = 0;
             std::uint32_t red = 0, green = 0, blue = 0;
