@@ -433,6 +433,31 @@ def case_announcements(session, pyatspi, app):
           f"the notification reads {notice.name!r}")
 
 
+def close_window(session):
+    """Asks the window to close, as its close box does, and waits for the program's end."""
+    tool = os.path.join(os.path.dirname(session.bell_watch), "close_window")
+    subprocess.run([tool, session.window_id()], env=session.env, check=True, timeout=DEADLINE)
+    return session.program.wait(timeout=DEADLINE)
+
+
+def case_close(session, pyatspi, app):
+    """Closed while it is published and read: the bridge leaves without a complaint."""
+    # The events a screen reader listens to: the bridge sends only those that someone wants.
+    pyatspi.Registry.registerEventListener(
+        lambda e: None, "object:state-changed", "object:children-changed",
+        "object:property-change", "object:bounds-changed", "window:activate",
+        "window:deactivate", "window:destroy", "focus:")
+    for node in nodes(app):
+        node.name  # a client that has read every node, as a screen reader has
+    find(app, "push button", "Beep!").queryAction().doAction(0)  # an announcement made
+    wait_for("the announcement", lambda: any(n.getRoleName() == "notification"
+                                             for n in app[0] if n is not None))
+    status = close_window(session)
+    check(status == 0, f"the program ended with {status}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+
+
 def case_scroll(session, pyatspi, app):
     bar = find(app, "scroll bar", "Pick a Number")
     label = find(app, "label", "0")
@@ -842,6 +867,7 @@ CASES_WITH_BUS = {
     "ball": case_ball,
     "scroll": case_scroll,
     "announcements": case_announcements,
+    "close": case_close,
     "red": case_red,
     "typing": case_typing,
     "text": case_text,
