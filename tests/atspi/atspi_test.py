@@ -854,6 +854,85 @@ def case_late(sample, bell_watch):
     return session
 
 
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def open_fds(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def fd_kinds(pid):
+    """What the descriptors are: files, pipes, sockets (a listening one by its path)."""
+    paths = {}
+    with open("/proc/net/unix") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if len(fields) >= 8:
+                paths[fields[6]] = fields[7]
+    kinds = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            path = paths.get(target[8:-1], "")
+            target = "socket " + (os.path.basename(os.path.dirname(path)) + "/" +
+                                  os.path.basename(path) if path else "connected")
+        kinds[target] = kinds.get(target, 0) + 1
+    return kinds
+
+
+def case_toggles(sample, bell_watch):
+    """Published and withdrawn 40 times: what each publish made is freed (memory and
+    descriptors flat), and nothing is complained of."""
+    session = Session(sample, bell_watch)
+    session.start_bus(enabled=False)
+    pyatspi = connect_atspi(session)
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)
+    pid = session.program.pid
+    measured = {}
+    try:
+        toggle_40_times(session, pyatspi, pid, measured)
+    except Failure as failure:
+        raise Failure(f"{failure}; the program said {session.stderr()!r}")
+    print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds)")
+    kinds = fd_kinds(pid)
+    # The bridge (at-spi2-core 2.46) listens on a socket of its own at each start and never
+    # closes it (atk_bridge_adaptor_cleanup leaves its DBusServer open): one per publish. Every
+    # other descriptor is given back.
+    bridge = sum(n for kind, n in kinds.items() if "at-spi2-socket" in kind or "at-spi2-" in kind)
+    check(bridge <= 40, f"more than the bridge's one socket per publish: {kinds}")
+    check(measured[40][1] - measured[10][1] <= 30, f"descriptors grew beyond the bridge's: {kinds}")
+    # Each publish frees its tree; what grows is the bridge's own (its server, its copy of the
+    # addresses, its reference on the root): about 4 KiB a publish, against 11 KiB when the
+    # tree was kept.
+    grown = measured[40][0] - measured[10][0]
+    check(grown <= 30 * 6, f"memory grew by {grown} KiB over 30 publishes: {measured}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+    return session
+
+
+def toggle_40_times(session, pyatspi, pid, measured):
+    for toggle in range(1, 41):
+        set_enabled(session, True)
+        app = wait_for(f"Sample on the bus ({toggle})", lambda: find_application(pyatspi))
+        wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+        for node in nodes(app):
+            node.name  # read as a screen reader reads it
+        set_enabled(session, False)
+        wait_for(f"Sample off the bus ({toggle})", lambda: find_application(pyatspi) is None)
+        check(session.program.poll() is None, f"the program ended: {session.program.poll()}")
+        responsive(session)
+        if toggle in (10, 40):
+            measured[toggle] = (resident_kib(pid), open_fds(pid))
+
+
 def case_forced(session, pyatspi, app):
     # Published although the session says nobody listens: FORMS_ACCESSIBILITY=1.
     check(find(app, "push button", "Beep!") is not None, "the tree is there")
@@ -941,6 +1020,8 @@ def main():
     try:
         if name == "late":
             session = case_late(sample, bell_watch)
+        elif name == "toggles":
+            session = case_toggles(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
         elif name == "error_load":

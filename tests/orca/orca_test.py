@@ -236,7 +236,10 @@ def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
     session.window_id = lambda: report
     step(session, orca, ["KP_Enter"], ["OK push button"], heard, "where am I on the report",
          printing)
-    session.xdotool("key", "--window", report, "Return")
+    # Orca keeps KP_Enter for itself; on a loaded machine its answer can come too late and the
+    # key reach the report, whose OK takes the keypad's Enter too: then it is already closed.
+    subprocess.run(["xdotool", "key", "--window", report, "Return"], env=session.env,
+                   capture_output=True, timeout=a11y.DEADLINE)
     status = session.program.wait(timeout=a11y.DEADLINE)
     check(printing or status == 1, f"the program ended with {status} after Return")
     check(printing or handler in " ".join(s for label, said in heard for s in said),
