@@ -4,7 +4,7 @@ WEB_DIR := build-web
 WINDOWS_DIR := build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test orca build web windows package-windows deps deps-test configure screenshot bench asan fuzz package format clean
+.PHONY: run test orca build web windows package-windows deps deps-test configure screenshot bench asan fuzz fuzz-build package format clean
 
 # The program alone, one line per step; a failing step shows its output in full.
 run: deps
@@ -14,8 +14,9 @@ run: deps
 	@./$(BUILD_DIR)/Sample
 
 # Configured afresh, so that what deps-test has just installed (GoogleTest after a `make run`)
-# is found, then everything is built: the program, and the web page with its suites.
-test: deps-test web windows tests/web/node_modules/.package-lock.json
+# is found, then everything is built: the program, and the web page with its suites. The tree
+# is built with clang too (the fuzz tree), whose warnings GCC does not give.
+test: deps-test web windows fuzz-build tests/web/node_modules/.package-lock.json
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE orca
@@ -82,10 +83,13 @@ asan: deps-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 # Builds the fuzzers with clang and runs each for a while from its seeds; a finding fails.
-fuzz: deps-test
+fuzz: fuzz-build
+	cmake --build --preset fuzz --target run_fuzzers
+
+# The whole tree with clang, sanitizers and the fuzzers, warnings as errors, into build-fuzz/.
+fuzz-build: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	cmake --build --preset fuzz --target run_fuzzers
 
 package: deps-test build
 	cd $(BUILD_DIR) && cpack -G DEB

@@ -1,5 +1,5 @@
-// Sample's command line, as GNU programs have it: --help and --version, and a short usage
-// message for anything else. The program itself takes no arguments.
+// Sample's command line, as GNU programs have it: --help and --version, --trace and --events
+// (the runtime's event log, for learners), and a short usage message for anything else.
 #pragma once
 
 #include <optional>
@@ -8,9 +8,17 @@
 
 namespace sample {
 
-// Empty: the command line asks for the window. Otherwise the exit status to end with, after
-// the help or the version went to `out`, or a usage message to `err`.
+// What the command line asks of the window's run.
+struct Options {
+    enum class Trace { Off, Text, Json };
+    Trace trace = Trace::Off;  // the event log on standard output
+    bool events = false;       // the event log in a window of its own
+};
+
+// Empty: the command line asks for the window, with `options`. Otherwise the exit status to end
+// with, after the help or the version went to `out`, or a usage message to `err`. Where the
+// face shows no event log (Windows, for now) --trace and --events are refused as unknown.
 std::optional<int> handle_command_line(std::span<const char* const> arguments, std::ostream& out,
-                                       std::ostream& err);
+                                       std::ostream& err, Options& options);
 
 }  // namespace sample

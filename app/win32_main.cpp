@@ -82,7 +82,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    if (const auto status = sample::handle_command_line(pointers, out, err)) {
+    sample::Options options;  // the event log is not shown on this face yet
+    if (const auto status = sample::handle_command_line(pointers, out, err, options)) {
         answer(out.str(), err.str(), *status != 0);
         return *status;
     }

@@ -5,6 +5,7 @@
 // directory is measured when present.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,20 @@ void reference_imagemagick(benchmark::State& state, const std::vector<std::uint8
 }
 #endif
 
+// A hostile file from bytes to pixels at its natural size, with the process's peak memory so
+// far: the budgets must keep both to what an honest picture of its size costs.
+void decode_and_play_hostile(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    for (auto _ : state) {
+        const mf::Metafile picture = mf::read(bytes);
+        const auto size = mf::natural_size(picture).value_or(mf::PixelSize{100, 100});
+        benchmark::DoNotOptimize(mf::render(picture, size.width, size.height));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.SetLabel(std::to_string(bytes.size() / 1024) + " KB");
+}
+
 void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     for (auto _ : state) benchmark::DoNotOptimize(mf::read(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
@@ -211,6 +226,16 @@ int main(int argc, char** argv) {
         ->Iterations(5);
 #endif
     register_picture("medium", medium_picture());
+    // The files that once took gigabytes or minutes, beside the honest picture above.
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(SAMPLE_HOSTILE_PICTURE_DIR, error)) {
+        const auto name = entry.path().filename().string();
+        if (name.rfind("amplification-", 0) != 0) continue;
+        benchmark::RegisterBenchmark(("decode_and_play/" + name).c_str(), decode_and_play_hostile,
+                                     slurp(entry.path()))
+            ->Unit(benchmark::kMillisecond);
+    }
     register_pictures_in(SAMPLE_PICTURE_DIR);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

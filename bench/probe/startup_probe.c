@@ -5,9 +5,9 @@
  *   startup_probe [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]
  *
  * Prints "pid N", "map_ms T", "paint_ms T" (with --painted: when each of the window's pixels
- * at X,Y first shows its colour), "cpu_ms T" (at the paint), "idle_cpu_ms T" and "rss_kib N"
- * (once the program's CPU time has stood still for half a second), one per line, then waits
- * for the program to end and ends with its status. */
+ * at X,Y first shows its colour), "cpu_ms T" (at the paint), "idle_cpu_ms T", "private_kib N"
+ * and "rss_kib N" (once the program's CPU time has stood still for half a second), one per
+ * line, then waits for the program to end and ends with its status. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,16 +25,13 @@ static double now_ms(void) {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-/* CPU time of the whole process so far: the scheduler's nanoseconds, finer than clock ticks. */
+/* CPU time of the whole process so far, every thread's (those that have ended too), in the
+ * scheduler's nanoseconds rather than clock ticks. */
 static double cpu_ms(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/schedstat", (int)pid);
-    FILE* f = fopen(path, "r");
-    if (!f) return -1;
-    unsigned long long ns = 0;
-    if (fscanf(f, "%llu", &ns) != 1) ns = 0;
-    fclose(f);
-    return ns / 1e6;
+    clockid_t clock;
+    struct timespec t;
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 static int ignore_errors(Display* d, XErrorEvent* e) {
@@ -43,18 +40,25 @@ static int ignore_errors(Display* d, XErrorEvent* e) {
     return 0;
 }
 
-static long rss_kib(pid_t pid) {
+/* The figure in KiB on the line of a /proc file that starts with `name`. */
+static long kib_of(pid_t pid, const char* file, const char* name) {
     char path[64], line[256];
-    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    snprintf(path, sizeof path, "/proc/%d/%s", (int)pid, file);
     FILE* f = fopen(path, "r");
     if (!f) return -1;
     long kib = -1;
     while (fgets(line, sizeof line, f)) {
-        if (strncmp(line, "VmRSS:", 6) == 0) kib = strtol(line + 6, NULL, 10);
+        if (strncmp(line, name, strlen(name)) == 0) kib = strtol(line + strlen(name), NULL, 10);
     }
     fclose(f);
     return kib;
 }
+
+static long rss_kib(pid_t pid) { return kib_of(pid, "status", "VmRSS:"); }
+
+/* What the process alone has written: its heap, stacks and changed pages, which no other
+ * process shares and which cannot be read back from a file. */
+static long private_kib(pid_t pid) { return kib_of(pid, "smaps_rollup", "Private_Dirty:"); }
 
 enum { kMaxPixels = 8 };
 
@@ -131,8 +135,9 @@ int main(int argc, char** argv) {
             still_since = now_ms();
         }
     }
-    printf("pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\nidle_cpu_ms %.2f\nrss_kib %ld\n",
-           (int)pid, mapped, painted, cpu_at_paint, idle_cpu, rss_kib(pid));
+    printf("pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\nidle_cpu_ms %.2f\nprivate_kib %ld\n"
+           "rss_kib %ld\n",
+           (int)pid, mapped, painted, cpu_at_paint, idle_cpu, private_kib(pid), rss_kib(pid));
     fflush(stdout);
     XCloseDisplay(display);
     int status = 0;

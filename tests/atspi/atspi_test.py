@@ -933,6 +933,51 @@ def toggle_40_times(session, pyatspi, pid, measured):
             measured[toggle] = (resident_kib(pid), open_fds(pid))
 
 
+# The runtime's roles as AT-SPI names them.
+ATSPI_ROLES = {"graphic": "animation"}
+
+
+def core_order(order_tool, toys):
+    """The runtime's tree in its reading order: (depth, role, name) from sample_accessible_order."""
+    printed = subprocess.run([order_tool] + (["--toys"] if toys else []), capture_output=True,
+                             text=True, check=True, timeout=DEADLINE).stdout
+    out = []
+    for line in printed.splitlines():
+        depth, role, name, _control = line.split("\t")
+        out.append((int(depth), ATSPI_ROLES.get(role, role), name))
+    return out
+
+
+def atspi_order(root, depth=0):
+    yield (depth, root.getRoleName(), root.name)
+    for child in root:
+        # The carrier of the window's announcements is the adapter's own, not a control.
+        if child.getRoleName() != "notification":
+            yield from atspi_order(child, depth + 1)
+
+
+def case_order(session, pyatspi, app, order_tool):
+    """The window's tree reads in the runtime's order, with every picture shown and hidden."""
+    frame = app[0]
+    toys = ["Ball", "Bear", "Doll", "Top", "Wagon", "Trike"]
+    for shown in (False, True, False):
+        wanted = core_order(order_tool, shown)
+        check(len([n for n in wanted if n[1] == "image"]) == (6 if shown else 0),
+              f"the runtime's tree with the pictures {'shown' if shown else 'hidden'}: {wanted}")
+        # The pictures come and go as the screen reader's cache is told, in no fixed time.
+        seen = []
+
+        def same():
+            seen[:] = list(atspi_order(frame))
+            return seen == wanted
+        try:
+            wait_for("the runtime's order", same, pump=pump_glib)
+        except Failure:
+            raise Failure(f"AT-SPI reads {seen}, the runtime {wanted}")
+        for toy in toys:
+            check(find(app, "check box", toy).queryAction().doAction(0), f"{toy} takes its action")
+
+
 def case_forced(session, pyatspi, app):
     # Published although the session says nobody listens: FORMS_ACCESSIBILITY=1.
     check(find(app, "push button", "Beep!") is not None, "the tree is there")
@@ -1028,6 +1073,9 @@ def main():
             session = case_error_load(sample, bell_watch, sys.argv[4])
         elif name == "ends_everything":
             case_ends_everything(sample, bell_watch)
+        elif name == "order":
+            session, pyatspi, app = started_with_bus(sample, bell_watch)
+            case_order(session, pyatspi, app, sys.argv[4])
         elif name == "announced":
             session = case_announced(sample, bell_watch)
         elif name == "forced":

@@ -361,6 +361,73 @@ TEST_F(RuntimeTest, EventsThatWaitRunInTheOrderTheyCame) {
                 ElementsAre("Form_Load", "cmdGo_Click", "timA_Timer", "chkA_Click", "optA2_Click"));
 }
 
+// Ticks that fell due while a handler ran wait for it; when the handler stops its timer, they
+// are dropped with the run they belonged to, and a timer started again counts afresh.
+TEST_F(RuntimeTest, TicksThatWaitedForAHandlerThatStoppedTheirTimerAreDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(forms::Control&)> stop;
+        std::vector<long long> ticks;  // until 1000
+    };
+    const std::vector<Case> cases = {
+        {"Enabled False",
+         [](forms::Control& timer) { timer.set(Prop::Enabled, forms::False); },
+         {100}},
+        {"Interval 0",
+         [](forms::Control& timer) { timer.set(Prop::Interval, forms::Long{0}); },
+         {100}},
+        {"Enabled False, then True again",
+         [](forms::Control& timer) {
+             timer.set(Prop::Enabled, forms::False);
+             timer.set(Prop::Enabled, forms::True);
+         },
+         {100, 750, 850, 950}},
+        {"a new Interval",
+         [](forms::Control& timer) { timer.set(Prop::Interval, forms::Long{300}); },
+         {100, 950}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        bindings_.clear();
+        std::vector<long long> ticks;
+        on("Form_Load",
+           [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
+        on("timA_Timer", [&](TestForm&) { ticks.push_back(session->backend().now()); });
+        on("cmdGo_Click", [&](TestForm& form) {
+            session->backend().advance(session->runtime(), 500);  // five ticks fall due
+            c.stop(form.control("timA"));
+        });
+        Session& s = started();
+        s.advance(150);
+        s.click("cmdGo");  // from 150 to 650
+        s.advance(1000 - s.backend().now());
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
+// The program ends at the error: a tick and a click that waited for the failing handler run
+// nothing of the program.
+TEST_F(RuntimeTest, EventsThatWaitedForAFailingHandlerNeverRun) {
+    on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
+    on("cmdGo_Click", [this](TestForm& form) {
+        session->backend().advance(session->runtime(), 100);
+        session->click("chkA");
+        form.control("lblA").get(Prop::Caption);
+    });
+    on("timA_Timer");
+    on("chkA_Click");
+    Session& s = started();
+    forms::TestHooks(s.runtime()).inject({"lblA", Prop::Caption, forms::Access::Read});
+    s.advance(50);
+    s.click("cmdGo");
+    EXPECT_THAT(log, ElementsAre("Form_Load", "cmdGo_Click"));
+    EXPECT_EQ(s.runtime().exit_status(), 1);
+    ASSERT_EQ(s.backend().reports().size(), 1u);
+    s.advance(1000);
+    EXPECT_THAT(log, ElementsAre("Form_Load", "cmdGo_Click"));
+}
+
 TEST_F(RuntimeTest, ANewIntervalTakesEffectOnARunningTimer) {
     std::vector<long long> ticks;
     on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });

@@ -173,4 +173,22 @@ TEST(TimerRewrites, TellTheBackendOnlyToStartOrStop) {
     }
 }
 
+// A backend may hand over a tick it had queued before the timer stopped (Win32 keeps posted
+// WM_TIMERs past KillTimer): the runtime raises it only while the timer runs, which is when the
+// backend was last told to start it.
+TEST(TimerRewrites, ALateTickIsRaisedOnlyWhileTheTimerRuns) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string definition;
+        RecordingBackend backend;
+        int raised = 0;
+        forms::Runtime runtime(project(c, definition, [&] { ++raised; }), backend);
+        ASSERT_TRUE(runtime.start());
+        for (const Step& step : c.steps) apply(runtime, step);
+        const bool runs = !c.commands.empty() && c.commands.back().starts_with("start");
+        runtime.timer_tick(*runtime.startup_window()->find("timA"));
+        EXPECT_EQ(raised, runs ? 1 : 0);
+    }
+}
+
 }  // namespace

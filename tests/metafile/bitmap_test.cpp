@@ -16,7 +16,7 @@ using namespace forms::metafile;
 using namespace wmf_test;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kYellow = 0xFFFF00;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 
 // Every case draws a 2 x 2 bitmap onto a 2 x 2 unit picture rendered at 40 x 40: each of its
 // pixels is a 20-pixel square, checked at its centre.
@@ -66,6 +66,12 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
           .masks = {0x000000FF, 0x0000FF00, 0x00FF0000},
           .data = {0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0}},
          kFour},
+        {"32 bits with masks of all 32 bits",
+         {.bits = 32,
+          .compression = 3,
+          .masks = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+          .data = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {kBlack, kWhite, kWhite, kBlack}},
         {"16 bits, 5-5-5", {.bits = 16, .data = {0x1F, 0, 0xFF, 0x7F, 0, 0x7C, 0xE0, 0x03}}, kFour},
         {"16 bits with 5-6-5 bit fields",
          {.bits = 16,
@@ -92,6 +98,22 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
          kFour},
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
+        // A literal is padded to a whole 16-bit word by its bytes, not by its pixels: six
+        // pixels take three bytes and one of padding. Only the left quarter of this wider bitmap
+        // is drawn.
+        {"RLE4 literal of six pixels, padded",
+         {.width = 8,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 6, 0x23, 0x01, 0x23, 0, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
+        {"RLE4 literal of three pixels, two bytes and no padding",
+         {.bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 3, 0x23, 0x00, 0, 0, 2, 0x01, 0, 1}},
          kFour},
         {"RLE8 jumping over a pixel leaves it black",
          {.bits = 8,
@@ -206,6 +228,35 @@ TEST(MetafileBitmap, RasterOperations) {
               std::string::npos);
 }
 
+TEST(MetafileBitmap, AReducedBitmapCombinesItsPixelsAsTheStretchModeSays) {
+    // Black and three whites onto one pixel.
+    const auto four =
+        dib_bytes({.width = 4,
+                   .height = 1,
+                   .bits = 24,
+                   .data = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+    struct Case {
+        const char* name;
+        int mode;  // 0: none set
+        std::uint32_t expected;
+    };
+    for (const Case c :
+         {Case{"black on white keeps black", 1, kBlack},
+          Case{"white on black keeps white", 2, kWhite},
+          Case{"colour on colour keeps one", 3, kWhite}, Case{"halftone averages", 4, 0xBFBFBF},
+          Case{"averaged when the file says nothing", 0, 0xBFBFBF}}) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w;
+        w.placeable(0, 0, 1, 1);
+        if (c.mode != 0) w.record(kSetStretchBltMode, {static_cast<std::uint16_t>(c.mode)});
+        w.stretch_dib(kSrcCopy, {0, 0, 4, 1}, {0, 0, 1, 1}, four);
+        PlayResult result;
+        const auto surface = render(read(w.bytes(), Strictness::Strict), 1, 1, &result);
+        EXPECT_TRUE(result.problems.empty());
+        check_pixel(surface.get(), is(0, 0, c.expected));
+    }
+}
+
 TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     const auto checker = dib_bytes({.bits = 24,
                                     .data = {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0,
@@ -235,7 +286,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Case> cases = {
         {"pixels short of the size",
          {.bits = 24, .data = {0, 0, 0, 0, 0, 0, 0, 0}},
-         "needs 16 bytes, the record has 8",
+         "needs 16 bytes, only 8 are left",
          86},
         {"no such pixel size", {.bits = 7, .data = k24.data}, "bitmap of 7 bits per pixel", 60},
         {"a colour table of more than 256",
@@ -247,6 +298,10 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
          "bitmap of 5000 x 5000 pixels is larger than 4096 x 4096",
          50},
         {"no width", {.width = 0, .bits = 24, .data = k24.data}, "bitmap size 0 x 2", 50},
+        {"16 bits under the old core header",
+         {.bits = 16, .data = k24.data, .core = true},
+         "bitmap under the 12-byte core header cannot have 16 bits per pixel",
+         56},
         {"run-length coding with the wrong pixel size",
          {.bits = 24, .compression = 1, .data = k24.data},
          "bitmap compression 1 with 24 bits per pixel",
@@ -275,7 +330,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Patch> patches = {
         {"unknown header size", 0, 20, "bitmap header size 20 is neither 12 nor at least 40", 46},
         {"a colour table past the record", 32, 200,
-         "bitmap colour table of 200 entries needs 800 bytes, the record has 24", 86},
+         "bitmap colour table of 200 entries needs 800 bytes, only 24 are left", 86},
     };
     for (const auto& p : patches) {
         SCOPED_TRACE(p.name);

@@ -54,7 +54,8 @@ class Recorder : public forms::accessible::Listener {
                 std::to_string(n.offset) + "+" + std::to_string(n.length) + " \"" + n.text + "\"";
         }
         if (n.what == Notification::What::ChildAdded ||
-            n.what == Notification::What::ChildRemoved) {
+            n.what == Notification::What::ChildRemoved ||
+            n.what == Notification::What::BoundsChanged) {
             line += ' ';
             line += std::to_string(n.offset);
         }
@@ -147,18 +148,76 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         EXPECT_EQ(tree().role(node), c.role);
         EXPECT_EQ(tree().name(node), c.name);
     }
-    // Every control but the timer and the six hidden pictures has a node, its children in
-    // definition order; a picture comes into the tree when shown and leaves it when hidden.
+    // Every control but the timer and the six hidden pictures has a node; a picture comes into
+    // the tree when shown and leaves it when hidden.
     EXPECT_EQ(tree().nodes().size(), 21u);
     session().click("chkBear");
     EXPECT_EQ(tree().nodes().size(), 22u);
-    const auto top = tree().children(control("frmSample"));
-    EXPECT_NE(std::find(top.begin(), top.end(), &control("imgBear")), top.end());
     session().click("chkBear");
     EXPECT_EQ(tree().nodes().size(), 21u);
-    std::vector<std::string> colour;
-    for (auto* child : tree().children(control("fraColor"))) colour.push_back(child->name());
-    EXPECT_THAT(colour, ElementsAre("optBlack", "optGreen", "optRed", "optBlue"));
+}
+
+// Children are read in the screen's order, rows from the top and each from the left, whichever
+// pictures show; the Tab order stays the definition's.
+TEST_F(AccessibleTest, ChildrenAreInTheScreensOrderWhateverShows) {
+    const auto names = [&](std::string_view container) {
+        std::vector<std::string> out;
+        for (auto* child : tree().children(control(container))) out.push_back(child->name());
+        return out;
+    };
+    EXPECT_THAT(names("frmSample"), ElementsAre("fraStuff", "picBall", "fraPick", "fraColor",
+                                                "txtBox", "cmdBeep", "cmdBall"));
+    EXPECT_THAT(names("fraColor"), ElementsAre("optBlue", "optGreen", "optRed", "optBlack"));
+    EXPECT_THAT(names("fraStuff"),
+                ElementsAre("chkBall", "chkBear", "chkDoll", "chkTop", "chkWagon", "chkTrike"));
+    EXPECT_THAT(names("fraPick"), ElementsAre("lblPick", "hsbPick"));
+    // The pictures in two rows beside the toys, the top row's between the toys and the ball's
+    // box; the others keep their places, and each picture its own, as they come and go.
+    for (const char* toy : {"chkTrike", "chkBall", "chkTop", "chkBear", "chkDoll", "chkWagon"}) {
+        session().click(toy);
+    }
+    EXPECT_THAT(
+        names("frmSample"),
+        ElementsAre("fraStuff", "imgBall", "imgBear", "imgWagon", "picBall", "imgDoll", "imgTop",
+                    "imgTrike", "fraPick", "fraColor", "txtBox", "cmdBeep", "cmdBall"));
+    session().click("chkBall");
+    session().click("chkTop");
+    EXPECT_THAT(names("frmSample"),
+                ElementsAre("fraStuff", "imgBear", "imgWagon", "picBall", "imgDoll", "imgTrike",
+                            "fraPick", "fraColor", "txtBox", "cmdBeep", "cmdBall"));
+    std::vector<std::string> tab;
+    for (auto* c : forms::tab_order(session().window())) tab.push_back(c->name());
+    EXPECT_THAT(tab, ElementsAre("optBlue", "optRed", "optGreen", "optBlack", "cmdBeep", "txtBox",
+                                 "chkBall", "chkBear", "chkDoll", "chkWagon", "chkTrike", "hsbPick",
+                                 "chkTop", "picBall", "cmdBall"));
+}
+
+// A node's index in each notification is its place in that order: a picture shown comes at its
+// place among those shown, and a control moved to another row leaves its place for its new one.
+TEST_F(AccessibleTest, NotificationsCarryTheNodesPlaceInTheOrder) {
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (auto* child : tree().children(control("frmSample"))) out.push_back(child->name());
+        return out;
+    };
+    tree();
+    session().click("chkWagon");
+    EXPECT_THAT(recorder.take(), ::testing::Contains("imgWagon child-added 1"));
+    session().click("chkBall");
+    EXPECT_THAT(recorder.take(), ::testing::Contains("imgBall child-added 1"));
+    session().click("chkTrike");
+    EXPECT_THAT(recorder.take(), ::testing::Contains("imgTrike child-added 4"));
+    session().click("chkWagon");
+    EXPECT_THAT(recorder.take(), ::testing::Contains("imgWagon child-removed 2"));
+    // Beep! to the top row, right of everything: from after the text box to the end of the row.
+    ASSERT_THAT(names(), ElementsAre("fraStuff", "imgBall", "picBall", "imgTrike", "fraPick",
+                                     "fraColor", "txtBox", "cmdBeep", "cmdBall"));
+    control("cmdBeep").store(Prop::Left, forms::Single{5000});
+    control("cmdBeep").store(Prop::Top, forms::Single{120});
+    EXPECT_THAT(recorder.take(), ElementsAre("cmdBeep bounds-changed 7", "cmdBeep child-removed 7",
+                                             "cmdBeep child-added 3", "cmdBeep bounds-changed 3"));
+    EXPECT_THAT(names(), ElementsAre("fraStuff", "imgBall", "picBall", "cmdBeep", "imgTrike",
+                                     "fraPick", "fraColor", "txtBox", "cmdBall"));
 }
 
 TEST_F(AccessibleTest, StatesFollowTheStoredValues) {
@@ -215,8 +274,28 @@ TEST_F(AccessibleTest, BoundsAreInWindowPixels) {
     session().click("cmdBall");
     recorder.take();
     session().advance(100);
-    EXPECT_THAT(recorder.take(), ElementsAre("shpBall bounds-changed"));
+    EXPECT_THAT(recorder.take(), ElementsAre("shpBall bounds-changed 0"));
     EXPECT_EQ(tree().bounds(control("shpBall")).y, 8 + 2 + 252 - 6);
+}
+
+// The bar's parts where the faces draw them: 73 x 17 pixels at 32, 232, square arrows, and a
+// square thumb with 22 pixels of travel.
+TEST_F(AccessibleTest, TheScrollBarsPartsAreWhereTheyAreDrawn) {
+    using forms::accessible::Bounds;
+    using forms::accessible::ScrollBarParts;
+    const auto parts = [&] { return tree().scroll_bar_parts(control("hsbPick")); };
+    EXPECT_EQ(parts(), (ScrollBarParts{{32, 232, 17, 17},
+                                       {49, 232, 0, 17},
+                                       {49, 232, 17, 17},
+                                       {66, 232, 22, 17},
+                                       {88, 232, 17, 17}}));
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    EXPECT_EQ(parts()->thumb, (Bounds{49 + 4, 232, 17, 17})) << "at 20: a fifth of the travel";
+    tree().set_value(control("hsbPick"), 100);
+    EXPECT_EQ(parts()->thumb, (Bounds{71, 232, 17, 17}));
+    EXPECT_EQ(parts()->page_right, (Bounds{88, 232, 0, 17}));
+    EXPECT_FALSE(tree().scroll_bar_parts(control("txtBox")));
 }
 
 TEST_F(AccessibleTest, ValueAndRangeOfTheScrollBar) {
@@ -242,13 +321,13 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
         {"click Red again", [](auto& s) { s.click("optRed"); }, {}},
         {"click Ball",
          [](auto& s) { s.click("chkBall"); },
-         {"chkBall state-changed checked on", "imgBall child-added 7",
+         {"chkBall state-changed checked on", "imgBall child-added 1",
           "imgBall state-changed visible on", "imgBall state-changed showing on",
           "frmSample announcement \"Ball picture shown\""}},
         {"click Ball again",
          [](auto& s) { s.click("chkBall"); },
          {"chkBall state-changed checked off", "imgBall state-changed visible off",
-          "imgBall state-changed showing off", "imgBall child-removed 7",
+          "imgBall state-changed showing off", "imgBall child-removed 1",
           "frmSample announcement \"Ball picture hidden\""}},
         {"scroll right",
          [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
@@ -256,7 +335,17 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
         {"start the ball",
          [](auto& s) { s.click("cmdBall"); },
          {"frmSample announcement \"Ball moving, near the bottom\"", "cmdBall name-changed"}},
-        {"a tick", [](auto& s) { s.advance(100); }, {"shpBall bounds-changed"}},
+        {"a tick", [](auto& s) { s.advance(100); }, {"shpBall bounds-changed 0"}},
+        // Any write of a place or a size, by any program: the ball's box and what is inside it.
+        {"Width",
+         [](auto& s) { s.runtime().set(s.control("picBall"), Prop::Width, forms::Single{900}); },
+         {"picBall bounds-changed 1", "shpBall bounds-changed 0"}},
+        {"Height",
+         [](auto& s) { s.runtime().set(s.control("shpBall"), Prop::Height, forms::Single{450}); },
+         {"shpBall bounds-changed 0"}},
+        {"Left",
+         [](auto& s) { s.runtime().set(s.control("picBall"), Prop::Left, forms::Single{3000}); },
+         {"picBall bounds-changed 1", "shpBall bounds-changed 0"}},
         {"beep", [](auto& s) { s.click("cmdBeep"); }, {"frmSample announcement \"Beep\""}},
         {"type", [](auto& s) { s.type("txtBox", "ab"); }, {"txtBox text-inserted 0+2 \"ab\""}},
         {"type inside",
@@ -426,6 +515,18 @@ TEST_F(AccessibleTest, TheTextBoxIsReadByItsStretchesAndDrawnCharacters) {
     EXPECT_GT(second->y, first->y);  // the second line below the first
     EXPECT_EQ(tree().offset_at_point(box, second->x + 1, second->y + 1), 7);
     EXPECT_FALSE(tree().character_bounds(box, 12));
+    // The first cell sits in the box's corner, as far from its left edge as from its top; the
+    // others follow it a cell apart, a character of two bytes one cell, each line from the left.
+    EXPECT_EQ(first->x - outer.x, first->y - outer.y);
+    EXPECT_LT(first->x - outer.x, first->width);
+    for (const auto& [offset, column, line] :
+         {std::tuple{1, 1, 0}, {4, 4, 0}, {5, 5, 0}, {6, 0, 1}, {7, 1, 1}, {11, 5, 1}}) {
+        SCOPED_TRACE(offset);
+        const auto cell = tree().character_bounds(box, offset);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->x, first->x + column * first->width);
+        EXPECT_EQ(cell->y, first->y + line * first->height);
+    }
 
     // With one, its places and its wrapped lines.
     GridLayout layout;
@@ -521,7 +622,7 @@ TEST_F(AccessibleTest, TheBallsPlaceIsReadOnDemandWithoutEventsPerTick) {
     }
     // Each tick sends its move and nothing else; a bounce its announcement.
     for (const std::string& line : recorder.take()) {
-        EXPECT_THAT(line, ::testing::AnyOf("shpBall bounds-changed",
+        EXPECT_THAT(line, ::testing::AnyOf("shpBall bounds-changed 0",
                                            "frmSample announcement \"Bounce at the top\""));
     }
     EXPECT_THAT(seen, ::testing::IsSupersetOf({"Ball moving, near the bottom",

@@ -128,6 +128,9 @@ class WindowTree final : public Tree, public StoreObserver {
   public:
     explicit WindowTree(Window& window) : window_(window) {
         window_.observe(this);
+        for (const auto& control : window_.controls()) {
+            if (!control->children().empty()) orders_[control.get()] = placed_children(*control);
+        }
         // The program's names and relations for this form, by control.
         if (const FormClass* form = window_.runtime().form_class(window_.form_name())) {
             said_ = form->accessibility;
@@ -161,7 +164,7 @@ class WindowTree final : public Tree, public StoreObserver {
 
     std::vector<Control*> children(const Control& control) const override {
         std::vector<Control*> out;
-        for (Control* child : control.children()) {
+        for (Control* child : placed_children(control)) {
             if (in_tree(*child)) out.push_back(child);
         }
         return out;
@@ -236,6 +239,19 @@ class WindowTree final : public Tree, public StoreObserver {
 
     std::optional<Range> range(const Control& control) const override {
         return kind_of(control).range(control);
+    }
+
+    std::optional<ScrollBarParts> scroll_bar_parts(const Control& control) const override {
+        if (role(control) != Role::ScrollBar) return std::nullopt;
+        const Bounds b = bounds(control);
+        const ScrollBarLayout l = scroll_bar_layout(control, b.width, b.height);
+        const auto part = [&](int from, int to) {
+            return Bounds{b.x + from, b.y, to - from, b.height};
+        };
+        const int thumb_end = l.thumb_x + l.thumb_width;
+        return ScrollBarParts{
+            part(0, l.arrow), part(l.track_x, l.thumb_x), part(l.thumb_x, thumb_end),
+            part(thumb_end, l.track_x + l.track_width), part(l.width - l.arrow, l.width)};
     }
 
     std::optional<std::string> text(const Control& control) const override {
@@ -472,7 +488,9 @@ class WindowTree final : public Tree, public StoreObserver {
                 break;
             default:
                 if (moves_control(prop)) {
-                    for_each_below(control, [&](Control& c) { send(plain(W::BoundsChanged, &c)); });
+                    reordered(control);
+                    for_each_below(control,
+                                   [&](Control& c) { send(child_change(W::BoundsChanged, c)); });
                 }
                 break;
         }
@@ -539,16 +557,59 @@ class WindowTree final : public Tree, public StoreObserver {
                (control.container() == nullptr || in_tree(*control.container()));
     }
 
+    // A container's controls that have a place, in the order they are read; hidden ones too.
+    std::vector<Control*> placed_children(const Control& control) const {
+        return screen_order(control.children(), window_.runtime().twips_per_pixel());
+    }
+
     // The node's place among its parent's; `control` counted as if in the tree.
     Notification child_change(Notification::What what, Control& control) const {
         Notification n = plain(what, &control);
         if (control.container() != nullptr) {
-            for (Control* sibling : control.container()->children()) {
-                if (sibling == &control) break;
-                if (in_tree(*sibling)) ++n.offset;
-            }
+            n.offset = place_in(placed_children(*control.container()), control);
         }
         return n;
+    }
+    int place_in(const std::vector<Control*>& order, const Control& control) const {
+        int place = 0;
+        for (Control* sibling : order) {
+            if (sibling == &control) break;
+            if (in_tree(*sibling)) ++place;
+        }
+        return place;
+    }
+
+    // A move that changes the order of a container's nodes: each node that changed places leaves
+    // its old one and comes to its new one, so that an adapter's list stays the tree's.
+    void reordered(Control& moved) {
+        Control* container = moved.container();
+        if (container == nullptr) return;
+        std::vector<Control*>& known = orders_[container];  // the order before the move
+        std::vector<Control*> now = placed_children(*container);
+        if (known == now) return;
+        std::vector<Control*> was = in_tree_of(known), is = in_tree_of(now);
+        known = std::move(now);
+        for (std::size_t i = 0; i < is.size() && i < was.size(); ++i) {
+            if (was[i] == is[i]) continue;
+            const auto from =
+                std::find(was.begin() + static_cast<std::ptrdiff_t>(i), was.end(), is[i]);
+            if (from == was.end()) continue;
+            Notification removed = plain(W::ChildRemoved, is[i]);
+            removed.offset = static_cast<int>(from - was.begin());
+            send(removed);
+            was.erase(from);
+            was.insert(was.begin() + static_cast<std::ptrdiff_t>(i), is[i]);
+            Notification added = plain(W::ChildAdded, is[i]);
+            added.offset = static_cast<int>(i);
+            send(added);
+        }
+    }
+    std::vector<Control*> in_tree_of(const std::vector<Control*>& order) const {
+        std::vector<Control*> out;
+        for (Control* c : order) {
+            if (in_tree(*c)) out.push_back(c);
+        }
+        return out;
     }
 
     // A control and what it holds, as far as they have nodes; `leaving`: the control itself
@@ -687,6 +748,7 @@ class WindowTree final : public Tree, public StoreObserver {
     std::map<const Control*, const TextLayout*> layouts_;
     Accessibility said_;
     std::map<const Control*, std::string> names_, descriptions_;
+    std::map<const Control*, std::vector<Control*>> orders_;  // placed_children, as last seen
     std::map<const Control*, std::vector<Control*>> controls_, controlled_by_;
     std::vector<Listener*> listeners_;
 };

@@ -52,6 +52,78 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel) {
     return r;
 }
 
+std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel) {
+    struct Place {
+        Control* control;
+        PixelRect box;
+        int tab;
+        int row = 0;
+    };
+    std::vector<Place> places;
+    for (Control* c : controls) {
+        if (!c->has(Prop::Left)) continue;
+        places.push_back({c, local_pixel_bounds(*c, twips_per_pixel),
+                          c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0});
+    }
+    // `controls` is in definition order, which the stable sorts keep among equals.
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.box.y != b.box.y ? a.box.y < b.box.y : a.tab < b.tab;
+    });
+    int row = 0, middle = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i == 0 || places[i].box.y >= middle) {
+            ++row;
+            middle = places[i].box.y + std::max(1, places[i].box.height / 2);
+        }
+        places[i].row = row;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.row != b.row) return a.row < b.row;
+        return a.box.x != b.box.x ? a.box.x < b.box.x : a.tab < b.tab;
+    });
+    std::vector<Control*> out;
+    out.reserve(places.size());
+    for (const Place& place : places) out.push_back(place.control);
+    return out;
+}
+
+ScrollBarLayout scroll_bar_layout(int width, int height, int min, int max, int value) {
+    ScrollBarLayout l;
+    l.width = std::max(0, width);
+    l.height = std::max(0, height);
+    l.min = min;
+    l.max = max;
+    l.arrow = l.width >= 3 * l.height ? l.height : 0;
+    l.track_x = l.arrow;
+    l.track_width = l.width - 2 * l.arrow;
+    l.thumb_width = std::max(1, std::min(l.height, l.track_width));
+    const double fraction =
+        max == min ? 0.0 : std::clamp(double(value - min) / double(max - min), 0.0, 1.0);
+    l.thumb_x = l.track_x + static_cast<int>(std::lround(fraction * l.travel()));
+    return l;
+}
+
+ScrollBarLayout scroll_bar_layout(const Control& bar, int width, int height) {
+    return scroll_bar_layout(width, height, static_cast<int>(stored_number(bar, Prop::Min)),
+                             static_cast<int>(stored_number(bar, Prop::Max)),
+                             static_cast<int>(stored_number(bar, Prop::Value)));
+}
+
+ScrollBarLayout::Part ScrollBarLayout::part_at(int x, int slack) const {
+    if (x >= thumb_x - slack && x < thumb_x + thumb_width + slack) return Part::Thumb;
+    if (x < track_x) return Part::LineLeft;
+    if (x >= track_x + track_width) return Part::LineRight;
+    return x < thumb_x ? Part::PageLeft : Part::PageRight;
+}
+
+int ScrollBarLayout::travel() const { return std::max(0, track_width - thumb_width); }
+
+int ScrollBarLayout::value_at(int thumb_left) const {
+    if (travel() == 0) return min;
+    const double fraction = std::clamp(double(thumb_left - track_x) / travel(), 0.0, 1.0);
+    return min + static_cast<int>(std::lround(fraction * (max - min)));
+}
+
 bool moves_control(Prop prop) {
     switch (prop) {
         case Prop::Left:

@@ -17,6 +17,14 @@ CallStatus control_call_failed(const Control& control, Prop prop, const std::str
     return {RuntimeError(ErrorCode::ControlCallFailed,
                          "Failed control call: " + call_name(control, prop) + ": " + why)};
 }
+
+LogEntry entry_of(LogEntry::What what, const Control& control, Prop prop) {
+    LogEntry entry;
+    entry.what = what;
+    entry.control = &control;
+    entry.prop = prop;
+    return entry;
+}
 }  // namespace
 
 // A form class whose definition has been read and whose handlers have been bound.
@@ -48,8 +56,13 @@ std::span<const std::uint8_t> Runtime::picture(std::string_view asset) const {
     return {};
 }
 
-void Runtime::emit(TraceEntry entry) {
-    if (trace_) trace_(entry);
+void Runtime::add_observer(EventObserver& observer) { observers_.push_back(&observer); }
+
+void Runtime::remove_observer(EventObserver& observer) { std::erase(observers_, &observer); }
+
+void Runtime::log(LogEntry entry) {
+    entry.time = backend_.milliseconds();
+    for (EventObserver* observer : observers_) observer->logged(entry);
 }
 
 Runtime::BoundForm& Runtime::bound(std::string_view form_name) {
@@ -231,15 +244,22 @@ void Runtime::raise(Control& control, Event event, bool nested) {
     // Handlers run one at a time: an event that arrives while one runs waits for it, unless the
     // running handler's own write raised it.
     if (!running_.empty() && !nested) {
-        pending_.emplace_back(&control, event);
+        pending_.push_back({&control, event, timer_run(control)});
         return;
     }
     run_handler(control, event);
     while (running_.empty() && !pending_.empty() && phase_ != Phase::Ended) {
-        const auto [next, next_event] = pending_.front();
+        const Pending next = pending_.front();
         pending_.erase(pending_.begin());
-        run_handler(*next, next_event);
+        // A tick of a timer that the handler stopped or started afresh belongs to no run now.
+        if (next.run != timer_run(*next.control)) continue;
+        run_handler(*next.control, next.event);
     }
+}
+
+std::uint64_t Runtime::timer_run(const Control& control) const {
+    const auto found = timer_runs_.find(&control);
+    return found == timer_runs_.end() ? 0 : found->second;
 }
 
 void Runtime::run_handler(Control& control, Event event) {
@@ -247,11 +267,25 @@ void Runtime::run_handler(Control& control, Event event) {
     BoundForm& form = bound(window.form_name());
     const std::string key = &control == &window.root() ? std::string() : control.name();
     const auto found = form.handlers.find({key, event});
-    if (found == form.handlers.end()) return;
-    const Binding& binding = *found->second;
+    const Binding* bound_to = found == form.handlers.end() ? nullptr : found->second;
+    if (logging()) {
+        LogEntry raised;
+        raised.what = LogEntry::What::EventRaised;
+        raised.control = &control;
+        raised.event = event;
+        if (bound_to) raised.handler = bound_to->name;
+        log(raised);
+    }
+    if (!bound_to) return;
+    const Binding& binding = *bound_to;
 
     running_.push_back(binding.name);
-    if (trace_) emit({TraceEntry::What::HandlerStarted, binding.name, {}, {}});
+    if (logging()) {
+        LogEntry started;
+        started.what = LogEntry::What::HandlerStarted;
+        started.handler = binding.name;
+        log(started);
+    }
     clear_floating_status();
     try {
         binding.handler(*window.form());
@@ -270,7 +304,12 @@ void Runtime::run_handler(Control& control, Event event) {
         return;
     }
     running_.pop_back();
-    if (trace_) emit({TraceEntry::What::HandlerEnded, binding.name, {}, {}});
+    if (logging()) {
+        LogEntry ended;
+        ended.what = LogEntry::What::HandlerEnded;
+        ended.handler = binding.name;
+        log(ended);
+    }
 }
 
 void Runtime::fail(const RuntimeError& error) {
@@ -278,6 +317,12 @@ void Runtime::fail(const RuntimeError& error) {
     if (!failed_handler_.empty()) message += " in " + failed_handler_;
     message += ": ";
     message += error.what();
+    if (logging() && phase_ != Phase::Ended) {
+        LogEntry failed;
+        failed.what = LogEntry::What::RuntimeError;
+        failed.reason = message;
+        log(failed);
+    }
     finish(1, Report{description_.title, message});
 }
 
@@ -311,15 +356,30 @@ bool Runtime::take_fault(const Control& control, Prop prop, Access access) {
 }
 
 CallStatus Runtime::read(Control& control, Prop prop, Value& value) {
+    const auto refused = read_value(control, prop, value);
+    if (logging()) {
+        LogEntry entry =
+            entry_of(refused ? LogEntry::What::ReadRefused : LogEntry::What::Read, control, prop);
+        if (refused) {
+            entry.reason = *refused;
+        } else {
+            entry.value = &value;
+        }
+        log(entry);
+    }
+    if (refused) return control_call_failed(control, prop, *refused);
+    return {};
+}
+
+// Why the read fails, or nothing.
+std::optional<std::string> Runtime::read_value(Control& control, Prop prop, Value& value) {
     const bool faulty = take_fault(control, prop, Access::Read);
     clear_floating_status();
-    if (faulty) return control_call_failed(control, prop, "the control refused the read");
+    if (faulty) return "the control refused the read";
     if (!find_property(control.kind(), prop)) {
-        return control_call_failed(
-            control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
+        return "a " + std::string(kind_name(control.kind())) + " has no such property";
     }
     value = control.value(prop);
-    if (trace_) emit({TraceEntry::What::Read, control.name(), prop, value});
     return {};
 }
 
@@ -336,25 +396,39 @@ void Runtime::set(Control& control, Prop prop, Value value) {
 }
 
 CallStatus Runtime::write(Control& control, Prop prop, Value value) {
+    if (!logging()) {
+        if (auto refused = write_value(control, prop, std::move(value))) {
+            return control_call_failed(control, prop, *refused);
+        }
+        return {};
+    }
+    const Value given = value;
+    if (auto refused = write_value(control, prop, std::move(value))) {
+        LogEntry entry = entry_of(LogEntry::What::WriteRefused, control, prop);
+        entry.value = &given;
+        entry.reason = *refused;
+        log(entry);
+        return control_call_failed(control, prop, *refused);
+    }
+    return {};
+}
+
+// Why the write fails, or nothing. A write that succeeds is logged here, before the event it
+// raises, so that the log shows the event's handler nested inside the write.
+std::optional<std::string> Runtime::write_value(Control& control, Prop prop, Value value) {
     const bool faulty = take_fault(control, prop, Access::Write);
     clear_floating_status();
-    if (faulty) return control_call_failed(control, prop, "the control refused the write");
+    if (faulty) return "the control refused the write";
     const PropertyInfo* info = find_property(control.kind(), prop);
-    if (!info) {
-        return control_call_failed(
-            control, prop, "a " + std::string(kind_name(control.kind())) + " has no such property");
-    }
-    if (!info->in_definition) {
-        return control_call_failed(control, prop, "the property is read-only");
-    }
+    if (!info) return "a " + std::string(kind_name(control.kind())) + " has no such property";
+    if (!info->in_definition) return "the property is read-only";
     // Whole numbers may go to a Single property, as a conversion the program would make anyway.
     if (info->type == Type::Single) {
         if (const auto* i = std::get_if<Integer>(&value)) value = static_cast<Single>(*i);
     }
     if (type_of(value) != info->type) {
-        return control_call_failed(control, prop,
-                                   std::string("type mismatch: ") + type_name(type_of(value)) +
-                                       " given, " + type_name(info->type) + " expected");
+        return std::string("type mismatch: ") + type_name(type_of(value)) + " given, " +
+               type_name(info->type) + " expected";
     }
     const auto out_of_range = [&](double v) {
         return info->min != info->max && (v < info->min || v > info->max);
@@ -364,17 +438,18 @@ CallStatus Runtime::write(Control& control, Prop prop, Value value) {
     if (const auto* l = std::get_if<Long>(&value)) bad = out_of_range(*l);
     if (const auto* c = std::get_if<Colour>(&value)) bad = c->rgb > 0x00FFFFFF;
     if (const auto* s = std::get_if<Single>(&value)) bad = !std::isfinite(*s);
-    if (bad) {
-        return control_call_failed(control, prop, "invalid property value " + describe(value));
-    }
+    if (bad) return "invalid property value " + describe(value);
     const ControlKind& kind = kind_of(control);
-    if (const auto refused = kind.refuse(control, prop, value)) {
-        return control_call_failed(control, prop, *refused);
-    }
+    if (auto refused = kind.refuse(control, prop, value)) return refused;
 
     const Value previous = control.value(prop);
     control.store(prop, std::move(value));
-    if (trace_) emit({TraceEntry::What::Write, control.name(), prop, control.value(prop)});
+    if (logging()) {
+        LogEntry entry = entry_of(LogEntry::What::Written, control, prop);
+        entry.previous = &previous;
+        entry.value = &control.value(prop);
+        log(entry);
+    }
     after_change(control, prop);
     // Some writes raise an event before they return: selecting an option button raises its Click.
     if (const auto event = kind.raised_by_write(control, prop, previous)) {
@@ -397,17 +472,24 @@ void Runtime::set_unchecked(Control& control, Prop prop, Value value) {
 void Runtime::start_timer(Control& timer, Long interval) {
     if (phase_ == Phase::Ended) return;
     running_timers_.insert(&timer);
+    ++timer_runs_[&timer];
     if (!building_) backend_.start_timer(timer, interval);
 }
 
 void Runtime::stop_timer(Control& timer) {
-    if (running_timers_.erase(&timer) > 0 && !building_) backend_.stop_timer(timer);
+    if (running_timers_.erase(&timer) == 0) return;
+    ++timer_runs_[&timer];
+    if (!building_) backend_.stop_timer(timer);
 }
 
 bool Runtime::timer_running(const Control& timer) const { return running_timers_.contains(&timer); }
 
 void Runtime::beep() {
-    if (trace_) emit({TraceEntry::What::Beep, {}, {}, {}});
+    if (logging()) {
+        LogEntry entry;
+        entry.what = LogEntry::What::Beep;
+        log(entry);
+    }
     backend_.beep();
     for (const auto& window : windows_) {
         if (StoreObserver* observer = window->observer()) observer->beeped(running_handler());

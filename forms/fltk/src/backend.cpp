@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "accessibility.h"
+#include "events_window.h"
 #include "fonts.h"
 #include "forms/icon/icon.h"
 #include "forms/runtime.h"
+#include "idle_work.h"
 #include "input_method.h"
 #include "report_dialog.h"
 #include "units.h"
@@ -121,9 +123,13 @@ struct FltkBackend::Impl {
         context.fonts = &fonts;
         context.input_method = &input_method;
         context.deliver = [this](const std::function<void()>& action) { deliver(action); };
-        // Assistive technology is looked for once the user sees the window, never before.
+        // Assistive technology is looked for once the user sees the window, never before; what
+        // start-up left undone follows.
         context.painted = [this] {
             if (accessibility) Fl::add_timeout(0, start_accessibility, accessibility.get());
+            // Only now has the window manager placed the window that the log goes beside.
+            if (events) Fl::add_timeout(0, place_events, this);
+            idle_work.start();
         };
         instance = this;
         Fl::event_dispatch(dispatch);
@@ -233,6 +239,11 @@ struct FltkBackend::Impl {
         if (View* view = view_of(control)) view->widget().take_focus();
     }
 
+    static void place_events(void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->events && !impl->forms.empty()) impl->events->place_beside(*impl->forms.front());
+    }
+
     void make_accessibility(FormView& form) {
         accessibility = std::make_unique<Accessibility>(
             form,
@@ -320,6 +331,7 @@ struct FltkBackend::Impl {
     static inline Impl* instance = nullptr;
 
     InputMethod input_method;  // first: it hands FLTK the display
+    IdleWork idle_work;        // its steps may use what is declared above
     double twips_per_pixel;
     FontTable fonts;
     ViewContext context;
@@ -332,8 +344,10 @@ struct FltkBackend::Impl {
     std::unordered_map<const Fl_Widget*, Control*> controls_by_widget;
     std::map<const Control*, std::unique_ptr<TimerSlot>> timers;
     std::unique_ptr<Accessibility> accessibility;  // for the start-up window
-    ReportDialog* report_dialog = nullptr;         // while a report shows
-    bool input_closed = false;  // the program is ending: no more actions or ticks
+    std::unique_ptr<EventsWindow> events;          // with --events
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    ReportDialog* report_dialog = nullptr;  // while a report shows
+    bool input_closed = false;              // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
 };
@@ -398,8 +412,27 @@ void FltkBackend::show(Window& window) {
         form->icons(images.data(), static_cast<int>(images.size()));
     }
     if (!impl_->accessibility) impl_->make_accessibility(*form);
+    // The log's window first, so that the program's own window opens in front, with the
+    // keyboard, as it does without it.
+    if (impl_->events && impl_->forms.front().get() == form) impl_->events->show(*form);
+    Impl* impl = impl_.get();
     form->show();
     if (const Control* focused = window.focused()) impl_->show_focus(*focused);
+    // The user's input method (reading the locale's compose table is most of its cost) is
+    // opened once the window shows, so that the first touch of the text box does not wait.
+    impl_->idle_work.add([impl, form] {
+        if (form->shown()) impl->input_method.use_full(fl_xid(form));
+    });
+}
+
+EventObserver& FltkBackend::events_window() {
+    if (!impl_->events) {
+        // The program's fixed-pitch face, so that the log's indentation lines up.
+        const FlFont font = impl_->fonts.get(Font{.face = "Courier New", .size = 90000});
+        impl_->events =
+            std::make_unique<EventsWindow>(impl_->window_class.c_str(), font.face, font.size);
+    }
+    return *impl_->events;
 }
 
 void FltkBackend::focus_changed(Control& control) { impl_->show_focus(control); }
@@ -437,6 +470,12 @@ void FltkBackend::start_timer(Control& timer, long interval) {
 void FltkBackend::stop_timer(Control& timer) { impl_->stop_timer(timer); }
 
 void FltkBackend::beep() { fl_beep(FL_BEEP_DEFAULT); }
+
+long long FltkBackend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 impl_->began)
+        .count();
+}
 
 void FltkBackend::report(const Report& report) {
     // Nothing more may happen in the program while the user reads why it ends.

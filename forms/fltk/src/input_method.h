@@ -4,8 +4,9 @@
 // usual UTF-8 locales that makes Xlib read the locale's whole compose table, thousands of lines
 // and about half of what a start-up costs, before anything shows. FLTK gets the "C" locale's
 // input method, without a compose table, instead; the one of the user's locale, with every
-// compose sequence and the user's input method server, takes its place when the pointer first
-// enters a text box or a text box first takes the focus, before a key can be typed into it.
+// compose sequence and the user's input method server, takes its place once the window has been
+// painted (the backend's work at idle), or sooner when the pointer enters a text box or a text
+// box takes the focus, before a key can be typed into it.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -10,13 +10,15 @@
 
 namespace forms::fltk {
 
-void start(ProjectDescription description) {
+void start(ProjectDescription description, StartOptions options) {
     int status = 1;
     const std::string program = description.title;
     try {
         FltkBackend backend(description.title);
         backend.set_icon(description.icon);
         Runtime runtime(std::move(description), backend);
+        for (EventObserver* observer : options.observers) runtime.add_observer(*observer);
+        if (options.events_window) runtime.add_observer(backend.events_window());
         status = runtime.run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());

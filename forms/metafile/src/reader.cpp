@@ -11,8 +11,9 @@
 #include <utility>
 #include <variant>
 
-#include "dib.h"
+#include "forms/dib/dib.h"
 #include "forms/metafile/metafile.h"
+#include "records.h"
 
 namespace forms::metafile {
 
@@ -23,7 +24,6 @@ constexpr std::size_t kPlaceableBytes = 22;
 constexpr std::size_t kHeaderBytes = 18;
 constexpr std::size_t kRecordHeaderBytes = 6;
 constexpr std::uint32_t kMinRecordWords = 3;
-constexpr std::size_t kFaceNameBytes = 32;
 
 struct NamedFunction {
     Function function;
@@ -122,411 +122,14 @@ Reader record_reader(std::span<const std::uint8_t> bytes, std::size_t begin, std
     return Reader(bytes, begin, end, record_piece, static_cast<std::uint32_t>(function));
 }
 
-Colour colour(Reader& in, const char* field) {
-    const auto bytes = in.take(4, field);
-    return Colour{bytes[0], bytes[1], bytes[2], bytes[3]};
-}
-
-// Points are stored as x, y pairs.
-std::vector<Point> points(Reader& in, std::size_t count, const char* field) {
-    // Checked before allocating: the count comes from the file.
-    if (count > in.remaining() / 4) {
-        throw Error(in.pos(), in.piece() + ": " + field + " " + std::to_string(count) + " needs " +
-                                  std::to_string(count * 4) + " bytes but the record has " +
-                                  std::to_string(in.remaining()) + " left");
-    }
-    std::vector<Point> result(count);
-    for (auto& p : result) {
-        p.x = in.i16(field);
-        p.y = in.i16(field);
-    }
-    return result;
-}
-
-// Boxes are stored bottom, right, top, left.
-Rect reversed_rect(Reader& in) {
-    Rect r;
-    r.bottom = in.i16("rectangle");
-    r.right = in.i16("rectangle");
-    r.top = in.i16("rectangle");
-    r.left = in.i16("rectangle");
-    return r;
-}
-
-// Single points are stored y, x.
-Point reversed_point(Reader& in, const char* field) {
-    Point p;
-    p.y = in.i16(field);
-    p.x = in.i16(field);
-    return p;
-}
-
-template <typename Shape>
-Shape arc_like(Reader& in) {
-    Shape shape;
-    shape.end = reversed_point(in, "end point");
-    shape.start = reversed_point(in, "start point");
-    shape.box = reversed_rect(in);
-    return shape;
-}
-
-LogFont font(Reader& in) {
-    LogFont f;
-    f.height = in.i16("font height");
-    f.width = in.i16("font width");
-    f.escapement = in.i16("font escapement");
-    f.orientation = in.i16("font orientation");
-    f.weight = in.i16("font weight");
-    f.italic = in.u8("font italic flag");
-    f.underline = in.u8("font underline flag");
-    f.strike_out = in.u8("font strike-out flag");
-    f.char_set = in.u8("font character set");
-    f.out_precision = in.u8("font output precision");
-    f.clip_precision = in.u8("font clipping precision");
-    f.quality = in.u8("font quality");
-    f.pitch_and_family = in.u8("font pitch and family");
-    // Writers often store only as much of the face name as it needs.
-    const std::size_t available = std::min(in.remaining(), kFaceNameBytes);
-    for (std::size_t i = 0; i < available; ++i) {
-        const auto c = in.u8("face name");
-        if (c == 0) break;
-        f.face_name.push_back(static_cast<char>(c));
-    }
-    return f;
-}
-
-// A region object: a header, its bounds, then scans of spans. Every count is checked against
-// the bytes left before anything is allocated.
-CreateRegion region(Reader& in) {
-    in.u16("region chain");
-    in.u16("region type");
-    in.u32("region object count");
-    in.u16("region size");
-    const std::size_t scans = in.u16("region scan count");
-    in.u16("region largest scan");
-    CreateRegion r;
-    r.bounds.left = in.i16("region bounds");
-    r.bounds.top = in.i16("region bounds");
-    r.bounds.right = in.i16("region bounds");
-    r.bounds.bottom = in.i16("region bounds");
-    // The smallest scan is four words: count, top, bottom, count again.
-    if (scans > in.remaining() / 8) {
-        throw Error(in.pos(), in.piece() + ": scan count " + std::to_string(scans) +
-                                  " does not fit in the " + std::to_string(in.remaining()) +
-                                  " bytes left");
-    }
-    for (std::size_t i = 0; i < scans; ++i) {
-        const std::size_t at = in.pos();
-        const std::size_t count = in.u16("scan coordinate count");
-        const std::int16_t top = in.i16("scan top");
-        const std::int16_t bottom = in.i16("scan bottom");
-        if (count % 2 != 0 || count * 2 + 2 > in.remaining()) {
-            throw Error(at, in.piece() + ": scan of " + std::to_string(count) +
-                                " coordinates is odd or does not fit in the record");
-        }
-        for (std::size_t k = 0; k < count / 2; ++k) {
-            const std::int16_t left = in.i16("scan line");
-            const std::int16_t right = in.i16("scan line");
-            r.rects.push_back(Rect{left, top, right, bottom});
-        }
-        if (in.u16("scan coordinate count") != count) {
-            throw Error(in.pos() - 2, in.piece() + ": the scan's two coordinate counts differ");
-        }
-    }
-    return r;
-}
-
-// A string of `count` bytes, padded to a whole number of words in the file.
-std::vector<std::uint8_t> string_bytes(Reader& in, std::size_t count, const char* field) {
-    if (count > in.remaining()) {
-        throw Error(in.pos(), in.piece() + ": " + field + " of " + std::to_string(count) +
-                                  " bytes is longer than the " + std::to_string(in.remaining()) +
-                                  " bytes left");
-    }
-    const auto bytes = in.take(count, field);
-    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
-    if (count % 2 != 0 && in.remaining() > 0) in.u8("string padding");
-    return out;
-}
-
-ExtTextOut ext_text_out(Reader& in) {
-    ExtTextOut r;
-    r.origin = reversed_point(in, "text position");
-    const std::size_t count = in.u16("string length");
-    r.options = in.u16("text options");
-    if ((r.options & (kTextOpaque | kTextClipped)) != 0) {
-        Rect box;
-        box.left = in.i16("text rectangle");
-        box.top = in.i16("text rectangle");
-        box.right = in.i16("text rectangle");
-        box.bottom = in.i16("text rectangle");
-        r.rect = box;
-    }
-    r.bytes = string_bytes(in, count, "string");
-    // The advances are optional: writers leave them out when the face's own are meant.
-    if (count > 0 && in.remaining() >= 2 * count) {
-        r.advances.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) r.advances.push_back(in.i16("advance"));
-    }
-    return r;
-}
-
-Size reversed_size(Reader& in, const char* field) {
-    Size s;
-    s.height = in.i16(field);
-    s.width = in.i16(field);
-    return s;
-}
-
-// The bitmap records. A record with no room beyond its fixed fields (the high byte of its
-// function gives their number of words) carries no bitmap, and then has a reserved word.
-BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words) {
-    BitmapRecord r;
-    const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
-    const bool has_bitmap = size_words != fixed_words + 3;
-    switch (function) {
-        case Function::StretchDib: {
-            r.raster_op = in.u32("raster operation");
-            const std::uint16_t usage = in.u16("colour usage");
-            r.source_size = reversed_size(in, "source size");
-            r.source = reversed_point(in, "source position");
-            r.dest_size = reversed_size(in, "destination size");
-            r.dest = reversed_point(in, "destination position");
-            r.bitmap = read_dib(in, usage);
-            return r;
-        }
-        case Function::DibStretchBlt:
-            r.raster_op = in.u32("raster operation");
-            r.source_size = reversed_size(in, "source size");
-            r.source = reversed_point(in, "source position");
-            if (!has_bitmap) in.u16("reserved");
-            r.dest_size = reversed_size(in, "destination size");
-            r.dest = reversed_point(in, "destination position");
-            if (has_bitmap) r.bitmap = read_dib(in, 0);
-            return r;
-        case Function::DibBitBlt:
-            r.raster_op = in.u32("raster operation");
-            r.source = reversed_point(in, "source position");
-            if (!has_bitmap) in.u16("reserved");
-            r.dest_size = reversed_size(in, "size");
-            r.source_size = r.dest_size;
-            r.dest = reversed_point(in, "destination position");
-            if (has_bitmap) r.bitmap = read_dib(in, 0);
-            return r;
-        default: {  // SetDibToDev: the bitmap's scans at one pixel a unit, always SRCCOPY
-            const std::uint16_t usage = in.u16("colour usage");
-            in.u16("scan count");
-            in.u16("first scan");
-            r.source = reversed_point(in, "source position");
-            r.source_size = reversed_size(in, "size");
-            r.dest_size = r.source_size;
-            r.dest = reversed_point(in, "destination position");
-            r.raster_op = 0x00CC0020;
-            r.bitmap = read_dib(in, usage);
-            return r;
-        }
-    }
-}
-
-RecordBody body(Function function, Reader& in, std::uint32_t size_words) {
-    switch (function) {
-        case Function::Polygon:
-            return Polygon{points(in, in.u16("point count"), "point count")};
-        case Function::Polyline:
-            return Polyline{points(in, in.u16("point count"), "point count")};
-        case Function::PolyPolygon: {
-            const std::size_t count = in.u16("polygon count");
-            if (count > in.remaining() / 2) {
-                throw Error(in.pos() - 2, record_name(function) + ": polygon count " +
-                                              std::to_string(count) +
-                                              " does not fit in the record");
-            }
-            std::vector<std::size_t> sizes(count);
-            std::size_t total = 0;
-            for (auto& s : sizes) {
-                s = in.u16("polygon sizes");
-                total += s;
-            }
-            if (total > in.remaining() / 4) {
-                throw Error(in.pos(), record_name(function) + ": point count " +
-                                          std::to_string(total) + " needs " +
-                                          std::to_string(total * 4) + " bytes but the record has " +
-                                          std::to_string(in.remaining()) + " left");
-            }
-            PolyPolygon shape;
-            shape.polygons.reserve(count);
-            for (const auto s : sizes) shape.polygons.push_back(points(in, s, "point count"));
-            return shape;
-        }
-        case Function::Ellipse:
-            return Ellipse{reversed_rect(in)};
-        case Function::Rectangle:
-            return Rectangle{reversed_rect(in)};
-        case Function::RoundRect: {
-            RoundRect shape;
-            shape.corner.height = in.i16("corner height");
-            shape.corner.width = in.i16("corner width");
-            shape.box = reversed_rect(in);
-            return shape;
-        }
-        case Function::Arc:
-            return arc_like<Arc>(in);
-        case Function::Pie:
-            return arc_like<Pie>(in);
-        case Function::Chord:
-            return arc_like<Chord>(in);
-        case Function::CreatePenIndirect: {
-            CreatePen record;
-            record.pen.style_bits = in.u16("pen style");
-            record.pen.width = in.i16("pen width");
-            in.i16("pen width");  // the y of the width point is not used
-            record.pen.colour = colour(in, "pen colour");
-            return record;
-        }
-        case Function::CreateBrushIndirect: {
-            CreateBrush record;
-            record.brush.style = in.u16("brush style");
-            record.brush.colour = colour(in, "brush colour");
-            record.brush.hatch = in.u16("brush hatch");
-            return record;
-        }
-        case Function::CreateFontIndirect:
-            return CreateFont{font(in)};
-        case Function::SelectObject:
-            return SelectObject{in.u16("object index")};
-        case Function::DeleteObject:
-            return DeleteObject{in.u16("object index")};
-        case Function::SetMapMode:
-            return SetMapMode{in.u16("map mode")};
-        case Function::SetWindowOrg:
-            return SetWindowOrg{reversed_point(in, "origin")};
-        case Function::SetViewportOrg:
-            return SetViewportOrg{reversed_point(in, "origin")};
-        case Function::SetWindowExt:
-        case Function::SetViewportExt: {
-            Size extent;
-            extent.height = in.i16("extent");
-            extent.width = in.i16("extent");
-            if (function == Function::SetWindowExt) return SetWindowExt{extent};
-            return SetViewportExt{extent};
-        }
-        case Function::OffsetWindowOrg: {
-            OffsetWindowOrg record;
-            record.dy = in.i16("offset");
-            record.dx = in.i16("offset");
-            return record;
-        }
-        case Function::ScaleWindowExt: {
-            ScaleWindowExt record;
-            record.y_denom = in.i16("scale");
-            record.y_num = in.i16("scale");
-            record.x_denom = in.i16("scale");
-            record.x_num = in.i16("scale");
-            return record;
-        }
-        case Function::ScaleViewportExt: {
-            ScaleViewportExt record;
-            record.y_denom = in.i16("scale");
-            record.y_num = in.i16("scale");
-            record.x_denom = in.i16("scale");
-            record.x_num = in.i16("scale");
-            return record;
-        }
-        case Function::OffsetViewportOrg: {
-            OffsetViewportOrg record;
-            record.dy = in.i16("offset");
-            record.dx = in.i16("offset");
-            return record;
-        }
-        case Function::SetPolyFillMode:
-            return SetPolyFillMode{in.u16("fill mode")};
-        case Function::SetBkMode:
-            return SetBkMode{in.u16("background mode")};
-        case Function::SetBkColor:
-            return SetBkColor{colour(in, "colour")};
-        case Function::SetTextColor:
-            return SetTextColor{colour(in, "colour")};
-        case Function::SetRop2:
-            return SetRop2{in.u16("drawing mode")};
-        case Function::SaveDc:
-            return SaveDc{};
-        case Function::RestoreDc:
-            return RestoreDc{in.i16("saved state")};
-        case Function::Escape: {
-            Escape record;
-            record.function = in.u16("escape function");
-            const std::size_t count = in.u16("escape byte count");
-            if (count > in.remaining()) {
-                throw Error(in.pos() - 2, record_name(function) + ": byte count " +
-                                              std::to_string(count) + " is more than the " +
-                                              std::to_string(in.remaining()) +
-                                              " bytes left in the record");
-            }
-            record.data.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) record.data.push_back(in.u8("escape data"));
-            return record;
-        }
-        case Function::IntersectClipRect:
-            return IntersectClipRect{reversed_rect(in)};
-        case Function::ExcludeClipRect:
-            return ExcludeClipRect{reversed_rect(in)};
-        case Function::OffsetClipRgn: {
-            OffsetClipRgn record;
-            record.dy = in.i16("offset");
-            record.dx = in.i16("offset");
-            return record;
-        }
-        case Function::SelectClipRegion:
-            return SelectClipRegion{in.u16("region index")};
-        case Function::CreateRegion:
-            return region(in);
-        case Function::TextOut: {
-            TextOut record;
-            const std::size_t count = in.u16("string length");
-            record.bytes = string_bytes(in, count, "string");
-            record.origin = reversed_point(in, "text position");
-            return record;
-        }
-        case Function::ExtTextOut:
-            return ext_text_out(in);
-        case Function::SetTextAlign:
-            return SetTextAlign{in.u16("text alignment")};
-        case Function::SetTextCharExtra:
-            return SetTextCharExtra{in.i16("character spacing")};
-        case Function::SetTextJustification: {
-            SetTextJustification record;
-            record.break_count = in.u16("break count");
-            record.break_extra = in.i16("break extra");
-            return record;
-        }
-        case Function::StretchDib:
-        case Function::DibStretchBlt:
-        case Function::DibBitBlt:
-        case Function::SetDibToDev:
-            return bitmap_record(function, in, size_words);
-        case Function::DibCreatePatternBrush: {
-            const std::uint16_t style = in.u16("brush style");
-            const std::uint16_t usage = in.u16("colour usage");
-            if (style != static_cast<std::uint16_t>(BrushStyle::DibPattern) &&
-                style != static_cast<std::uint16_t>(BrushStyle::DibPatternPt)) {
-                // An old device-dependent bitmap: kept as an object the player cannot draw.
-                return UnknownRecord{size_words};
-            }
-            return CreatePatternBrush{read_dib(in, usage)};
-        }
-        case Function::MoveTo:
-            return MoveTo{reversed_point(in, "point")};
-        case Function::LineTo:
-            return LineTo{reversed_point(in, "point")};
-        case Function::SetPixel: {
-            SetPixel record;
-            record.colour = colour(in, "colour");
-            record.point = reversed_point(in, "point");
-            return record;
-        }
-        default:
-            return UnknownRecord{size_words};
-    }
+RecordBody body(Function function, Reader& in, std::uint32_t size_words, dib::PixelBudget& budget) {
+    if (auto r = read_shape(function, in)) return std::move(*r);
+    if (auto r = read_object(function, in)) return std::move(*r);
+    if (auto r = read_state(function, in)) return std::move(*r);
+    if (auto r = read_clip(function, in)) return std::move(*r);
+    if (auto r = read_text(function, in)) return std::move(*r);
+    if (auto r = read_bitmap(function, in, size_words, budget)) return std::move(*r);
+    return UnknownRecord{size_words};
 }
 
 // Where the reader keeps what it tolerates: as warnings, or (strict) as the first Error.
@@ -672,6 +275,9 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     }
     bool warned_of_size = false;
     bool warned_of_largest = false;
+    // No input holds 2^56 bytes; the cap only keeps the product in range.
+    const std::uint64_t counted = std::min<std::uint64_t>(bytes.size(), std::uint64_t{1} << 56);
+    dib::PixelBudget bitmaps(dib::kMaxPixels + kDecodedPixelsPerByte * counted);
 
     std::size_t pos = begin + kHeaderBytes;
     for (;;) {
@@ -725,7 +331,13 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
         }
         Reader params = record_reader(bytes, pos + kRecordHeaderBytes, record_end, function);
         try {
-            picture.records.push_back(Record{pos, function, body(function, params, size_words)});
+            picture.records.push_back(
+                Record{pos, function, body(function, params, size_words, bitmaps)});
+        } catch (const dib::OverBudget& error) {
+            // Not a fault of the file, so a warning even when strict.
+            picture.warnings.push_back(
+                {error.offset(), error.problem() + "; the rest of the file is skipped"});
+            return picture;
         } catch (const Error& error) {
             faults.tolerate(error);
             return picture;

@@ -1,48 +1,15 @@
-// Metafile strings to Unicode. The code pages go through iconv one character at a time (a
-// double-byte character is fed until iconv stops asking for more), or on Windows, which has no
-// iconv, through its own code page conversion the same way, or in a web page through the
-// browser's TextDecoder (the C library's iconv tables would double the page's size); the symbol
-// set through a table of ours.
+// Metafile strings to Unicode: the code pages through the platform's converter (code_page.h),
+// one character at a time; the symbol set through a table of ours.
 #include "forms/metafile/text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__EMSCRIPTEN__)
-#include <emscripten/emscripten.h>
-#else
-#include <iconv.h>
-#endif
-
 #include <array>
-#include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 
-#ifdef __EMSCRIPTEN__
-// The bytes in the named encoding as UTF-8 into `out`: the UTF-8's length, or -1 when they are
-// no whole character of it (or the browser has no such encoding).
-// clang-format off
-EM_JS(int, forms_decode_text, (const char* label, const unsigned char* bytes, int length,
-                               char* out, int room), {
-    try {
-        const decoder = new TextDecoder(UTF8ToString(label), {fatal: true});
-        const text = decoder.decode(HEAPU8.slice(bytes, bytes + length));
-        const utf8 = new TextEncoder().encode(text);
-        if (utf8.length > room) return -1;
-        HEAPU8.set(utf8, out);
-        return utf8.length;
-    } catch (e) {
-        return -1;
-    }
-});
-// clang-format on
-#endif
+#include "code_page.h"
 
 namespace forms::metafile {
-
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -61,6 +28,10 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The symbol face's codes 0x20 to 0xFF as Unicode (0: not defined). Letters are the Greek
 // ones, the rest mathematical signs, arrows and the pieces of large brackets.
@@ -319,139 +290,6 @@ DecodedText symbol_text(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-#ifdef _WIN32
-
-// A code page by iconv's name, as Windows numbers it; 0 for none.
-UINT code_page_number(const char* name) {
-    const std::string set = name;
-    if (set == "MACINTOSH") return 10000;
-    if (set == "JOHAB") return 1361;
-    if (set.rfind("CP", 0) == 0) return static_cast<UINT>(std::stoul(set.substr(2)));
-    return 0;
-}
-
-class Converter {
-  public:
-    explicit Converter(const char* set) : page_(code_page_number(set)) {
-        CPINFO info;
-        if (page_ != 0 && !GetCPInfo(page_, &info)) page_ = 0;
-    }
-    bool ready() const { return page_ != 0; }
-
-    // One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when
-    // the bytes there mean nothing in the set.
-    bool next(std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) const {
-        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
-            wchar_t wide[8];
-            const int count = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS,
-                                                  reinterpret_cast<const char*>(bytes.data() + at),
-                                                  static_cast<int>(length), wide, 8);
-            if (count <= 0) continue;  // not a character yet (a lead byte), or not one at all
-            one = TextChar{{}, at, length};
-            for (int i = 0; i < count; ++i) {
-                char32_t c = wide[i];
-                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-                    c = 0x10000 + ((c - 0xD800) << 10) +
-                        (static_cast<char32_t>(wide[++i]) - 0xDC00);
-                }
-                append_utf8(one.utf8, c);
-            }
-            return !one.utf8.empty();
-        }
-        return false;
-    }
-
-  private:
-    UINT page_;
-};
-
-#elif defined(__EMSCRIPTEN__)
-
-// The browser's name for a code page by iconv's name; nullptr for one it has no decoder for.
-const char* browser_label(const std::string& set) {
-    if (set == "MACINTOSH") return "macintosh";
-    if (set == "CP932") return "shift_jis";
-    if (set == "CP936") return "gbk";
-    if (set == "CP949") return "euc-kr";
-    if (set == "CP950") return "big5";
-    if (set == "CP874") return "windows-874";
-    if (set.size() == 6 && set.rfind("CP125", 0) == 0) {
-        static const std::array<std::string, 9> windows = {
-            "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-            "windows-1255", "windows-1256", "windows-1257", "windows-1258"};
-        const int digit = set[5] - '0';
-        if (digit >= 0 && digit <= 8) return windows[static_cast<std::size_t>(digit)].c_str();
-    }
-    return nullptr;  // JOHAB, CP437
-}
-
-class Converter {
-  public:
-    explicit Converter(const char* set) : label_(browser_label(set)) {}
-    bool ready() const { return label_ != nullptr; }
-
-    // One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when
-    // the bytes there mean nothing in the set.
-    bool next(std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) const {
-        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
-            char out[32];
-            const int count = forms_decode_text(label_, bytes.data() + at, static_cast<int>(length),
-                                                out, sizeof out);
-            if (count <= 0) continue;  // not a character yet (a lead byte), or not one at all
-            one = TextChar{std::string(out, static_cast<std::size_t>(count)), at, length};
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    const char* label_;
-};
-
-#else
-
-class Converter {
-  public:
-    explicit Converter(const char* set) : cd_(iconv_open("UTF-8", set)) {}
-    ~Converter() {
-        if (ready()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool ready() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // One character from `bytes` at `at`: how many bytes it took and its UTF-8, or nothing when
-    // the bytes there mean nothing in the set.
-    bool next(std::span<const std::uint8_t> bytes, std::size_t at, TextChar& one) const {
-        // No code page here has characters longer than four bytes.
-        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            char in[4];
-            for (std::size_t k = 0; k < length; ++k) in[k] = static_cast<char>(bytes[at + k]);
-            char out[32];
-            char* in_ptr = in;
-            char* out_ptr = out;
-            std::size_t in_left = length;
-            std::size_t out_left = sizeof out;
-            const std::size_t done = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
-            if (done != static_cast<std::size_t>(-1) && in_left == 0) {
-                // Code pages with combining marks (1255, 1258) hold a letter back until they see
-                // what follows: flushing gives it.
-                iconv(cd_, nullptr, nullptr, &out_ptr, &out_left);
-                one = TextChar{std::string(out, out_ptr), at, length};
-                return !one.utf8.empty();
-            }
-            if (errno != EINVAL) return false;  // EILSEQ: not a character of the set
-        }
-        return false;
-    }
-
-  private:
-    iconv_t cd_;
-};
-
-#endif
-
 }  // namespace
 
 const char* code_page(std::uint8_t char_set) {
@@ -501,13 +339,12 @@ DecodedText decode_text(std::span<const std::uint8_t> bytes, std::uint8_t char_s
     DecodedText out;
     const char* set = code_page(char_set);
     if (set == nullptr) out.known_set = false;
-    std::optional<Converter> converter;
-    converter.emplace(set != nullptr ? set : "CP1252");
-    if (!converter->ready()) {
+    std::unique_ptr<CodePageConverter> converter = open_code_page(set != nullptr ? set : "CP1252");
+    if (!converter) {
         out.known_set = false;
-        converter.emplace("CP1252");
+        converter = open_code_page("CP1252");
     }
-    if (!converter->ready()) {
+    if (!converter) {
         // No converter at all: the bytes as Latin-1, which every byte is.
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             TextChar one{{}, i, 1};

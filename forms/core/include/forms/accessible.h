@@ -29,6 +29,14 @@ struct Caret {
     friend bool operator==(const Caret&, const Caret&) = default;
 };
 
+// A scroll bar's parts in window pixels, as every face lays them out (scroll_bar_layout,
+// placement.h); a part the bar lacks (no arrows on a short bar, no track beside a thumb at an
+// end) is 0 wide.
+struct ScrollBarParts {
+    Bounds line_left, page_left, thumb, page_right, line_right;
+    friend bool operator==(const ScrollBarParts&, const ScrollBarParts&) = default;
+};
+
 struct Notification {
     enum class What {
         StateChanged,  // state, on
@@ -38,11 +46,14 @@ struct Notification {
         TextDeleted,   // offset, length, text
         CaretMoved,    // offset
         SelectionChanged,
-        BoundsChanged,
+        BoundsChanged,  // offset: the node's index in its parent's
         FocusLost,
         FocusGained,
-        ChildAdded,    // the control's node came into the tree; offset: its index in its parent's
-        ChildRemoved,  // it left the tree; offset: where it was
+        // The control's node came into the tree, or to a new place among its parent's when a
+        // move changed the reading order; offset: its index in its parent's children().
+        ChildAdded,
+        ChildRemoved,  // it left the tree, or its place (before coming to a new one); offset: where
+                       // it was
         Alert,         // text: what the window says at once (a run-time error's report)
         // text: a polite message of the program's, said once, after what the user is hearing
         // (what a handler's change did); the window's node is the control.
@@ -73,6 +84,8 @@ class Tree {
     virtual Window& window() const = 0;
     // The controls that have a node: every control but the timers, in definition order.
     virtual std::vector<Control*> nodes() const = 0;
+    // In reading order, the same for every face: rows, then columns (screen_order, placement.h).
+    // The Tab order stays the definition's.
     virtual std::vector<Control*> children(const Control& control) const = 0;
     virtual Control* parent(const Control& control) const = 0;
 
@@ -84,6 +97,9 @@ class Tree {
     virtual std::vector<Relation> relations(const Control& control) const = 0;
     virtual Bounds bounds(const Control& control) const = 0;
     virtual std::optional<Range> range(const Control& control) const = 0;
+    // For a reader that offers a scroll bar's arrows, track and thumb as its parts; nothing for
+    // other kinds.
+    virtual std::optional<ScrollBarParts> scroll_bar_parts(const Control& control) const = 0;
     // The text of a text box, or the caption a frame shows; nothing for other kinds.
     virtual std::optional<std::string> text(const Control& control) const = 0;
     virtual Caret caret(const Control& control) const = 0;

@@ -33,6 +33,9 @@ class Backend {
     // The runtime moved the keyboard focus to a control.
     virtual void focus_changed(Control& /*control*/) {}
     virtual void beep() = 0;
+    // The runtime's clock for its event log: milliseconds since the backend began (a headless
+    // backend's virtual clock).
+    virtual long long milliseconds() const { return 0; }
     // An error that ends the program, told to the user; returns once the user has seen it.
     virtual void report(const Report& report) = 0;
     // Runs the event loop until end() is called or the last window closes.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "forms/definition.h"
 #include "forms/embedded.h"
 #include "forms/errors.h"
+#include "forms/event_log.h"
 #include "forms/form.h"
 #include "forms/kind.h"
 
@@ -143,6 +145,11 @@ class Runtime : private KindContext {
     void set(Control& control, Prop prop, Value value);
     void beep() override;
 
+    // The event log (forms/event_log.h): each observer hears every entry from now on, in the
+    // order they were added, until it is removed; never add or remove one during a call.
+    void add_observer(EventObserver& observer);
+    void remove_observer(EventObserver& observer);
+
   private:
     friend class TestHooks;  // forms/test_hooks.h
 
@@ -151,6 +158,7 @@ class Runtime : private KindContext {
     std::unique_ptr<Window> create_window(BoundForm& form);
     Form& create_instance(BoundForm& form);
     void run_handler(Control& control, Event event);
+    std::uint64_t timer_run(const Control& control) const;
     void fail(const RuntimeError& error);
     void finish(int status, std::optional<Report> report);
     bool take_fault(const Control& control, Prop prop, Access access);
@@ -163,7 +171,11 @@ class Runtime : private KindContext {
     bool timer_running(const Control& timer) const override;
     void focus(Control& control) override;
     std::optional<Integer>& drag_start() override { return drag_start_; }
-    void emit(TraceEntry entry);  // callers test trace_ first: an entry is not free to build
+    // Callers test logging() first: an entry is not free to build.
+    bool logging() const { return !observers_.empty(); }
+    void log(LogEntry entry);
+    std::optional<std::string> read_value(Control& control, Prop prop, Value& value);
+    std::optional<std::string> write_value(Control& control, Prop prop, Value value);
 
     ProjectDescription description_;
     Backend& backend_;
@@ -178,12 +190,21 @@ class Runtime : private KindContext {
     std::string failed_handler_;
     std::vector<Fault> faults_;
     std::optional<std::string> failing_creation_;
-    std::function<void(const TraceEntry&)> trace_;
+    std::vector<EventObserver*> observers_;
+    std::unique_ptr<EventObserver> test_trace_;  // TestHooks::set_trace
     std::optional<Integer> drag_start_;
     std::set<Control*, std::less<>> running_timers_;
+    // Each start and stop of a timer begins a new run of it; a tick that waited is dropped when
+    // its run has ended.
+    std::map<const Control*, std::uint64_t> timer_runs_;
     // A window is being built: the backend hears of its running timers once it has the window.
     bool building_ = false;
-    std::vector<std::pair<Control*, Event>> pending_;  // events that came while a handler ran
+    struct Pending {
+        Control* control;
+        Event event;
+        std::uint64_t run;  // of the control, when it is a timer
+    };
+    std::vector<Pending> pending_;  // events that came while a handler ran
 };
 
 }  // namespace forms

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/backend.h"
+#include "forms/event_log.h"
 
 namespace forms::fltk {
 
@@ -27,6 +28,10 @@ class FltkBackend final : public Backend {
     // of the face, the size in pixels, the file and the properties that decide its pixels.
     std::vector<std::string> fonts_in_use() const;
 
+    // The event log's own window, made on the first call; it opens beside the first window
+    // shown. The backend owns it; the runtime must stop hearing it before the backend ends.
+    EventObserver& events_window();
+
     double twips_per_pixel() const override;
     void window_created(Window& window) override;
     void show(Window& window) override;
@@ -35,6 +40,7 @@ class FltkBackend final : public Backend {
     void stop_timer(Control& timer) override;
     void focus_changed(Control& control) override;
     void beep() override;
+    long long milliseconds() const override;
     void report(const Report& report) override;
     int run_event_loop() override;
     void end(int status) override;

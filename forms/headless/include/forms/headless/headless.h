@@ -28,6 +28,7 @@ class Backend final : public forms::Backend {
     // Moves the virtual clock on, raising every tick that falls due on the way, in time order.
     void advance(Runtime& runtime, long long milliseconds);
     long long now() const { return now_; }
+    long long milliseconds() const override { return now_; }
 
     int beeps() const { return beeps_; }
     bool shown(const Window& window) const;

@@ -155,6 +155,14 @@ enum class MapMode : std::uint16_t {
 };
 enum class BkMode : std::uint16_t { Transparent = 1, Opaque = 2 };
 enum class PolyFillMode : std::uint16_t { Alternate = 1, Winding = 2 };
+// How a reduced bitmap combines the pixels it drops: by AND (black wins), by OR (white wins),
+// by keeping one, or by averaging them.
+enum class StretchMode : std::uint16_t {
+    BlackOnWhite = 1,
+    WhiteOnBlack = 2,
+    ColorOnColor = 3,
+    Halftone = 4,
+};
 enum class Rop2 : std::uint16_t {
     Black = 1,
     NotMergePen = 2,
@@ -355,6 +363,10 @@ struct SetPolyFillMode {
     std::uint16_t mode = 0;  // a PolyFillMode value
     friend bool operator==(const SetPolyFillMode&, const SetPolyFillMode&) = default;
 };
+struct SetStretchBltMode {
+    std::uint16_t mode = 0;  // a StretchMode value
+    friend bool operator==(const SetStretchBltMode&, const SetStretchBltMode&) = default;
+};
 struct SetBkMode {
     std::uint16_t mode = 0;  // a BkMode value
     friend bool operator==(const SetBkMode&, const SetBkMode&) = default;
@@ -495,6 +507,14 @@ struct CreatePatternBrush {
     Dib pattern;
     friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
 };
+// A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
+// to the device's aspect) and META_SETRELABS (a mode that nothing of the format reads). Kept, and
+// played as nothing; `has_no_effect` lists them.
+struct NoEffect {
+    friend bool operator==(const NoEffect&, const NoEffect&) = default;
+};
+// Whether records of this function are read as NoEffect.
+bool has_no_effect(Function function);
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -505,11 +525,12 @@ using RecordBody =
     std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
                  CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
                  SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
-                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode, SetBkMode,
-                 SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo,
-                 SetPixel, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, SelectClipRegion,
-                 CreateRegion, TextOut, ExtTextOut, SetTextAlign, SetTextCharExtra,
-                 SetTextJustification, BitmapRecord, CreatePatternBrush, UnknownRecord>;
+                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode,
+                 SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
+                 Escape, MoveTo, LineTo, SetPixel, IntersectClipRect, ExcludeClipRect,
+                 OffsetClipRgn, SelectClipRegion, CreateRegion, TextOut, ExtTextOut, SetTextAlign,
+                 SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush, NoEffect,
+                 UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
@@ -562,6 +583,13 @@ enum class Strictness {
     // Any of those faults is an Error.
     Strict,
 };
+
+// The bitmaps of one file decode to at most 4096 x 4096 pixels (one bitmap of the largest size) and
+// kDecodedPixelsPerByte more for each byte of the file, all of them together: as many as the
+// least compact bitmap, one bit a pixel, could hold. The record whose bitmap would go past
+// that ends the reading with a warning naming it and its byte, strict or not, since the file
+// is not at fault.
+inline constexpr std::uint64_t kDecodedPixelsPerByte = 8;
 
 // Decodes a whole file. Throws Error when nothing can be played: a truncated or wrong
 // placeable or standard header (type, header size, version); in strict mode, for any fault.

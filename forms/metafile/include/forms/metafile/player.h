@@ -51,7 +51,10 @@ struct PlayOptions {
     // False: text records are skipped (and counted as skipped), as for a painter without text.
     bool draw_text = true;
     // Drawing stops once the shapes drawn have covered this many times the target's area
-    // (measured by their bounding boxes), so a hostile file cannot keep the renderer busy.
+    // (measured by their bounding boxes, within the target), so a hostile file cannot keep the
+    // renderer busy. A bitmap counts its destination and the source pixels it reads, sixteen
+    // of them as one pixel painted; a reduced bitmap reads at most sixteen for each pixel it
+    // paints, so no source size costs more than its destination's area twice over.
     double area_budget = 128.0;
 };
 

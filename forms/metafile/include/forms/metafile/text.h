@@ -25,13 +25,13 @@ struct DecodedText {
     bool known_set = true;
 };
 
-// The code page that a font's character set (LOGFONT lfCharSet) selects, as iconv names it;
+// The code page that a font's character set (LOGFONT lfCharSet) selects, by its iconv name;
 // nullptr for the symbol set, which has a table of its own, and for sets we do not know.
 const char* code_page(std::uint8_t char_set);
 
 // Reads `bytes` in `char_set`: ANSI (0) and DEFAULT (1) as Windows-1252, SYMBOL (2) as the
 // symbol face's Greek letters and signs, the Windows code pages 874 and 1250-1258, and the
-// double-byte sets (Shift-JIS, GB 2312, Hangul, Big5, Johab) through iconv.
+// double-byte sets (Shift-JIS, GB 2312, Hangul, Big5, Johab) through the platform's converter.
 DecodedText decode_text(std::span<const std::uint8_t> bytes, std::uint8_t char_set);
 
 }  // namespace forms::metafile
