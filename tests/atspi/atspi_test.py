@@ -933,6 +933,56 @@ def toggle_40_times(session, pyatspi, pid, measured):
             measured[toggle] = (resident_kib(pid), open_fds(pid))
 
 
+DESKTOP_NAMES = (
+    "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
+    "d = Atspi.get_desktop(0); "
+    "print([d.get_child_at_index(i).get_name() for i in range(d.get_child_count())])")
+
+
+def listed(session):
+    """How many times the desktop of the current accessibility bus lists Sample, asked by a
+    fresh client (pyatspi keeps its first bus)."""
+    out = subprocess.run([sys.executable, "-c", DESKTOP_NAMES], env=session.env,
+                         capture_output=True, text=True, timeout=DEADLINE).stdout
+    return out.count("'Sample'")
+
+
+def restart_bus(session):
+    os.killpg(session.launcher.pid, signal.SIGTERM)
+    session.launcher.wait(timeout=DEADLINE)
+    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+    wait_for("the new accessibility bus", lambda: session.gdbus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+    set_enabled(session, True)
+
+
+def case_restarts(sample, bell_watch):
+    """The accessibility bus restarted 20 times: the program is listed once on each new bus,
+    complains of nothing, and keeps no more descriptors than the bridge's own."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    session.start_sample()
+    wait_for("Sample on the bus", lambda: listed(session) >= 1)
+    pid = session.program.pid
+    before = open_fds(pid)
+    for restart in range(1, 21):
+        restart_bus(session)
+        wait_for(f"Sample on the new bus ({restart})", lambda: listed(session) >= 1)
+        responsive(session)  # what the program had to do for the new bus is done
+        count = listed(session)
+        check(count == 1, f"listed {count} times after restart {restart}")
+    grown = open_fds(pid) - before
+    kinds = fd_kinds(pid)
+    bridge = sum(n for kind, n in kinds.items() if "at-spi2-" in kind)
+    print(f"descriptors: {before} before, {before + grown} after 20 restarts; {kinds}")
+    check(grown <= 20 and bridge <= 21, f"descriptors grew beyond the bridge's socket: {kinds}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+    return session
+
+
 # The runtime's roles as AT-SPI names them.
 ATSPI_ROLES = {"graphic": "animation"}
 
@@ -1067,6 +1117,8 @@ def main():
             session = case_late(sample, bell_watch)
         elif name == "toggles":
             session = case_toggles(sample, bell_watch)
+        elif name == "restarts":
+            session = case_restarts(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
         elif name == "error_load":
