@@ -93,6 +93,7 @@ class Session:
         """A private session bus, then the accessibility bus on it, switched on or not."""
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.bus = bus
         address = bus.stdout.readline().decode().strip()
         check(address, "the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -723,6 +724,26 @@ def case_silent_accessibility_bus(session):
     silent.close()
 
 
+def case_stalled(sample, bell_watch):
+    """A session bus that stalls at start-up is given up with one line, and the window is
+    published once it answers again."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    os.kill(session.bus.pid, signal.SIGSTOP)
+    try:
+        session.start_sample()
+        mapped_and_alive(session)
+        line = wait_for("the give-up line", lambda: session.stderr())
+        check("the session's bus did not answer within 1.5 s" in line, f"said {line!r}")
+    finally:
+        os.kill(session.bus.pid, signal.SIGCONT)
+    pyatspi = connect_atspi(session)
+    app = wait_for("Sample on the bus once it answers", lambda: find_application(pyatspi))
+    wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+    check(session.stderr().count("\n") == 1, f"said {session.stderr()!r}")
+    return session
+
+
 def glib_complaints(text):
     """GLib's and its libraries' CRITICAL and WARNING lines ("(Sample:12): Atk-CRITICAL **")."""
     return [line for line in text.splitlines() if "-CRITICAL **" in line or "-WARNING **" in line
@@ -1119,6 +1140,8 @@ def main():
             session = case_toggles(sample, bell_watch)
         elif name == "restarts":
             session = case_restarts(sample, bell_watch)
+        elif name == "stalled":
+            session = case_stalled(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
         elif name == "error_load":

@@ -95,6 +95,7 @@ class Accessibility final : public atk::Host {
     std::string session_, given_bus_, published_bus_;
     std::unique_ptr<a11ybus::Probe> probe_;
     int probe_fd_ = -1;
+    bool probe_given_up_ = false;
     std::unique_ptr<a11ybus::Probe> watcher_;  // the session's word when the setting changes
     int watcher_fd_ = -1;
     std::unique_ptr<accessible::Tree> tree_;
