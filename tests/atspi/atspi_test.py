@@ -560,7 +560,8 @@ def case_text(session, pyatspi, app):
     check((rx, ry) == places[0][:2] and rw > 3 * places[0][2], f"the first word {rx},{ry} {rw}")
 
     attributes = dict(a.split(":", 1) for a in t.getDefaultAttributes().split(";"))
-    check(attributes.get("family-name") == "MS Sans Serif" and attributes.get("size") == "9.75",
+    # The face drawn: the one installed in the definition's "MS Sans Serif"'s place.
+    check(attributes.get("family-name") == "DejaVu Sans" and attributes.get("size") == "9.75",
           f"the box's font {attributes}")
     run = t.getAttributeRun(3, True)
     check((run[1], run[2]) == (0, 22), f"one run over the text: {run[1:]}")

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "forms/presentation/presentation.h"
 #include "forms/runtime.h"
 
 namespace forms::fltk {
@@ -226,7 +227,10 @@ void Accessibility::publish(const std::string& bus) {
     for (const auto& control : form_.control().window().controls()) {
         auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(*control));
         if (editor == nullptr) continue;
-        layouts_.push_back(std::make_unique<EditorLayout>(*editor));
+        // The face drawn: the definition's, or the installed one standing in for it.
+        const double twips = control->window().runtime().twips_per_pixel();
+        layouts_.push_back(std::make_unique<EditorLayout>(
+            *editor, presentation::font_look(presentation::font_of(*control), twips).family));
         tree_->set_text_layout(*control, layouts_.back().get());
     }
     after_event();

@@ -64,12 +64,15 @@ class Accessibility final : public atk::Host {
     // Where a text box's editor draws its characters.
     class EditorLayout final : public accessible::TextLayout {
       public:
-        explicit EditorLayout(Fl_Widget& editor) : editor_(editor) {}
+        EditorLayout(Fl_Widget& editor, std::string family)
+            : editor_(editor), family_(std::move(family)) {}
         std::vector<int> line_starts() const override;
         std::optional<Box> character(int offset) const override;
+        std::string family() const override { return family_; }
 
       private:
         Fl_Widget& editor_;
+        std::string family_;
     };
 
     bool window_active() const;
