@@ -922,14 +922,20 @@ def case_toggles(sample, bell_watch):
         toggle_40_times(session, pyatspi, pid, measured)
     except Failure as failure:
         raise Failure(f"{failure}; the program said {session.stderr()!r}")
-    print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds)")
-    kinds = fd_kinds(pid)
+    print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds, "
+          "fds not the bridge's)")
     # The bridge (at-spi2-core 2.46) listens on a socket of its own at each start and never
     # closes it (atk_bridge_adaptor_cleanup leaves its DBusServer open): one per publish. Every
-    # other descriptor is given back.
-    bridge = sum(n for kind, n in kinds.items() if "at-spi2-socket" in kind or "at-spi2-" in kind)
-    check(bridge <= 40, f"more than the bridge's one socket per publish: {kinds}")
-    check(measured[40][1] - measured[10][1] <= 30, f"descriptors grew beyond the bridge's: {kinds}")
+    # other descriptor is given back (a question to the session may still be on its way).
+    def own(kinds):
+        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    try:
+        wait_for("the program's own descriptors as after 10",
+                 lambda: own(fd_kinds(pid)) <= measured[10][2])
+    except Failure:
+        raise Failure(f"descriptors grew beyond the bridge's: {fd_kinds(pid)}")
+    kinds = fd_kinds(pid)
+    check(sum(kinds.values()) - own(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
     # Each publish frees its tree; what grows is the bridge's own (its server, its copy of the
     # addresses, its reference on the root): about 4 KiB a publish, against 11 KiB when the
     # tree was kept.
@@ -952,7 +958,9 @@ def toggle_40_times(session, pyatspi, pid, measured):
         check(session.program.poll() is None, f"the program ended: {session.program.poll()}")
         responsive(session)
         if toggle in (10, 40):
-            measured[toggle] = (resident_kib(pid), open_fds(pid))
+            kinds = fd_kinds(pid)
+            own = sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+            measured[toggle] = (resident_kib(pid), open_fds(pid), own)
 
 
 DESKTOP_NAMES = (
@@ -988,18 +996,26 @@ def case_restarts(sample, bell_watch):
     session.start_sample()
     wait_for("Sample on the bus", lambda: listed(session) >= 1)
     pid = session.program.pid
-    before = open_fds(pid)
+
+    def own(kinds):  # the descriptors that are not the bridge's listening sockets
+        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    before = fd_kinds(pid)
     for restart in range(1, 21):
         restart_bus(session)
         wait_for(f"Sample on the new bus ({restart})", lambda: listed(session) >= 1)
         responsive(session)  # what the program had to do for the new bus is done
         count = listed(session)
         check(count == 1, f"listed {count} times after restart {restart}")
-    grown = open_fds(pid) - before
-    kinds = fd_kinds(pid)
-    bridge = sum(n for kind, n in kinds.items() if "at-spi2-" in kind)
-    print(f"descriptors: {before} before, {before + grown} after 20 restarts; {kinds}")
-    check(grown <= 20 and bridge <= 21, f"descriptors grew beyond the bridge's socket: {kinds}")
+    # A question to the session may still be on its way: wait for the count, not a time.
+    try:
+        wait_for("the program's own descriptors as before",
+                 lambda: own(fd_kinds(pid)) <= own(before))
+    except Failure:
+        raise Failure(f"descriptors grew: {before} before, {fd_kinds(pid)} after")
+    after = fd_kinds(pid)
+    bridge = sum(after.values()) - own(after)
+    print(f"descriptors: {before} before, {after} after 20 restarts")
+    check(bridge <= 21, f"more than the bridge's one socket per start: {after}")
     complaints = glib_complaints(session.stderr())
     check(not complaints, f"the program complained: {complaints}")
     return session
