@@ -186,6 +186,11 @@ def run(sample, bell_watch, faulty, printing):
              printing)
         for label, keys, expect in WINDOW_STEPS:
             step(session, orca, keys, expect, heard, label, printing)
+        # Closed while Orca reads it: the bridge leaves without a complaint.
+        status = a11y.close_window(session)
+        complaints = a11y.glib_complaints(session.stderr())
+        check(printing or (status == 0 and not complaints),
+              f"closed with {status}, complaining {complaints}")
     finally:
         if orca:
             orca.close()
