@@ -354,11 +354,12 @@ class DrawnBox {
   public:
     explicit DrawnBox(const TextMeasure& measure) : measure_(measure) {}
 
+    // A point, and as far round it as the pen reaches when a shape is being added.
     void add(Point p) {
-        x0_ = std::min<std::int32_t>(x0_, p.x);
-        y0_ = std::min<std::int32_t>(y0_, p.y);
-        x1_ = std::max<std::int32_t>(x1_, p.x);
-        y1_ = std::max<std::int32_t>(y1_, p.y);
+        x0_ = std::min<std::int32_t>(x0_, p.x - margin_);
+        y0_ = std::min<std::int32_t>(y0_, p.y - margin_);
+        x1_ = std::max<std::int32_t>(x1_, p.x + margin_);
+        y1_ = std::max<std::int32_t>(y1_, p.y + margin_);
         empty_ = false;
     }
     void add(const Rect& r) {
@@ -373,6 +374,14 @@ class DrawnBox {
         std::visit(
             [&](const auto& body) {
                 using T = std::decay_t<decltype(body)>;
+                // Outlines reach half the pen's width beyond their points.
+                margin_ = std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline> ||
+                                  std::is_same_v<T, PolyPolygon> || std::is_same_v<T, Ellipse> ||
+                                  std::is_same_v<T, Rectangle> || std::is_same_v<T, RoundRect> ||
+                                  std::is_same_v<T, Arc> || std::is_same_v<T, Pie> ||
+                                  std::is_same_v<T, Chord> || std::is_same_v<T, LineTo>
+                              ? pen_reach_
+                              : 0;
                 if constexpr (std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline>) {
                     add(body.points);
                 } else if constexpr (std::is_same_v<T, PolyPolygon>) {
@@ -400,19 +409,26 @@ class DrawnBox {
                     add_text(body.origin, body.bytes);
                 } else if constexpr (std::is_same_v<T, CreateFont>) {
                     take_slot(body.font);
+                } else if constexpr (std::is_same_v<T, CreatePen>) {
+                    take_slot(body.pen);
                 } else if constexpr (std::is_same_v<T, SelectObject>) {
-                    if (body.index < slots_.size() && slots_[body.index].second) {
-                        font_ = slots_[body.index].second;
+                    if (body.index >= slots_.size()) return;
+                    const Slot& slot = slots_[body.index].second;
+                    if (const auto* font = std::get_if<LogFont>(&slot)) font_ = *font;
+                    if (const auto* pen = std::get_if<LogPen>(&slot)) {
+                        pen_reach_ = pen->style() == PenStyle::Null
+                                         ? 0
+                                         : std::abs(static_cast<std::int32_t>(pen->width)) / 2;
                     }
                 } else if constexpr (std::is_same_v<T, DeleteObject>) {
-                    if (body.index < slots_.size()) slots_[body.index] = {false, std::nullopt};
+                    if (body.index < slots_.size()) slots_[body.index] = {false, Slot{}};
                 } else if constexpr (std::is_same_v<T, SetTextAlign>) {
                     align_ = body.mode;
                 } else if constexpr (std::is_same_v<T, SetMapMode>) {
                     y_up_ = body.mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
                             body.mode <= static_cast<std::uint16_t>(MapMode::Twips);
                 } else if (creates_object(record.function)) {
-                    take_slot(std::nullopt);
+                    take_slot(Slot{});
                 }
             },
             record.body);
@@ -425,15 +441,16 @@ class DrawnBox {
     }
 
   private:
-    // Objects take the lowest free slot, as a player gives them; fonts are kept.
-    void take_slot(std::optional<LogFont> font) {
+    // Objects take the lowest free slot, as a player gives them; fonts and pens are kept.
+    using Slot = std::variant<std::monostate, LogFont, LogPen>;
+    void take_slot(Slot object) {
         for (auto& slot : slots_) {
             if (!slot.first) {
-                slot = {true, std::move(font)};
+                slot = {true, std::move(object)};
                 return;
             }
         }
-        slots_.emplace_back(true, std::move(font));
+        slots_.emplace_back(true, std::move(object));
     }
 
     // A text by the box its measured extent covers from its reference point, as its alignment
@@ -464,7 +481,9 @@ class DrawnBox {
     }
 
     const TextMeasure& measure_;
-    std::vector<std::pair<bool, std::optional<LogFont>>> slots_;  // taken, and the font in it
+    std::vector<std::pair<bool, Slot>> slots_;  // taken, and the font or pen in it
+    std::int32_t pen_reach_ = 0;                // half the selected pen's width, logical units
+    std::int32_t margin_ = 0;
     std::optional<LogFont> font_;
     std::uint16_t align_ = 0;
     bool y_up_ = false;
