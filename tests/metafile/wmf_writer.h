@@ -301,12 +301,12 @@ class WmfWriter {
         return record(kExtTextOut, std::move(params));
     }
     // META_STRETCHDIB of the bitmap's (sx, sy, sw, sh) onto (dx, dy, dw, dh).
+    // `usage` 1: the bitmap's table holds palette indices (DIB_PAL_COLORS).
     WmfWriter& stretch_dib(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
-                           const std::vector<std::uint8_t>& dib) {
-        std::vector<std::uint16_t> params{low(rop),     high(rop),    0,
-                                          word(src[3]), word(src[2]), word(src[1]),
-                                          word(src[0]), word(dst[3]), word(dst[2]),
-                                          word(dst[1]), word(dst[0])};
+                           const std::vector<std::uint8_t>& dib, int usage = 0) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(usage),  word(src[3]),
+                                          word(src[2]), word(src[1]), word(src[0]), word(dst[3]),
+                                          word(dst[2]), word(dst[1]), word(dst[0])};
         push_bytes(params, dib);
         return record(kStretchDib, std::move(params));
     }

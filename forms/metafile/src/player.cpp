@@ -182,7 +182,8 @@ void Player::on(const SetPixel& r) {
     paint::Path pixel;
     pixel.rectangle(x, y, 1, 1);
     clipped([&] {
-        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.colour)}});
+        painter_.fill(pixel, paint::FillRule::Winding,
+                      paint::Brush{.ink = {colour_of(resolved(r.colour))}});
     });
 }
 
@@ -239,6 +240,8 @@ void Player::on(const SelectObject& r) {
                 state_.font = object;
             } else if constexpr (std::is_same_v<T, CreateRegion>) {
                 select_clip(object);
+            } else if constexpr (std::is_same_v<T, Palette>) {
+                state_.palette = object.entries;  // as META_SELECTPALETTE would
             } else {
                 report(record_->offset, "object " + std::to_string(r.index) + " (made by " +
                                             record_name(object.function) +
@@ -359,6 +362,33 @@ void Player::on(const DrawRegion& r) {
     state_.brush = kept_brush;
     state_.pattern = kept_pattern;
     state_.pattern_monochrome = kept_monochrome;
+}
+
+void Player::on(const SelectPalette& r) {
+    if (!valid_slot(r.index, "select")) return;
+    if (const auto* palette = std::get_if<Palette>(&*objects_[r.index])) {
+        state_.palette = palette->entries;
+    } else {
+        report(record_->offset, "object " + std::to_string(r.index) + " is not a palette");
+    }
+}
+
+void Player::on(const SetPalEntries& r) {
+    if (!state_.palette) {
+        report(record_->offset, "no palette is selected; the entries are not set");
+        return;
+    }
+    for (std::size_t i = 0; i < r.entries.size() && r.start + i < state_.palette->size(); ++i) {
+        (*state_.palette)[r.start + i] = r.entries[i];
+    }
+}
+
+void Player::on(const ResizePalette& r) {
+    if (!state_.palette) {
+        report(record_->offset, "no palette is selected; it is not resized");
+        return;
+    }
+    state_.palette->resize(r.count, Colour{0, 0, 0, 0});
 }
 
 void Player::select_clip(const CreateRegion& region) {

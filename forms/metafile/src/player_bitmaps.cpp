@@ -45,10 +45,21 @@ void Player::on(const BitmapRecord& r) {
         report(record_->offset, "the operation needs a bitmap and the record has none");
         return;
     }
-    if (r.bitmap->palette_indices) {
-        report(record_->offset, "the bitmap's colours are palette indices, drawn as greys");
+    // A table of palette indices was read as greys of the index: the selected palette's
+    // entries for them.
+    std::optional<Dib> through_palette;
+    if (r.bitmap->palette_indices && state_.palette) {
+        through_palette = *r.bitmap;
+        for (auto& p : through_palette->pixels) {
+            p = 0xFF000000u |
+                argb_of(resolved(Colour{static_cast<std::uint8_t>(p & 0xFF), 0, 0, 1}));
+        }
+    } else if (r.bitmap->palette_indices) {
+        report(record_->offset,
+               "the bitmap's colours are palette indices and no palette is "
+               "selected; drawn as greys");
     }
-    const Dib& dib = *r.bitmap;
+    const Dib& dib = through_palette ? *through_palette : *r.bitmap;
     const int sw = std::abs(r.source_size.width);
     const int sh = std::abs(r.source_size.height);
     if (!told_outside_ && (r.source.x < 0 || r.source.y < 0 || r.source.x + sw > dib.width ||
@@ -64,7 +75,7 @@ void Player::on(const BitmapRecord& r) {
     if (!sampled) return;
     if (r.monochrome) {
         // Black is the text colour, white the background, and a reduction's greys between.
-        const Colour ink = state_.text_colour, paper = state_.bk_colour;
+        const Colour ink = resolved(state_.text_colour), paper = resolved(state_.bk_colour);
         const auto mix = [](std::uint8_t from, std::uint8_t to, std::uint32_t t) {
             return (from * (255 - t) + to * t + 127) / 255;
         };
@@ -206,11 +217,8 @@ void Player::fill_pattern(const paint::Path& path, paint::FillRule rule, Box box
     const int w = static_cast<int>(x1 - x0);
     const int h = static_cast<int>(y1 - y0);
     std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
-    const auto argb = [](Colour c) {
-        return 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
-    };
-    const std::uint32_t ink = argb(state_.text_colour);
-    const std::uint32_t paper = argb(state_.bk_colour);
+    const std::uint32_t ink = argb_of(resolved(state_.text_colour));
+    const std::uint32_t paper = argb_of(resolved(state_.bk_colour));
     for (int y = 0; y < h; ++y) {
         const int sy = (static_cast<int>(y0) + y) % dib.height;
         for (int x = 0; x < w; ++x) {

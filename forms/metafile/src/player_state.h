@@ -55,8 +55,13 @@ struct PatternBrush {
     std::shared_ptr<const Dib> pattern;
     bool monochrome = false;  // black and white for the text and background colours
 };
+// A logical palette, shared by its slot and every state that selected it: changing its entries
+// changes the palette itself.
+struct Palette {
+    std::shared_ptr<std::vector<Colour>> entries;
+};
 using Object =
-    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, UnsupportedObject>;
+    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, Palette, UnsupportedObject>;
 
 // One narrowing of the clip, in device pixels: to the union of the boxes, or (exclude) to
 // everything outside the one box.
@@ -70,6 +75,7 @@ struct DcState {
     LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
     std::shared_ptr<const Dib> pattern;              // with a pattern brush selected
     bool pattern_monochrome = false;
+    std::shared_ptr<std::vector<Colour>> palette;  // the selected one
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -98,6 +104,9 @@ struct DcState {
 };
 
 inline paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
+inline std::uint32_t argb_of(Colour c) {
+    return 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
 
 // Dash pattern of a styled pen, in multiples of the pen's device width.
 inline std::vector<double> dashes_for(PenStyle style) {
@@ -318,6 +327,12 @@ class Player {
     void on(const Escape& r);
 
     void on(const NoEffect&) {}
+    void on(const CreatePalette& r) {
+        create(Palette{std::make_shared<std::vector<Colour>>(r.entries)});
+    }
+    void on(const SelectPalette& r);
+    void on(const SetPalEntries& r);
+    void on(const ResizePalette& r);
     void on(const UnknownRecord&);
 
     // ---- Helpers ----
@@ -362,7 +377,18 @@ class Player {
     // painted.
     bool charge_reads(std::uint64_t reads);
 
-    std::optional<paint::Ink> ink(Colour c) const { return ink_for(state_.rop2, colour_of(c)); }
+    // A palette-index colour as the selected palette's entry; others as they are.
+    Colour resolved(Colour c) const {
+        if (c.flags != 1 || !state_.palette) return c;
+        const std::size_t index = c.red | (c.green << 8);
+        if (index >= state_.palette->size()) return Colour{0, 0, 0, 0};
+        const Colour e = (*state_.palette)[index];
+        return Colour{e.red, e.green, e.blue, 0};
+    }
+
+    std::optional<paint::Ink> ink(Colour c) const {
+        return ink_for(state_.rop2, colour_of(resolved(c)));
+    }
 
     template <typename Trace>
     void draw(Box box, bool closed, Trace&& trace) {

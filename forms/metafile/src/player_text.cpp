@@ -197,7 +197,7 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     if (!charge(rect_box && (options & kTextOpaque) ? *rect_box : box)) return;
 
     clipped([&] {
-        const paint::Ink background{colour_of(state_.bk_colour)};
+        const paint::Ink background{colour_of(resolved(state_.bk_colour))};
         if (rect_box && (options & kTextOpaque) != 0) {
             paint::Path path;
             path.rectangle(rect_box->x0, rect_box->y0, rect_box->x1 - rect_box->x0,
@@ -220,7 +220,7 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
             painter_.fill(path, paint::FillRule::Winding, paint::Brush{.ink = background});
         }
         painter_.text(paint::Text{utf8, {start.x, start.y}, angle, advances}, *font,
-                      paint::Ink{colour_of(state_.text_colour)});
+                      paint::Ink{colour_of(resolved(state_.text_colour))});
         if (rect_box && (options & kTextClipped) != 0) painter_.restore();
     });
 }

@@ -527,9 +527,32 @@ struct CreatePatternBrush {
     bool monochrome = false;
     friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
 };
+// A logical palette: colours that palette-index colours (flags 0x01, the index in the low word)
+// and bitmaps with DIB_PAL_COLORS tables name by position, once it is selected.
+struct CreatePalette {
+    std::vector<Colour> entries;  // red, green, blue and flags, as the records store them
+    friend bool operator==(const CreatePalette&, const CreatePalette&) = default;
+};
+struct SelectPalette {
+    std::uint16_t index = 0;
+    friend bool operator==(const SelectPalette&, const SelectPalette&) = default;
+};
+// META_SETPALENTRIES and META_ANIMATEPALETTE: entries from `start` on replaced in the selected
+// palette.
+struct SetPalEntries {
+    std::uint16_t start = 0;
+    std::vector<Colour> entries;
+    friend bool operator==(const SetPalEntries&, const SetPalEntries&) = default;
+};
+// META_RESIZEPALETTE: the selected palette cut or grown (with black) to `count` entries.
+struct ResizePalette {
+    std::uint16_t count = 0;
+    friend bool operator==(const ResizePalette&, const ResizePalette&) = default;
+};
 // A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
-// to the device's aspect) and META_SETRELABS (a mode that nothing of the format reads). Kept, and
-// played as nothing; `has_no_effect` lists them.
+// to the device's aspect), META_SETRELABS (a mode that nothing of the format reads) and
+// META_REALIZEPALETTE (colours resolve through the selected palette whenever they are drawn). Kept,
+// and played as nothing; `has_no_effect` lists them.
 struct NoEffect {
     friend bool operator==(const NoEffect&, const NoEffect&) = default;
 };
@@ -541,16 +564,15 @@ struct UnknownRecord {
     friend bool operator==(const UnknownRecord&, const UnknownRecord&) = default;
 };
 
-using RecordBody =
-    std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
-                 CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
-                 SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
-                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode,
-                 SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
-                 Escape, MoveTo, LineTo, SetPixel, IntersectClipRect, ExcludeClipRect,
-                 OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion, TextOut, ExtTextOut,
-                 SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord,
-                 CreatePatternBrush, NoEffect, UnknownRecord>;
+using RecordBody = std::variant<
+    Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord, CreatePen,
+    CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode, SetWindowOrg, SetWindowExt,
+    SetViewportOrg, SetViewportExt, OffsetWindowOrg, ScaleWindowExt, ScaleViewportExt,
+    OffsetViewportOrg, SetPolyFillMode, SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor,
+    SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo, SetPixel, IntersectClipRect,
+    ExcludeClipRect, OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion, TextOut, ExtTextOut,
+    SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
+    CreatePalette, SelectPalette, SetPalEntries, ResizePalette, NoEffect, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
