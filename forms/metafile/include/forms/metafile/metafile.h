@@ -497,8 +497,8 @@ struct Dib {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    // The colour table held palette indices (DIB_PAL_COLORS), which a file without a palette
-    // cannot resolve: the indices were read as greys.
+    // The colour table held palette indices (DIB_PAL_COLORS): each pixel is read as the grey
+    // of its index (below 256), which the player resolves through the selected palette.
     bool palette_indices = false;
     // Stored from the bottom row up, whose source rectangles count rows from the bottom.
     bool bottom_up = true;
