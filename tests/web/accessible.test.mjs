@@ -1,14 +1,18 @@
 // What a screen reader is told about the page: the browser's own accessibility tree, read over
 // the devtools protocol as assistive technology reads it, against the runtime's accessible tree
 // (the one the desktop publishes over AT-SPI), control by control, and the order it reads in.
-//   SAMPLE_PAGE_DIR=build-web node --test tests/web/accessible.test.mjs
+//   SAMPLE_PAGE_DIR=build-web SAMPLE_ACCESSIBLE_ORDER=build/tests/sample/sample_accessible_order \
+//     node --test tests/web/accessible.test.mjs
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {resolve} from 'node:path';
 import {describe, test} from 'node:test';
 
 import {click, selector, servedPage, waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
+const orderTool = resolve(process.env.SAMPLE_ACCESSIBLE_ORDER ||
+                          'build/tests/sample/sample_accessible_order');
 
 const site = servedPage(dir);
 
@@ -112,19 +116,19 @@ describe('the page to a screen reader', () => {
     await page.close();
   });
 
-  test('the page reads in the screen\'s order, rows then columns', async () => {
+  test('the page reads in the runtime\'s order, with every picture shown and hidden', async () => {
     const {page} = await open();
-    const tree = await readTree(page);
-    const read = [...new Set(tree.filter((n) => n.own).map((n) => n.control))];
-    assert.deepEqual(read, [
-      'frmSample',
-      'fraStuff', 'chkBall', 'chkBear', 'chkDoll', 'chkTop', 'chkWagon', 'chkTrike',
-      'picBall', 'shpBall',
-      'fraPick', 'lblPick', 'hsbPick',
-      'fraColor', 'optBlue', 'optGreen', 'optRed', 'optBlack',
-      'txtBox', 'cmdBeep',
-      'cmdBall',
-    ]);
+    const read = async () => [...new Set((await readTree(page)).filter((n) => n.own).map((n) => n.control))];
+    // Shown in another order than they are read, and hidden again, each comes to its place.
+    const toys = ['chkTrike', 'chkBall', 'chkTop', 'chkBear', 'chkDoll', 'chkWagon'];
+    for (const shown of [false, true, false]) {
+      const wanted = runtimeOrder(shown);
+      assert.equal(wanted.filter((c) => c.startsWith('img')).length, shown ? 6 : 0);
+      assert.deepEqual(await read(), wanted, `the pictures ${shown ? 'shown' : 'hidden'}`);
+      for (const toy of toys) await click(page, toy);
+      await waitFor(page, (showing) => [...document.querySelectorAll('.forms-image')]
+          .every((e) => e.hidden !== showing), !shown);
+    }
     // Each control is still where the definition puts it (the pixel tests of page.test.mjs see
     // the same window), and the option group's positions follow the reading order.
     const radios = await page.$$eval('.forms-radio input', (all) => all.map((e) =>
@@ -133,5 +137,12 @@ describe('the page to a screen reader', () => {
     await page.close();
   });
 });
+
+// The runtime's tree as sample_accessible_order prints it from the desktop build: its controls,
+// depth first, in the order the runtime reads them.
+function runtimeOrder(toys) {
+  const printed = execFileSync(orderTool, toys ? ['--toys'] : [], {encoding: 'utf8'});
+  return printed.trim().split('\n').map((line) => line.split('\t')[3]);
+}
 
 const open = site.open;

@@ -50,11 +50,15 @@ var formsAccessible = (page) => {
     }
   }
 
-  // The page's order is the order a reader meets the controls in; each keeps its place on the
-  // screen, which is set apart from the order.
-  function readingOrder(container, child) {
-    const c = view(container), v = view(child);
-    if (c && v && c.inner) c.inner.appendChild(v.element);
+  // The page's order is the runtime tree's, the order a reader meets the controls in; each keeps
+  // its place on the screen, which is set apart from the order. A child goes before `before`
+  // (-1: last); one already there stays, so that a focused control keeps the focus.
+  function readingOrder(container, child, before) {
+    const c = view(container), v = view(child), next = before >= 0 ? view(before) : null;
+    if (!c || !v || !c.inner) return;
+    const nextElement = next ? next.element : null;
+    if (v.element.parentNode === c.inner && v.element.nextElementSibling === nextElement) return;
+    c.inner.insertBefore(v.element, nextElement);
   }
 
   // What the page was told, for tests.
