@@ -172,6 +172,18 @@ describe('the page on any screen', () => {
     const left = await drag(track.x - 20);
     await labelIs(page, ' 0');
     assert.ok(left.size >= 3, `the label followed the finger back: ${[...left]}`);
+
+    // A finger just beside the thumb, on the arrow, takes the thumb too: the bar is 73 x 17,
+    // the thumb at 0 begins at 17 and at 100 ends at 55; a fingertip's 8 pixels of slack reach
+    // 12 and 60.
+    const bar = await (await page.$(selector('hsbPick'))).boundingBox();
+    const y = bar.y + bar.height / 2;
+    for (const [from, to, end] of [[12, 72 + 20, ' 100'], [60, -20, ' 0']]) {
+      await touch(page, 'touchStart', bar.x + from, y);
+      for (let i = 1; i <= 6; ++i) await touch(page, 'touchMove', bar.x + from + (to - from) * i / 6, y);
+      await touch(page, 'touchEnd', bar.x + to, y);
+      await labelIs(page, end);
+    }
     await page.close();
   });
 

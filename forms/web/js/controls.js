@@ -122,6 +122,8 @@ var formsControls = (page) => {
 
   // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
   // LargeChange towards the pointer, a thumb to drag (Scroll while dragging, Change on release).
+  // Where each part is, and what the pointer meets, is the runtime's layout: the module places
+  // the parts (scrollBarParts) and answers for the pointer in the bar's own pixels.
   function makeScrollBar(id, view) {
     const bar = element('div', 'forms-scrollbar');
     bar.setAttribute('role', 'scrollbar');
@@ -131,68 +133,43 @@ var formsControls = (page) => {
     const track = element('div', 'forms-track', bar);
     const thumb = element('div', 'forms-thumb', track);
     const right = element('div', 'forms-arrow forms-arrow-right', bar);
-    Object.assign(view, {element: bar, focus: bar, track, thumb, min: 0, max: 0, value: 0});
+    Object.assign(view, {element: bar, focus: bar, left, track, thumb, right});
 
-    const actions = {lineLeft: 0, lineRight: 1, pageLeft: 2, pageRight: 3};
-    const scroll = (action) => deliver(() => _forms_scroll(id, action));
+    // The bar's own pixels for the page's: a phone's scaled-down window scales them.
+    const scale = () => bar.offsetWidth / (bar.getBoundingClientRect().width || 1);
+    const at = (event) => (event.clientX - bar.getBoundingClientRect().left) * scale();
     // A held arrow or track repeats, as the desktop's does, until released or the thumb has
     // come to the pointer.
     let repeat = null;
     const stopRepeat = () => { clearTimeout(repeat); repeat = null; };
-    const hold = (event, step, wanted) => {
+    let dragging = false;
+    bar.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
       event.preventDefault();
       bar.focus();
       bar.setPointerCapture(event.pointerId);
-      const again = (delay) => {
-        if (wanted && !wanted()) return stopRepeat();
-        step();
-        repeat = setTimeout(() => again(50), delay);
-      };
-      again(400);
-    };
-    // One hit test for the whole bar, by where the pointer is: the thumb first, so that at 0 and
-    // at 100 a touch on it (whose area overlaps the arrow beside it) takes the thumb.
-    const inside = (part, x, slack) => {
-      const box = part.getBoundingClientRect();
-      return x >= box.left - slack && x < box.right + slack;
-    };
-    let grab = null;  // where in the thumb the pointer took it
-    bar.addEventListener('pointerdown', (event) => {
-      if (event.button !== 0) return;
-      const x = event.clientX;
-      const slack = event.pointerType === 'touch' ? Math.min(8, (event.width || 0) / 2) : 0;
-      if (inside(thumb, x, slack)) {
-        event.preventDefault();
-        bar.focus();
-        bar.setPointerCapture(event.pointerId);
-        grab = Math.max(0, Math.min(thumb.getBoundingClientRect().width,
-                                    x - thumb.getBoundingClientRect().left));
-      } else if (inside(left, x, 0)) {
-        hold(event, () => scroll(actions.lineLeft));
-      } else if (inside(right, x, 0)) {
-        hold(event, () => scroll(actions.lineRight));
-      } else {
-        const side = () => {
-          const box = thumb.getBoundingClientRect();
-          return x < box.left ? actions.pageLeft : x >= box.right ? actions.pageRight : -1;
+      const x = at(event);
+      const touch = event.pointerType === 'touch' ? (event.width || 0) * scale() : 0;
+      let action = -2;  // nothing: input is closed
+      deliver(() => { action = _forms_scroll_press(id, x, touch); });
+      if (action === -1) {
+        dragging = true;
+      } else if (action >= 0) {
+        const again = (delay) => {
+          if (_forms_scroll_action_at(id, x) !== action) return stopRepeat();
+          deliver(() => _forms_scroll(id, action));
+          repeat = setTimeout(() => again(50), delay);
         };
-        const first = side();
-        if (first >= 0) hold(event, () => scroll(first), () => side() === first);
+        again(400);
       }
     });
     bar.addEventListener('pointermove', (event) => {
-      if (grab === null) return;
-      const box = track.getBoundingClientRect();
-      const travel = box.width - thumb.getBoundingClientRect().width;
-      const fraction = travel > 0 ? (event.clientX - grab - box.left) / travel : 0;
-      const clamped = Math.min(1, Math.max(0, fraction));
-      const value = Math.round(view.min + clamped * (view.max - view.min));
-      deliver(() => _forms_drag(id, value));
+      if (dragging) deliver(() => _forms_scroll_drag(id, at(event)));
     });
     const release = () => {
       stopRepeat();
-      if (grab === null) return;
-      grab = null;
+      if (!dragging) return;
+      dragging = false;
       deliver(() => _forms_release(id));
     };
     bar.addEventListener('pointerup', release);
@@ -210,7 +187,7 @@ var formsControls = (page) => {
       if (event.deltaMode === 2) {
         pending = 0;
         const pages = Math.max(1, Math.round(Math.abs(delta)));
-        for (let i = 0; i < pages; ++i) scroll(delta < 0 ? actions.pageLeft : actions.pageRight);
+        deliver(() => _forms_scroll_pages(id, delta < 0 ? -pages : pages));
         return;
       }
       const perNotch = event.deltaMode === 1 ? 3 : 100;
@@ -223,11 +200,15 @@ var formsControls = (page) => {
     }, {passive: false});
   }
 
-  function placeThumb(view) {
-    const range = view.max - view.min;
-    const fraction = range !== 0 ? (view.value - view.min) / range : 0;
-    const travel = view.track.clientWidth - view.thumb.offsetWidth;
-    view.thumb.style.left = px(Math.round(fraction * travel));
+  // The parts where the runtime's layout puts them, in pixels: the thumb from the track's start.
+  function scrollBarParts(view, arrow, trackWidth, thumbLeft, thumbWidth) {
+    for (const end of [view.left, view.right]) {
+      end.hidden = arrow === 0;
+      end.style.width = px(arrow);
+    }
+    view.track.style.width = px(trackWidth);
+    view.thumb.style.left = px(thumbLeft);
+    view.thumb.style.width = px(thumbWidth);
   }
 
   function create(id, name, kind, parent, group) {
@@ -256,5 +237,5 @@ var formsControls = (page) => {
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
-  return {create, placeThumb};
+  return {create, scrollBarParts};
 };

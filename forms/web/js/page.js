@@ -112,8 +112,6 @@ var formsPage = (() => {
 
   const controls = formsControls({views, deliver, element, withText, host: () => host});
   const tree = formsAccessible({views, view});
-  const placeThumb = controls.placeThumb;
-
   // What the page shows while the module loads goes once the window (or a report) shows.
   function removePlaceholders() {
     for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
@@ -146,7 +144,6 @@ var formsPage = (() => {
         target.style.width = px(w);
         target.style.height = px(h);
       }
-      if (v.kind === 'HScrollBar') placeThumb(v);
       // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
       if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
@@ -205,11 +202,15 @@ var formsPage = (() => {
     range(id, min, max, value) {
       const v = view(id);
       if (!v || v.kind !== 'HScrollBar') return;
-      Object.assign(v, {min, max, value});
       v.element.setAttribute('aria-valuemin', String(Math.min(min, max)));
       v.element.setAttribute('aria-valuemax', String(Math.max(min, max)));
       v.element.setAttribute('aria-valuenow', String(value));
-      placeThumb(v);
+    },
+    scrollBarParts(id, arrow, trackWidth, thumbLeft, thumbWidth) {
+      const v = view(id);
+      if (v && v.kind === 'HScrollBar') {
+        controls.scrollBarParts(v, arrow, trackWidth, thumbLeft, thumbWidth);
+      }
     },
     text(id, text) {
       const v = view(id);

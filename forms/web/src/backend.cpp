@@ -201,13 +201,74 @@ EMSCRIPTEN_KEEPALIVE void forms_scroll(int id, int action) {
     });
 }
 
-EMSCRIPTEN_KEEPALIVE void forms_drag(int id, int value) {
-    deliver(id, [value](Control& control, Runtime& runtime) {
-        runtime.user_drag(control, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+// The pointer on a scroll bar, `x` in the bar's own pixels: the runtime's layout (placement.h)
+// says which part it meets. A press on the thumb takes it (-1), and the drag keeps the thumb
+// where the pointer took it; a press elsewhere gives the step (a ScrollAction) that the page
+// repeats while forms_scroll_action_at says the pointer is still on that part. A touch takes the
+// thumb from up to half its width beside it, at most 8 pixels.
+namespace {
+std::optional<int> thumb_grab;  // where in the thumb the pointer took it; one drag at a time
+
+int pixel(double x) { return static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6))); }
+
+int action_at(Control& bar, double x, int slack) {
+    using Part = forms::ScrollBarLayout::Part;
+    using forms::ScrollAction;
+    switch (forms::web::scroll_bar_layout(bar).part_at(pixel(x), slack)) {
+        case Part::LineLeft:
+            return static_cast<int>(ScrollAction::LineLeft);
+        case Part::PageLeft:
+            return static_cast<int>(ScrollAction::PageLeft);
+        case Part::Thumb:
+            return -1;
+        case Part::PageRight:
+            return static_cast<int>(ScrollAction::PageRight);
+        case Part::LineRight:
+            return static_cast<int>(ScrollAction::LineRight);
+    }
+    return -1;
+}
+}  // namespace
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_press(int id, double x, double touch_width) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() != forms::Kind::HScrollBar) return;
+        const int slack = std::min(8, pixel(std::max(0.0, touch_width) / 2));
+        action = action_at(bar, x, slack);
+        if (action == -1) thumb_grab = pixel(x) - forms::web::scroll_bar_layout(bar).thumb_x;
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_action_at(int id, double x) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() == forms::Kind::HScrollBar) action = action_at(bar, x, 0);
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_scroll_drag(int id, double x) {
+    deliver(id, [x](Control& bar, Runtime& runtime) {
+        if (!thumb_grab || bar.kind() != forms::Kind::HScrollBar) return;
+        const int value = forms::web::scroll_bar_layout(bar).value_at(pixel(x) - *thumb_grab);
+        runtime.user_drag(bar, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+    });
+}
+
+// A page of the wheel is a page of the bar: `pages` to the right, or to the left if negative.
+EMSCRIPTEN_KEEPALIVE void forms_scroll_pages(int id, int pages) {
+    deliver(id, [pages](Control& control, Runtime& runtime) {
+        const auto action =
+            pages < 0 ? forms::ScrollAction::PageLeft : forms::ScrollAction::PageRight;
+        for (int i = 0; i < std::min(std::abs(pages), 100); ++i)
+            runtime.user_scroll(control, action);
     });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_release(int id) {
+    thumb_grab.reset();
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_release(control); });
 }
 

@@ -18,6 +18,9 @@ void visible(int id, bool shown);
 void enabled(int id, bool on);
 void checked(int id, int state);  // 0 clear, 1 set, 2 grayed
 void range(int id, int min, int max, int value);
+// A scroll bar's parts as the runtime lays them out (placement.h), in pixels: the track follows
+// the left arrow, and the thumb's left edge is measured from the track's start.
+void scroll_bar_parts(int id, int arrow, int track_width, int thumb_left, int thumb_width);
 void text(int id, const std::string& text);
 void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);

@@ -22,6 +22,15 @@ double twips_per_pixel(const Control& control) {
     return control.window().runtime().twips_per_pixel();
 }
 
+}  // namespace
+
+ScrollBarLayout scroll_bar_layout(const Control& bar) {
+    const PixelRect r = local_pixel_bounds(bar, twips_per_pixel(bar));
+    return forms::scroll_bar_layout(bar, r.width, r.height);
+}
+
+namespace {
+
 long css_colour(Colour colour) {
     return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
 }
@@ -46,16 +55,25 @@ class CheckBoxView final : public View {
     void show_value() override { page::checked(id_, control_.integer(Prop::Value)); }
 };
 
+// Drawn by the page's elements where the runtime's layout puts its parts.
 class ScrollBarView final : public View {
   public:
     using View::View;
     void update(Prop prop) override {
         if (prop == Prop::Value || prop == Prop::Min || prop == Prop::Max) return show_value();
         View::update(prop);
+        if (prop == Prop::Width || prop == Prop::Height) show_parts();
     }
     void show_value() override {
         page::range(id_, control_.integer(Prop::Min), control_.integer(Prop::Max),
                     control_.integer(Prop::Value));
+        show_parts();
+    }
+
+  private:
+    void show_parts() const {
+        const ScrollBarLayout l = scroll_bar_layout(control_);
+        page::scroll_bar_parts(id_, l.arrow, l.track_width, l.thumb_x - l.track_x, l.thumb_width);
     }
 };
 
