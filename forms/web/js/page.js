@@ -227,6 +227,10 @@ var formsPage = (() => {
       const v = view(id);
       if (v) v.element.classList.toggle('forms-sunken', border);
     },
+    imageBorder(id, border) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-framed', border);
+    },
     // The canvas of a shape or an image at w x h CSS pixels; its context draws in CSS pixels.
     // Its pixels are whole device pixels, and its box is as many of them: at a ratio of 1.5 a
     // 33 pixel ball is 50 device pixels on a box of 33.33, not 50 resampled into 49.5.

@@ -41,6 +41,9 @@ EM_JS(void, forms_page_label_style, (int id, int alignment, int border), {
 EM_JS(void, forms_page_picture_border, (int id, int border), {
     formsPage.pictureBorder(id, !!border);
 });
+EM_JS(void, forms_page_image_border, (int id, int border), {
+    formsPage.imageBorder(id, !!border);
+});
 EM_JS(void, forms_page_show, (int id), { formsPage.show(id); });
 EM_JS(void, forms_page_focus, (int id), { formsPage.focus(id); });
 EM_JS(void, forms_page_timer, (int id, double interval), { formsPage.timer(id, interval); });
@@ -82,6 +85,7 @@ void scroll_bar_parts(int id, int arrow, int track_width, int thumb_left, int th
     forms_page_scroll_bar_parts(id, arrow, track_width, thumb_left, thumb_width);
 }
 void text(int id, const std::string& text) { forms_page_text(id, text.c_str()); }
+void image_border(int id, bool border) { forms_page_image_border(id, border); }
 void label_style(int id, int alignment, bool border) {
     forms_page_label_style(id, alignment, border);
 }

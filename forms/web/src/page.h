@@ -24,6 +24,7 @@ void scroll_bar_parts(int id, int arrow, int track_width, int thumb_left, int th
 void text(int id, const std::string& text);
 void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);
+void image_border(int id, bool border);  // a one-pixel black frame over the picture's edge
 void show(int id);
 void focus(int id);
 void timer(int id, long interval);  // counts afresh from now; 0 stops it

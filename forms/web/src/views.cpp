@@ -158,6 +158,13 @@ class ImageView final : public View {
             case Prop::Height:
                 View::update(prop);
                 return draw();
+            case Prop::Stretch:
+                drawn_.reset();
+                return draw();
+            case Prop::BorderStyle:
+                return page::image_border(
+                    id_,
+                    presentation::image_look(control_, nullptr, twips_per_pixel(control_)).border);
             default:
                 View::update(prop);
         }
@@ -188,11 +195,14 @@ class ImageView final : public View {
         }
         CanvasPainter painter(id_, size.width, size.height);
         if (!picture_) return;
+        // At its own size the picture is cut to the canvas, which is the box.
+        const presentation::ImageLook look =
+            presentation::image_look(control_, &*picture_, twips_per_pixel(control_));
         try {
-            metafile::play(*picture_, painter, size.width, size.height);
+            metafile::play(*picture_, painter, look.width, look.height);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "cannot draw the picture of %s: %s\n", control_.name().c_str(),
-                         error.what());
+            std::fprintf(stderr, "%s\n",
+                         presentation::picture_draw_failure(control_, error.what()).c_str());
         }
     }
 
