@@ -55,6 +55,9 @@ struct Notification {
         ChildRemoved,  // it left the tree, or its place (before coming to a new one); offset: where
                        // it was
         Alert,         // text: what the window says at once (a run-time error's report)
+        // text: a polite message of the program's, said once, after what the user is hearing
+        // (what a handler's change did); the window's node is the control.
+        Announcement,
     };
     What what{};
     Control* control = nullptr;
@@ -88,6 +91,8 @@ class Tree {
 
     virtual Role role(const Control& control) const = 0;
     virtual std::string name(const Control& control) const = 0;
+    // What the program says of a control when asked, read now; empty when it says nothing.
+    virtual std::string description(const Control& control) const = 0;
     virtual States states(const Control& control) const = 0;
     virtual std::vector<Relation> relations(const Control& control) const = 0;
     virtual Bounds bounds(const Control& control) const = 0;
