@@ -594,7 +594,9 @@ TEST_F(AccessibleTest, TheBallIsAnnouncedOnStartStopAndEachBounceNeverPerTick) {
     session().advance(10'000);
     session().click("cmdBall");
     const std::vector<std::string> said = announced();
-    const auto beeps = static_cast<std::size_t>(std::ranges::count(calls(from), "beep"));
+    const std::vector<std::string> made = calls(from);
+    // std::count: the page build's library has no std::ranges::count.
+    const auto beeps = static_cast<std::size_t>(std::count(made.begin(), made.end(), "beep"));
     ASSERT_GE(beeps, 1u) << "ten seconds take the ball to an edge at least once";
     EXPECT_LE(said.size(), 4u);
     ASSERT_EQ(said.size(), beeps + 2) << ::testing::PrintToString(said);
