@@ -16,10 +16,10 @@ const orderTool = resolve(process.env.SAMPLE_ACCESSIBLE_ORDER ||
 
 const site = servedPage(dir);
 
-// The browser's roles for the runtime's.
-const roles = {Frame: 'region', Panel: 'group', PushButton: 'button', CheckBox: 'checkbox',
-               RadioButton: 'radio', ScrollBar: 'scrollbar', Label: 'generic', Text: 'textbox',
-               Image: 'image', Graphic: 'image'};
+// The browser's roles for the runtime's (role_name).
+const roles = {'frame': 'region', 'panel': 'group', 'push button': 'button', 'check box': 'checkbox',
+               'radio button': 'radio', 'scroll bar': 'scrollbar', 'label': 'generic',
+               'text': 'textbox', 'image': 'image', 'graphic': 'image'};
 
 // The page's accessibility tree, its nodes in reading order, each with the control it stands for
 // (the nearest element with a control's name) and whether it is that control's own node.
@@ -78,14 +78,14 @@ describe('the page to a screen reader', () => {
       assert.ok(node, `${c.name} has a node`);
       assert.equal(node.role, roles[c.role], `${c.name}'s role`);
       // A label is read as its text, a name of its own on a plain element being no ARIA.
-      if (c.role === 'Label') assert.equal(node.text, c.label, `${c.name}'s text`);
+      if (c.role === 'label') assert.equal(node.text, c.label, `${c.name}'s text`);
       else assert.equal(node.name, c.label, `${c.name}'s name`);
-      if (c.role === 'CheckBox' || c.role === 'RadioButton') {
+      if (c.role === 'check box' || c.role === 'radio button') {
         assert.equal(node.props.checked?.value, String(c.checked), `${c.name} checked`);
       }
       assert.equal(node.props.disabled?.value ?? false, !c.enabled, `${c.name} disabled`);
       if (c.focusable) assert.equal(node.props.focusable?.value, true, `${c.name} focusable`);
-      for (const r of c.relations.filter((r) => r.kind === 'ControllerFor')) {
+      for (const r of c.relations.filter((r) => r.kind === 'controller for')) {
         const targets = (node.props.controls?.relatedNodes || []).map((n) => idOf.get(n.idref));
         assert.deepEqual(targets, [r.target], `${c.name} controls ${r.target}`);
       }

@@ -34,7 +34,6 @@ var formsControls = (page) => {
     // does not also do. A text box keeps the keys it edits with.
     // Space on a button presses it when released, as a native button does: until then the
     // button shows pressed, and a press that loses the focus first is cancelled.
-    const space = keys.indexOf(' ');
     let pressed = null;
     const unpress = () => {
       if (pressed) pressed.classList.remove('forms-pressed');
@@ -42,9 +41,8 @@ var formsControls = (page) => {
     };
     win.addEventListener('keydown', (event) => {
       if (event.target === close) return;
-      const key = keyOf(event);
-      if (key < 0) return;
-      if (key === space && event.target.matches('.forms-button')) {
+      if (event.altKey || event.ctrlKey || event.metaKey) return;
+      if (event.key === ' ' && event.target.matches('.forms-button')) {
         event.preventDefault();
         if (event.repeat) return;
         unpress();
@@ -53,7 +51,7 @@ var formsControls = (page) => {
         return;
       }
       let answered = 0;
-      deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
+      deliver(() => withText(event.key, (key) => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); }));
       if (answered) event.preventDefault();
     });
     win.addEventListener('keyup', (event) => {
@@ -62,7 +60,7 @@ var formsControls = (page) => {
       unpress();
       event.preventDefault();
       if (event.target !== target) return;
-      deliver(() => _forms_key(id, space, event.shiftKey ? 1 : 0));
+      deliver(() => withText(' ', (key) => _forms_key(id, key, event.shiftKey ? 1 : 0)));
     });
     win.addEventListener('focusout', (event) => { if (event.target === pressed) unpress(); });
     // A press on what takes no focus (the surface, a frame, a label) leaves the focus where it
@@ -80,13 +78,6 @@ var formsControls = (page) => {
 
 
 
-  // The runtime's keys, in the order of its Key (kind.h); -1 for any other.
-  const keys = ['Tab', 'Enter', ' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
-                'PageDown', 'Home', 'End'];
-  function keyOf(event) {
-    if (event.altKey || event.ctrlKey || event.metaKey) return -1;
-    return keys.indexOf(event.key);
-  }
 
   function makeFrame(view) {
     const frame = element('div', 'forms-frame');

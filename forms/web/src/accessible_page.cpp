@@ -6,11 +6,13 @@
 #include <utility>
 
 // clang-format off
-EM_JS(void, forms_page_accessible, (int id, int role, const char* name, double states), {
-    formsPage.accessible(id, role, UTF8ToString(name), states);
+EM_JS(void, forms_page_accessible, (int id, const char* role, const char* name,
+                                    const char* states), {
+    formsPage.accessible(id, UTF8ToString(role), UTF8ToString(name),
+                         UTF8ToString(states).split(" ").filter(Boolean));
 });
-EM_JS(void, forms_page_relation, (int id, int kind, int target), {
-    formsPage.relation(id, kind, target);
+EM_JS(void, forms_page_relation, (int id, const char* kind, int target), {
+    formsPage.relation(id, UTF8ToString(kind), target);
 });
 EM_JS(void, forms_page_reading_order, (int container, int child, int before), {
     formsPage.readingOrder(container, child, before);
@@ -49,13 +51,24 @@ void AccessiblePage::notify(const accessible::Notification& notification) {
     }
 }
 
+// Roles, states and relations go by the runtime's own names ("push button", "focusable",
+// "labelled by"), so that the page restates none of its enumerations.
 void AccessiblePage::send(const Control& control) {
     const int id = id_of_(control);
-    forms_page_accessible(id, static_cast<int>(tree_->role(control)), tree_->name(control).c_str(),
-                          static_cast<double>(tree_->states(control).bits()));
+    // Several words to a state's name ("multi line"): joined by dashes here, one word each.
+    std::string states;
+    const accessible::States has = tree_->states(control);
+    for (const accessible::State state : accessible::all_states) {
+        if (!has.has(state)) continue;
+        for (const char c : accessible::state_name(state)) states += c == ' ' ? '-' : c;
+        states += ' ';
+    }
+    forms_page_accessible(id, std::string(accessible::role_name(tree_->role(control))).c_str(),
+                          tree_->name(control).c_str(), states.c_str());
     for (const accessible::Relation& relation : tree_->relations(control)) {
         for (const Control* target : relation.targets) {
-            forms_page_relation(id, static_cast<int>(relation.kind), id_of_(*target));
+            forms_page_relation(id, std::string(accessible::relation_name(relation.kind)).c_str(),
+                                id_of_(*target));
         }
     }
 }

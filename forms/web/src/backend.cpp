@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "accessible_page.h"
@@ -271,13 +273,24 @@ EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
 }
 
-// A key on the window, as the runtime's Key (its order in kind.h); 1 when the runtime answered
-// it, so that the browser does nothing more with it.
-EMSCRIPTEN_KEEPALIVE int forms_key(int window, int key, int shift) {
-    if (key < 0 || key > static_cast<int>(forms::Key::End)) return 0;
+// A key on the window, by the browser's name of it (KeyboardEvent.key); 1 when the runtime
+// answered it, so that the browser does nothing more with it. Keys the runtime has no rules for
+// are the browser's.
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, const char* name, int shift) {
+    using forms::Key;
+    static constexpr std::pair<std::string_view, Key> keys[] = {
+        {"Tab", Key::Tab},        {"Enter", Key::Enter},      {" ", Key::Space},
+        {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down}, {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown},
+        {"Home", Key::Home},      {"End", Key::End},
+    };
+    const std::string_view asked = name != nullptr ? name : "";
+    const auto* found = std::find_if(std::begin(keys), std::end(keys),
+                                     [&](const auto& key) { return key.first == asked; });
+    if (found == std::end(keys)) return 0;
     bool answered = false;
     deliver(window, [&](Control& root, Runtime& runtime) {
-        answered = runtime.user_key(root.window(), static_cast<forms::Key>(key), shift != 0);
+        answered = runtime.user_key(root.window(), found->second, shift != 0);
     });
     return answered ? 1 : 0;
 }
