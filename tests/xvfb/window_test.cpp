@@ -1175,4 +1175,39 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_NE(WEXITSTATUS(*status), 0);
 }
 
+// Sample with its ball's picture framed.
+class FramedImage : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_FRAMED_EXECUTABLE}; }
+};
+
+// BorderStyle 1 frames the picture's box in black, one pixel wide, over the picture; the box's
+// pixels just inside keep the picture's.
+TEST_F(FramedImage, AFramedPictureHasABlackLineRoundItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    const auto framed = [&] {
+        const Screenshot shot = server_->screenshot();
+        for (int x = b.x; x < b.x + b.w; ++x) {
+            for (const int y : {b.y, b.y + b.h - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (const int x : {b.x, b.x + b.w - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(eventually(framed)) << "the picture's box is not framed in black";
+    // The second pixel in is the picture's or the window's, never more of the frame: one pixel.
+    int black = 0;
+    const Screenshot shot = server_->screenshot();
+    for (int x = b.x + 1; x < b.x + b.w - 1; ++x) {
+        black += shot.at(origin_.x + x, origin_.y + b.y + 1) == Rgb{0, 0, 0};
+    }
+    EXPECT_LT(black, b.w / 2) << "the frame is thicker than a pixel";
+}
+
 }  // namespace
