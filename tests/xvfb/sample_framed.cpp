@@ -1,5 +1,5 @@
-// Sample with its ball's picture framed (BorderStyle 1), to see the real window draw an image's
-// border: the program's own pictures have none.
+// Sample with its ball's picture framed (BorderStyle 1) and at its own size (Stretch False), to
+// see the real window draw both: the program's own pictures are stretched and have no border.
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -15,8 +15,15 @@ int main() {
         std::fprintf(stderr, "SampleFramed: the definition has no imgBall\n");
         return 2;
     }
-    definition.insert(static_cast<std::size_t>(image.position(0) + image.length(0)),
-                      " BorderStyle: 1 ");
+    const auto at = static_cast<std::size_t>(image.position(0) + image.length(0));
+    const std::string stretched = "Stretch: True";
+    const auto stretch = definition.find(stretched, at);
+    if (stretch == std::string::npos) {
+        std::fprintf(stderr, "SampleFramed: imgBall is not stretched\n");
+        return 2;
+    }
+    definition.replace(stretch, stretched.size(), "Stretch: False");
+    definition.insert(at, " BorderStyle: 1 ");
     project.forms.front().definition = definition;
     forms::fltk::start(std::move(project));
 }

@@ -1210,4 +1210,16 @@ TEST_F(FramedImage, AFramedPictureHasABlackLineRoundItsBox) {
     EXPECT_LT(black, b.w / 2) << "the frame is thicker than a pixel";
 }
 
+// Stretch False draws the picture at its own size, cut to the box: the beach ball is 187 pixels
+// across (its placeable header), its outline a circle from 6 to 180 pixels, so near the box's
+// bottom right (62, 70) is inside it and (2, 2) outside. Stretched into the box, as in Sample,
+// the ball would be an ellipse that leaves (62, 70) to the window's blue.
+TEST_F(FramedImage, APictureNotStretchedIsDrawnAtItsOwnSizeCutToItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    ASSERT_TRUE(eventually([&] { return pixel(b.x + 62, b.y + 70) != kBlue; }))
+        << "the ball's picture is not at its own size";
+    EXPECT_EQ(pixel(b.x + 2, b.y + 2), kBlue) << "the picture's corner, outside the ball";
+}
+
 }  // namespace
