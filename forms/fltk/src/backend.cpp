@@ -147,6 +147,7 @@ struct FltkBackend::Impl {
           twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
+        context.program_name = window_class;
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.input_method = &input_method;
