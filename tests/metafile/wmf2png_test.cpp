@@ -350,6 +350,12 @@ TEST_F(Wmf2Png, ReadsAndWritesTheStandardStreams) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("wmf2png: standard input: "), std::string::npos) << r.err;
 
+    // No PNG onto a terminal (script gives the tool one, and shows what it writes there).
+    r = shell("script -qec \"'$1' red.wmf - 30x20\" /dev/null </dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("wmf2png: standard output is a terminal"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\x89PNG"), std::string::npos);
+
     r = shell("\"$1\" -- red.wmf -dash.png 30x20");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(dir_ / "-dash.png"));
