@@ -847,7 +847,9 @@ def core_order(order_tool, toys):
 def atspi_order(root, depth=0):
     yield (depth, root.getRoleName(), root.name)
     for child in root:
-        yield from atspi_order(child, depth + 1)
+        # The carrier of the window's announcements is the adapter's own, not a control.
+        if child.getRoleName() != "notification":
+            yield from atspi_order(child, depth + 1)
 
 
 def case_order(session, pyatspi, app, order_tool):
