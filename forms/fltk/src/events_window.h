@@ -3,8 +3,9 @@
 // the program running.
 #pragma once
 
-#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,13 +38,14 @@ class EventsWindow final : public EventObserver {
     void follow();
 
     EventList list_;
-    std::unique_ptr<Fl_Double_Window> window_;
+    std::unique_ptr<Fl_Window> window_;
     Fl_Browser* browser_ = nullptr;
     Fl_Light_Button* pause_ = nullptr;
     Fl_Button* clear_ = nullptr;
     Fl_Check_Button* timer_events_ = nullptr;
     std::string title_;
     bool sync_due_ = false;
+    std::chrono::steady_clock::time_point last_sync_{};
 };
 
 }  // namespace forms::fltk
