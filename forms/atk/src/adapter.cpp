@@ -35,6 +35,8 @@ bool AtkAdapter::start(std::string& error) {
     root_->role = ATK_ROLE_APPLICATION;
     atk_object_set_name(root_, host_.application_name().c_str());
     build(tree().window().root(), root_);
+    events_ = make_events_frame(root_, host_);
+    event_count_ = host_.event_count();
 
     g_main_context_acquire(context_);
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
@@ -139,13 +141,19 @@ bool AtkAdapter::key(const KeyEvent& e) {
     return taken;
 }
 
+void AtkAdapter::events_changed() {
+    if (events_ == nullptr) return;
+    forms::atk::events_changed(events_, event_count_);
+    event_count_ = host_.event_count();
+}
+
 void AtkAdapter::show_alert(const std::string& text) {
     if (alert_ == nullptr) {
         alert_ = ATK_OBJECT(g_object_new(alert_get_type(), nullptr));
         atk_object_initialize(alert_, nullptr);
         alert_->role = ATK_ROLE_ALERT;
         atk_object_set_parent(alert_, root_);
-        g_signal_emit_by_name(root_, "children-changed::add", 1, alert_);
+        g_signal_emit_by_name(root_, "children-changed::add", events_ != nullptr ? 2 : 1, alert_);
     }
     atk_object_set_name(alert_, text.c_str());
     g_signal_emit_by_name(alert_, "create");

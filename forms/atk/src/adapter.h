@@ -52,6 +52,12 @@ void editable_init(gpointer g_iface, gpointer);
 
 GType application_get_type();
 GType alert_get_type();
+// --- events.cpp: the event log's window, its list and the list's lines ---------------------
+
+// The frame of the events window with its list; null when the program shows none.
+AtkObject* make_events_frame(AtkObject* parent, Host& host);
+// The list's children changed from `count` lines to the host's.
+void events_changed(AtkObject* frame, std::size_t count);
 void install_util();
 bool has_key_snoopers();
 // Hands a key to every snooper; true when one of them takes it.
@@ -97,6 +103,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     void notify(const a11y::Notification& notification) override;
     void announce();
     AtkObject* alert() { return alert_; }
+    AtkObject* events() { return events_; }
+    void events_changed() override;
     void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
     void pump();
@@ -110,6 +118,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     GMainContext* context_;
     AtkObject* root_ = nullptr;
     AtkObject* alert_ = nullptr;
+    AtkObject* events_ = nullptr;  // the events window, when there is one
+    std::size_t event_count_ = 0;  // the lines it was last known to list
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;

@@ -3,6 +3,7 @@
 // bridge's event listeners as GLib emission hooks, and the key snoopers.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "adapter.h"
 
@@ -17,11 +18,21 @@ struct ApplicationClass {
     AtkObjectClass parent;
 };
 
-gint application_get_n_children(AtkObject*) { return adapter->alert() != nullptr ? 2 : 1; }
+// The window, then the events window if the program shows one, then the alert while it is up.
+std::vector<AtkObject*> application_children() {
+    std::vector<AtkObject*> children{adapter->object_of(&adapter->tree().window().root())};
+    if (adapter->events() != nullptr) children.push_back(adapter->events());
+    if (adapter->alert() != nullptr) children.push_back(adapter->alert());
+    return children;
+}
+gint application_get_n_children(AtkObject*) {
+    return static_cast<gint>(application_children().size());
+}
 AtkObject* application_ref_child(AtkObject*, gint index) {
-    AtkObject* child = index == 0   ? adapter->object_of(&adapter->tree().window().root())
-                       : index == 1 ? adapter->alert()
-                                    : nullptr;
+    const auto children = application_children();
+    AtkObject* child = index >= 0 && index < static_cast<gint>(children.size())
+                           ? children[static_cast<std::size_t>(index)]
+                           : nullptr;
     return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
 }
 
@@ -34,7 +45,7 @@ AtkStateSet* alert_ref_state_set(AtkObject*) {
     }
     return set;
 }
-gint alert_get_index_in_parent(AtkObject*) { return 1; }
+gint alert_get_index_in_parent(AtkObject*) { return adapter->events() != nullptr ? 2 : 1; }
 
 void alert_class_init(gpointer klass, gpointer) {
     ATK_OBJECT_CLASS(klass)->ref_state_set = alert_ref_state_set;

@@ -396,6 +396,10 @@ void FltkBackend::show(Window& window) {
             },
             [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
             impl_->context.deliver, impl_->window_class);
+        if (impl_->events) {
+            impl_->accessibility->show_events(impl_->events.get());
+            impl_->events->on_change([impl] { impl->accessibility->events_changed(); });
+        }
     }
     // The log's window first, so that the program's own window opens in front, with the
     // keyboard, as it does without it.

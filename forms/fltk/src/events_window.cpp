@@ -100,6 +100,7 @@ void EventsWindow::follow() {
     }
     for (; at < lines.size(); ++at) browser_->add(lines[at].c_str());
     if (!list_.paused() && browser_->size() > 0) browser_->bottomline(browser_->size());
+    if (changed_) changed_();
 }
 
 void EventsWindow::show(const Fl_Window& main) {

@@ -6,6 +6,7 @@
 #include <FL/Fl_Window.H>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ class EventsWindow final : public EventObserver {
     // Moves it to the right of the program's window, once the window manager has placed that.
     void place_beside(const Fl_Window& main);
     const EventList& list() const { return list_; }
+    const std::string& title() const { return title_; }
+    // Called each time the list shows new lines (screen readers follow it).
+    void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
 
   private:
     static void sync(void* self);
@@ -44,6 +48,7 @@ class EventsWindow final : public EventObserver {
     Fl_Button* clear_ = nullptr;
     Fl_Check_Button* timer_events_ = nullptr;
     std::string title_;
+    std::function<void()> changed_;
     bool sync_due_ = false;
     std::chrono::steady_clock::time_point last_sync_{};
 };
