@@ -58,7 +58,10 @@ gint frame_get_n_children(AtkObject*) { return 1; }
 AtkObject* frame_ref_child(AtkObject*, gint index) {
     return index == 0 && events_list != nullptr ? ATK_OBJECT(g_object_ref(events_list)) : nullptr;
 }
-gint frame_get_index_in_parent(AtkObject*) { return 1; }
+// After the window, once shown, and the report, while there is one.
+gint frame_get_index_in_parent(AtkObject*) {
+    return (adapter->host().window_shown() ? 1 : 0) + (adapter->alert() != nullptr ? 1 : 0);
+}
 AtkStateSet* frame_ref_state_set(AtkObject*) { return showing_states(false); }
 void frame_class_init(gpointer klass, gpointer) {
     auto* atk = ATK_OBJECT_CLASS(klass);
@@ -161,7 +164,7 @@ AtkObject* make_events_frame(AtkObject* parent, Host& host) {
     return frame;
 }
 
-void events_changed(AtkObject*, std::size_t count) {
+void events_changed(std::size_t count) {
     if (events_host == nullptr || events_list == nullptr) return;
     const std::size_t now = events_host->event_count();
     // The newest line is what a reader that follows the list wants; the rest is read on demand.
