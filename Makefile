@@ -57,6 +57,7 @@ deps-test:
 
 screenshot: deps-test build web windows tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	tests/xvfb/screenshot-events $(BUILD_DIR)/Sample docs/screenshot-events.png
 	tests/win32/wine-prefix make $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
 	tests/win32/screenshot $(WINDOWS_DIR) docs/screenshot-windows.png
 	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
