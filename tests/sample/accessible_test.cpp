@@ -543,6 +543,25 @@ TEST_F(AccessibleTest, TheTextBoxIsReadByItsStretchesAndDrawnCharacters) {
               (TextSpan{0, 6, "ab c\xC3\xA9\n"}));
 }
 
+// A backend that draws another face in the font's place says which.
+class StandInLayout : public GridLayout {
+  public:
+    std::string family() const override { return "DejaVu Sans"; }
+};
+
+TEST_F(AccessibleTest, TheFamilyIsTheOneDrawn) {
+    tree();
+    const auto& box = control("txtBox");
+    EXPECT_EQ(tree().text_attributes(box).family, "MS Sans Serif") << "with no layout";
+    const StandInLayout drawn;
+    tree().set_text_layout(box, &drawn);
+    EXPECT_EQ(tree().text_attributes(box).family, "DejaVu Sans");
+    const GridLayout own;
+    tree().set_text_layout(box, &own);
+    EXPECT_EQ(tree().text_attributes(box).family, "MS Sans Serif") << "a layout of the font's own";
+    tree().set_text_layout(box, nullptr);
+}
+
 TEST_F(AccessibleTest, TheTextIsInTheBoxsFontAndColours) {
     const auto a = tree().text_attributes(control("txtBox"));
     EXPECT_EQ(a.family, "MS Sans Serif");
@@ -594,7 +613,9 @@ TEST_F(AccessibleTest, TheBallIsAnnouncedOnStartStopAndEachBounceNeverPerTick) {
     session().advance(10'000);
     session().click("cmdBall");
     const std::vector<std::string> said = announced();
-    const auto beeps = static_cast<std::size_t>(std::ranges::count(calls(from), "beep"));
+    // std::count, not std::ranges::count: the page's C++ library has no ranges::count yet.
+    const std::vector<std::string> called = calls(from);
+    const auto beeps = static_cast<std::size_t>(std::count(called.begin(), called.end(), "beep"));
     ASSERT_GE(beeps, 1u) << "ten seconds take the ball to an edge at least once";
     EXPECT_LE(said.size(), 4u);
     ASSERT_EQ(said.size(), beeps + 2) << ::testing::PrintToString(said);

@@ -52,12 +52,21 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    tree().remove_listener(*this);
     // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
     atk_bridge_adaptor_cleanup();
-    adapter = nullptr;
-    tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
     host_.wake_after(-1, {});
+    // What this publish made, once the bridge has let go of it. A child holds its parent
+    // until it goes; the adapter holds each. (The bridge keeps a reference on the root that
+    // its cleanup never gives back, at-spi2-core 2.46: the root outlives this.)
+    for (AtkObject* part : {notice_, alert_.text, alert_.button, alert_.dialog}) {
+        if (part != nullptr) g_object_unref(part);
+    }
+    for (const auto& [control, object] : objects_) g_object_unref(object);
+    objects_.clear();
+    g_object_unref(root_);
+    adapter = nullptr;
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {

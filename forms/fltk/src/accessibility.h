@@ -72,12 +72,15 @@ class Accessibility final : public atk::Host {
     // Where a text box's editor draws its characters.
     class EditorLayout final : public accessible::TextLayout {
       public:
-        explicit EditorLayout(Fl_Widget& editor) : editor_(editor) {}
+        EditorLayout(Fl_Widget& editor, std::string family)
+            : editor_(editor), family_(std::move(family)) {}
         std::vector<int> line_starts() const override;
         std::optional<Box> character(int offset) const override;
+        std::string family() const override { return family_; }
 
       private:
         Fl_Widget& editor_;
+        std::string family_;
     };
 
     bool window_active() const;
@@ -103,6 +106,7 @@ class Accessibility final : public atk::Host {
     std::string session_, given_bus_, published_bus_;
     std::unique_ptr<a11ybus::Probe> probe_;
     int probe_fd_ = -1;
+    bool probe_given_up_ = false;
     std::unique_ptr<a11ybus::Probe> watcher_;  // the session's word when the setting changes
     int watcher_fd_ = -1;
     std::unique_ptr<accessible::Tree> tree_;
