@@ -282,6 +282,10 @@ struct FltkBackend::Impl {
             },
             [this](const Fl_Widget* widget) { return control_of(widget); }, context.deliver,
             [this](const std::function<void()>& action) { run(action); }, window_class);
+        if (events) {
+            accessibility->show_events(events.get());
+            events->on_change([this] { accessibility->events_changed(); });
+        }
     }
 
     static void start_accessibility(void* accessibility) {
