@@ -274,11 +274,9 @@ describe('the page on any screen', () => {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
-    const name = await page.evaluate(() => {
-      const e = document.activeElement;
-      return e.tagName === 'BUTTON' && e.closest('.forms-title') ? e.getAttribute('aria-label') : null;
-    });
-    assert.equal(name, 'Close');
+    const active = await page.evaluateHandle(() => document.activeElement);
+    assert.ok(await active.evaluate((e) => e.tagName === 'BUTTON' && e.closest('.forms-title') !== null));
+    assert.equal((await page.accessibility.snapshot({root: active})).name, 'Close');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'optBlue');
     await page.keyboard.down('Shift');

@@ -14,6 +14,9 @@ EM_JS(void, forms_page_accessible, (int id, int role, const char* name, double s
 EM_JS(void, forms_page_relation, (int id, int kind, int target), {
     formsPage.relation(id, kind, target);
 });
+EM_JS(void, forms_page_announce, (int window, const char* text), {
+    formsPage.announce(window, UTF8ToString(text));
+});
 EM_JS(void, forms_page_reading_order, (int container, int child), {
     formsPage.readingOrder(container, child);
 });
@@ -94,6 +97,9 @@ void AccessiblePage::notify(const accessible::Notification& notification) {
         case W::FocusGained:
         case W::FocusLost:
             send(*notification.control);
+            break;
+        case W::Announcement:
+            forms_page_announce(id_of_(*notification.control), notification.text.c_str());
             break;
         default:
             break;  // values, text and bounds the page's own elements show
