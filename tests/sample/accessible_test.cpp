@@ -594,7 +594,8 @@ TEST_F(AccessibleTest, TheBallIsAnnouncedOnStartStopAndEachBounceNeverPerTick) {
     session().advance(10'000);
     session().click("cmdBall");
     const std::vector<std::string> said = announced();
-    const auto called = calls(from);
+    // std::count, not std::ranges::count: the page's C++ library has no ranges::count yet.
+    const std::vector<std::string> called = calls(from);
     const auto beeps = static_cast<std::size_t>(std::count(called.begin(), called.end(), "beep"));
     ASSERT_GE(beeps, 1u) << "ten seconds take the ball to an edge at least once";
     EXPECT_LE(said.size(), 4u);
