@@ -172,8 +172,11 @@ var formsControls = (page) => {
       event.preventDefault();
       deliver(() => _forms_refuse(id));
     });
-    area.addEventListener('input', () => deliver(() => withText(page.wellFormed(area.value),
-                                                                 (p) => _forms_type(id, p))));
+    // What an input method is still composing is not the user's text yet: the box's text goes to
+    // the runtime when the composition ends, not at each of its steps.
+    const send = () => deliver(() => withText(page.wellFormed(area.value), (p) => _forms_type(id, p)));
+    area.addEventListener('input', (event) => { if (!event.isComposing) send(); });
+    area.addEventListener('compositionend', send);
   }
 
   function makePictureBox(view) {
