@@ -1175,4 +1175,22 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_NE(WEXITSTATUS(*status), 0);
 }
 
+// Sample whose "Beep!" button halves its own Width when clicked.
+class ResizedButton : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_RESIZED_EXECUTABLE}; }
+};
+
+// A run-time write of Width moves the widget's edge: the button's right end gives way to the
+// window's surface, its left half stays the button.
+TEST_F(ResizedButton, AProgramsWriteOfWidthIsShown) {
+    const int y = kCmdBeep.cy();
+    const int right_end = kCmdBeep.x + kCmdBeep.w - 4, left_half = kCmdBeep.x + kCmdBeep.w / 4;
+    ASSERT_NE(pixel(right_end, y), kBlue) << "the button is not where it was designed";
+    click(kCmdBeep);
+    EXPECT_TRUE(eventually([&] { return pixel(right_end, y) == kBlue; }))
+        << "the button still reaches " << right_end << ": " << to_string(pixel(right_end, y));
+    EXPECT_NE(pixel(left_half, y), kBlue);
+}
+
 }  // namespace

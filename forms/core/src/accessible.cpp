@@ -354,6 +354,10 @@ class WindowTree final : public Tree, public StoreObserver {
         if (!control.has(Prop::Font)) return a;
         const Font& font = std::get<Font>(control.value(Prop::Font));
         a.family = font.face;
+        // What the screen shows, where the backend draws another face in its place.
+        if (const TextLayout* layout = layout_of(control); layout && !layout->family().empty()) {
+            a.family = layout->family();
+        }
         a.points = font.points();
         a.weight = font.weight;
         a.italic = font.italic;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -62,6 +63,33 @@ int report_x_error(Display* display, XErrorEvent* error) {
 
 [[noreturn]] int report_lost_display(Display*) {
     std::fprintf(stderr, "%s: lost the connection to the display\n", program_name().c_str());
+    std::exit(1);
+}
+
+// FLTK's own messages (a font configuration that finds no fonts, say) carry the program's name
+// as ours do; a fatal one ends the program with 1, as FLTK's would.
+__attribute__((format(printf, 1, 0))) void say_fltk_message(const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+}
+
+__attribute__((format(printf, 1, 2))) void say_fltk_warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void say_fltk_fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
     std::exit(1);
 }
 
@@ -119,6 +147,7 @@ struct FltkBackend::Impl {
           twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
+        context.program_name = window_class;
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.input_method = &input_method;
@@ -253,6 +282,10 @@ struct FltkBackend::Impl {
             },
             [this](const Fl_Widget* widget) { return control_of(widget); }, context.deliver,
             [this](const std::function<void()>& action) { run(action); }, window_class);
+        if (events) {
+            accessibility->show_events(events.get());
+            events->on_change([this] { accessibility->events_changed(); });
+        }
     }
 
     static void start_accessibility(void* accessibility) {
@@ -363,6 +396,9 @@ FltkBackend::FltkBackend(std::string window_class) {
     Display* display = open_display(name, display_timeout());
     draw_text_for_visual(display);
     program_name() = window_class;
+    Fl::warning = say_fltk_warning;
+    Fl::error = say_fltk_warning;
+    Fl::fatal = say_fltk_fatal;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);
     impl_ = std::make_unique<Impl>(std::move(window_class), display);
