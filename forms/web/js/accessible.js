@@ -69,5 +69,20 @@ var formsAccessible = (page) => {
     }));
   }
 
-  return {accessible, relation, readingOrder, told};
+  // The program's polite messages (what a handler's change did), said once each after what the
+  // reader is saying: one live region inside the window, each message added to it. The last few
+  // stay; a reader says what is added, not what is removed.
+  function announce(id, text) {
+    const v = view(id);
+    if (!v || v.kind !== 'Form') return;
+    if (!v.announcements) {
+      v.announcements = page.element('div', 'forms-announcements', v.element);
+      v.announcements.setAttribute('aria-live', 'polite');
+      v.announcements.setAttribute('aria-relevant', 'additions');
+    }
+    page.element('p', '', v.announcements).textContent = text;
+    while (v.announcements.childElementCount > 8) v.announcements.firstElementChild.remove();
+  }
+
+  return {accessible, relation, readingOrder, told, announce};
 };

@@ -13,8 +13,9 @@ var formsControls = (page) => {
     view.caption = element('span', 'forms-caption', title);
     const close = element('button', 'forms-close', title);
     close.type = 'button';
+    // Its tooltip is its name: the glyph it shows has no text to a reader (index.html), so the
+    // title names it, and is not read a second time as its description.
     close.title = 'Close';
-    close.setAttribute('aria-label', 'Close');
     close.addEventListener('click', () => deliver(() => _forms_close(id)));
     // The close box is the window's one stop outside the runtime's Tab order: Shift+Tab from the
     // page reaches it, Enter or Space presses it, and Tab goes on into the window.
@@ -162,8 +163,11 @@ var formsControls = (page) => {
       event.preventDefault();
       deliver(() => _forms_refuse(id));
     });
-    area.addEventListener('input', () => deliver(() => withText(page.wellFormed(area.value),
-                                                                 (p) => _forms_type(id, p))));
+    // What an input method is still composing is not the user's text yet: the box's text goes to
+    // the runtime when the composition ends, not at each of its steps.
+    const send = () => deliver(() => withText(page.wellFormed(area.value), (p) => _forms_type(id, p)));
+    area.addEventListener('input', (event) => { if (!event.isComposing) send(); });
+    area.addEventListener('compositionend', send);
   }
 
   function makePictureBox(view) {
@@ -184,7 +188,9 @@ var formsControls = (page) => {
   // the parts (scrollBarParts) and answers for the pointer in the bar's own pixels.
   function makeScrollBar(id, view) {
     const bar = element('div', 'forms-scrollbar');
-    bar.setAttribute('role', 'scrollbar');
+    // A slider to screen readers: the bar picks a value rather than scrolling content, and a
+    // reader in browse mode hands a slider its keys (focus mode), so the arrows move it there.
+    bar.setAttribute('role', 'slider');
     bar.setAttribute('aria-orientation', 'horizontal');
     bar.tabIndex = -1;
     const left = element('div', 'forms-arrow forms-arrow-left', bar);

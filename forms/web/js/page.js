@@ -115,7 +115,7 @@ var formsPage = (() => {
   });
 
   const controls = formsControls({views, deliver, element, withText, wellFormed, host: () => host});
-  const tree = formsAccessible({views, view});
+  const tree = formsAccessible({views, view, element});
   // What the page shows while the module loads goes once the window (or a report) shows.
   function removePlaceholders() {
     for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
@@ -132,6 +132,7 @@ var formsPage = (() => {
     relation: tree.relation,
     readingOrder: tree.readingOrder,
     told: tree.told,
+    announce: tree.announce,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -209,6 +210,8 @@ var formsPage = (() => {
       v.element.setAttribute('aria-valuemin', String(Math.min(min, max)));
       v.element.setAttribute('aria-valuemax', String(Math.max(min, max)));
       v.element.setAttribute('aria-valuenow', String(value));
+      // The number itself, not a percentage of the range, which some readers make of a value.
+      v.element.setAttribute('aria-valuetext', String(value));
     },
     scrollBarParts(id, arrow, trackWidth, thumbLeft, thumbWidth) {
       const v = view(id);
@@ -316,9 +319,15 @@ var formsPage = (() => {
       removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
-      element('h2', '', dialog).textContent = title;
+      const heading = element('h2', '', dialog);
+      heading.textContent = title;
       const text = element('p', '', dialog);
       text.textContent = message;
+      // Named by its report, so that a reader says what went wrong when the dialog takes the
+      // focus (and again when asked where it is), not only "Sample".
+      heading.id = 'forms-report-title';
+      text.id = 'forms-report-message';
+      dialog.setAttribute('aria-labelledby', 'forms-report-title forms-report-message');
       const form = element('form', '', dialog);
       form.method = 'dialog';
       const ok = element('button', '', form);

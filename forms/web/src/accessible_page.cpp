@@ -14,6 +14,9 @@ EM_JS(void, forms_page_accessible, (int id, const char* role, const char* name,
 EM_JS(void, forms_page_relation, (int id, const char* kind, int target), {
     formsPage.relation(id, UTF8ToString(kind), target);
 });
+EM_JS(void, forms_page_announce, (int window, const char* text), {
+    formsPage.announce(window, UTF8ToString(text));
+});
 EM_JS(void, forms_page_reading_order, (int container, int child, int before), {
     formsPage.readingOrder(container, child, before);
 });
@@ -45,6 +48,9 @@ void AccessiblePage::notify(const accessible::Notification& notification) {
         case W::ChildAdded:
             // Shown later, or moved: it goes to its place in the tree's order.
             place(*notification.control, notification.offset);
+            break;
+        case W::Announcement:
+            forms_page_announce(id_of_(*notification.control), notification.text.c_str());
             break;
         default:
             break;  // values, text and bounds the page's own elements show
