@@ -103,10 +103,11 @@ var formsPage = (() => {
 
   // Tab from outside the window (after a click on the page around it) brings the focus back to
   // the control that had it.
-  // Shift+Tab from there reaches its close box.
+  // Shift+Tab from there reaches its close box. The window answers its own keys, and the
+  // page's own controls (the event log's) take the browser's.
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
-    if (document.activeElement && document.activeElement.closest('.forms-window')) return;
+    if (document.activeElement && document.activeElement !== document.body) return;
     const id = views.findIndex((v) => v && v.kind === 'Form' && !v.element.hidden &&
                                       v.element.isConnected);
     if (id < 0 || !input) return;

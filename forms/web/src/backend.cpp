@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "accessible_page.h"
+#include "events_log.h"
 #include "forms/runtime.h"
 #include "forms/web/start.h"
 #include "page.h"
@@ -70,6 +71,11 @@ class WebBackend final : public Backend {
 
     void beep() override { page::beep(); }
 
+    // The event log's clock: the page's, from the backend's start.
+    long long milliseconds() const override {
+        return static_cast<long long>(emscripten_get_now() - began_);
+    }
+
     void report(const Report& report) override {
         reported_ = true;
         page::report(report.title, report.message);
@@ -111,6 +117,7 @@ class WebBackend final : public Backend {
     std::vector<std::unique_ptr<View>> views_;  // by control number
     std::unordered_map<const Control*, int> ids_;
     std::optional<AccessiblePage> accessible_;  // what screen readers are told, once shown
+    double began_ = emscripten_get_now();
     bool reported_ = false;
     bool ended_ = false;
 };
@@ -151,6 +158,7 @@ void start(ProjectDescription description, const std::function<void(Runtime&)>& 
         }
     }
     runtime->start();
+    events_ready(*runtime);
 }
 
 }  // namespace forms::web
