@@ -4,6 +4,8 @@
 //   win32_probe clip BYTES [lines]   text of BYTES bytes (as the runtime counts them) on the
 //                                    clipboard: letters, and with "lines" a line break ("\r\n"
 //                                    on the clipboard, one byte to the runtime) as every 64th
+//   win32_probe hscroll CAPTION ID REQUEST POSITION   sends the parent of control ID the
+//                                    WM_HSCROLL its scroll bar sends for REQUEST (an SB_ code)
 // A window that does not answer within kAnswer is reported busy, not waited for: the tests poll
 // again.
 #include <windows.h>
@@ -148,6 +150,41 @@ int clip(long count, bool lines) {
     return set ? 0 : 1;
 }
 
+HWND child_with_id(HWND window, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != wanted->id) return TRUE;
+            wanted->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int hscroll(const wchar_t* caption, int id, int request, int position) {
+    HWND window = FindWindowW(nullptr, caption);
+    HWND bar = window != nullptr ? child_with_id(window, id) : nullptr;
+    if (bar == nullptr) {
+        std::printf("none\n");
+        return 1;
+    }
+    try {
+        ask(GetParent(bar), WM_HSCROLL, MAKEWPARAM(request, position),
+            reinterpret_cast<LPARAM>(bar));
+    } catch (const Busy&) {
+        std::printf("busy\n");
+        return 1;
+    }
+    std::printf("ok\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -156,6 +193,12 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"clip" && (argc == 3 || (argc == 4 && std::wstring(argv[3]) == L"lines"))) {
         return clip(std::wcstol(argv[2], nullptr, 10), argc == 4);
     }
-    std::fprintf(stderr, "usage: win32_probe dump CAPTION | clip BYTES [lines]\n");
+    if (command == L"hscroll" && argc == 6) {
+        return hscroll(argv[2], std::wcstol(argv[3], nullptr, 10),
+                       std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10));
+    }
+    std::fprintf(stderr,
+                 "usage: win32_probe dump CAPTION | clip BYTES [lines] | hscroll CAPTION ID "
+                 "REQUEST POSITION\n");
     return 2;
 }

@@ -465,6 +465,10 @@ def case_picker(build, definition, names, dpi):
         value(11)
         window.click("hsbPick", dx=h // 2)  # the left arrow
         value(10)
+        session.xdotool("key", "End")
+        value(100)
+        window.click("hsbPick", dx=h + 2)  # the trough left of the thumb
+        value(90)
         for key, expected in (("End", 100), ("Left", 99), ("Prior", 89), ("Home", 0),
                               ("Right", 1), ("Next", 11), ("Down", 12), ("Up", 11)):
             session.xdotool("key", key)
@@ -484,6 +488,83 @@ def case_picker(build, definition, names, dpi):
                     f" {window.control('hsbPick', s)['pos']}")
 
 
+def case_picker_reversed(build, definition, names, dpi):
+    """Min 100 at the left, Max 0 at the right: the bar runs as on the other faces."""
+    with Session(build) as session:
+        session.start("SampleReversed.exe")
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        x, y, w, h = window.control("hsbPick")["box"]
+
+        def at(position):
+            window.wait(f"the picker {position} from the left",
+                        lambda s: window.control("hsbPick", s)["pos"] == position and
+                        window.control("lblPick", s)["text"] == f" {100 - position}")
+
+        # Value 0 is Max: the thumb at the right end.
+        window.wait("the thumb at the right", lambda s: window.control("hsbPick", s)["pos"] == 100)
+        window.click("hsbPick", dx=h // 2)  # the left arrow: towards Min
+        at(99)
+        window.click("hsbPick", dx=h + 2)  # the trough left of the thumb
+        at(89)
+        window.click("hsbPick", dx=w - h // 2)  # the right arrow: towards Max
+        at(90)
+        session.xdotool("key", "Home")
+        at(0)
+        # Dragging the thumb right goes towards Max, shown while it moves.
+        session.xdotool("mousemove", str(x + h + 2), str(y + h // 2), "mousedown", "1")
+        session.xdotool("mousemove", str(x + w - h - 2), str(y + h // 2))
+        window.wait("the thumb tracked", lambda s: window.control("hsbPick", s)["pos"] > 50 and
+                    window.control("lblPick", s)["text"] ==
+                    f" {100 - window.control('hsbPick', s)['pos']}")
+        # Let go on the bar: one let go far from it puts the thumb back where it started.
+        session.xdotool("mouseup", "1")
+        window.wait("the label after the drag",
+                    lambda s: window.control("hsbPick", s)["pos"] > 50 and
+                    window.control("lblPick", s)["text"] ==
+                    f" {100 - window.control('hsbPick', s)['pos']}")
+
+
+SB = {"SB_LINELEFT": 0, "SB_LINERIGHT": 1, "SB_PAGELEFT": 2, "SB_PAGERIGHT": 3,
+      "SB_THUMBPOSITION": 4, "SB_THUMBTRACK": 5, "SB_LEFT": 6, "SB_RIGHT": 7, "SB_ENDSCROLL": 8}
+# Each request as the bar sends it, with its thumb position, and where the thumb is then (from
+# the left): the same on a reversed bar, whose value runs the other way.
+SCROLL_REQUESTS = (("SB_THUMBPOSITION", 50, 50), ("SB_LEFT", 0, 0), ("SB_LINERIGHT", 0, 1), ("SB_PAGERIGHT", 0, 11),
+                   ("SB_LINELEFT", 0, 10), ("SB_PAGELEFT", 0, 0), ("SB_RIGHT", 0, 100),
+                   ("SB_PAGELEFT", 0, 90), ("SB_LINELEFT", 0, 89), ("SB_THUMBTRACK", 40, 40),
+                   ("SB_THUMBTRACK", 45, 45), ("SB_ENDSCROLL", 0, 45),
+                   ("SB_THUMBPOSITION", 30, 30), ("SB_ENDSCROLL", 0, 30))
+
+
+def scroll_requests(build, names, program, value_at):
+    with Session(build) as session:
+        session.start(program)
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        bar_id = 100 + names.index("hsbPick")
+        for request, position, wanted in SCROLL_REQUESTS:
+            def sent():
+                out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "hscroll",
+                                      CAPTION, str(bar_id), str(SB[request]), str(position)],
+                                     env=session.env(), capture_output=True, text=True,
+                                     check=False, timeout=DEADLINE).stdout.strip()
+                return out == "ok"
+            wait_for(f"{request} sent", sent)
+            window.wait(f"{request} {position}: the thumb {wanted} from the left",
+                        lambda s: window.control("hsbPick", s)["pos"] == wanted and
+                        window.control("lblPick", s)["text"] == f" {value_at(wanted)}")
+
+
+def case_scroll_requests(build, definition, names, dpi):
+    scroll_requests(build, names, "Sample.exe", lambda position: position)
+
+
+def case_scroll_requests_reversed(build, definition, names, dpi):
+    scroll_requests(build, names, "SampleReversed.exe", lambda position: 100 - position)
+
+
 def case_toys(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -497,6 +578,35 @@ def case_toys(build, definition, names, dpi):
             wait_for(f"{image} drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
         window.click("chkBear")
         window.wait("imgBear hidden again", lambda s: window.control("imgBear", s)["visible"] == 0)
+
+
+def case_picture_read_once(build, definition, names, dpi):
+    """A picture is read once: its reader's warning is said once, however often it is drawn."""
+    with Session(build) as session:
+        session.start("SampleOddPicture.exe")
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        window.click("chkBall")
+        window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        box = window.control("imgBall")["box"]
+        wait_for("imgBall drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
+        # Drawn again on each colour, and again when shown again.
+        for option, colour in (("optRed", (255, 0, 0)), ("optGreen", (0, 255, 0)),
+                               ("optBlack", (0, 0, 0))):
+            window.click(option)
+            wait_for(f"imgBall drawn on {option}",
+                     lambda: window.surface() == colour and drawn(session.screen(), box, colour))
+        for shown in (0, 1):
+            window.click("chkBall")
+            window.wait(f"imgBall visible {shown}",
+                        lambda s: window.control("imgBall", s)["visible"] == shown)
+        wait_for("imgBall drawn again", lambda: drawn(session.screen(), box, (0, 0, 0)))
+        session.press_until(session.wait_window(), "alt+F4",
+                            lambda: session.program.poll() is not None, "the program to end")
+        said = [line for line in session.program.stderr.read().splitlines()
+                if "imgBall" in line and "checksum" in line]
+        check("the picture's warnings", len(said), 1)
 
 
 def drawn(pixel, box, background):
@@ -721,7 +831,9 @@ def case_package(build, definition, names, dpi):
 
 
 CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
-         "picker": case_picker, "toys": case_toys, "keys": case_keys, "beep": case_beep,
+         "picker": case_picker, "picker_reversed": case_picker_reversed,
+         "scroll_requests": case_scroll_requests,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 
