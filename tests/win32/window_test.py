@@ -253,6 +253,7 @@ class Session:
             controls[fields["id"]] = fields
         window["client"] = tuple(int(v) for v in window["client"].split(","))
         window["origin"] = tuple(int(v) for v in window["origin"].split(","))
+        window["outer"] = tuple(int(v) for v in window["outer"].split(","))
         window["dpi"] = int(window["dpi"])
         window["controls"] = controls
         return window
@@ -373,6 +374,48 @@ def case_layout(build, definition, names, dpi):
         large, small = 32 * dpi // 96, 16 * dpi // 96
         check("the window's icons", (f"Icon ({large} x {large})" in icon,
                                      f"Icon ({small} x {small})" in icon), (True, True))
+
+
+def case_dpi_change(build, definition, names, dpi):
+    """The window moved to a monitor of another DPI: laid out, drawn and given icons anew, and
+    put where the system suggests."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        window.click("chkBall")
+        window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        x_window = session.wait_window()
+        left, top, right, bottom = window.refresh()["outer"]
+        for new_dpi in (144, 192):
+            # Its size at 96 DPI scaled, near the screen's top left (where it fits).
+            suggested = (new_dpi // 10, new_dpi // 20, new_dpi // 10 + (right - left) * new_dpi // 96,
+                         new_dpi // 20 + (bottom - top) * new_dpi // 96)
+
+            def sent():
+                out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "dpi",
+                                      CAPTION, str(new_dpi), *map(str, suggested)],
+                                     env=session.env(), capture_output=True, text=True,
+                                     check=False, timeout=DEADLINE).stdout.split("\n")
+                return out if "ok" in out else None
+            wait_for(f"WM_DPICHANGED for {new_dpi} sent", sent)
+            check(f"the window's place at {new_dpi}", window.refresh()["outer"], suggested)
+            scale = new_dpi / 1440
+            state = window.wait("the controls laid out anew",
+                                lambda s: window.control("picBall", s)["box"][2] ==
+                                round(735 * scale) and s)
+            x, y, w, h = window.control("picBall", state)["box"]
+            check("ball box left in the client", x - state["origin"][0], round(4920 * scale))
+            wait_for("the ball box drawn at its new size",
+                     lambda: session.screen()(x + w // 2, y + 4 * new_dpi // 96) ==
+                     (255, 255, 0))
+            box = window.control("imgBall", state)["box"]
+            check("imgBall's new size", box[2:], (round(975 * scale), round(1095 * scale)))
+            wait_for("imgBall drawn at its new size",
+                     lambda: drawn(session.screen(), box, (0, 0, 255)))
+            # The icons of this DPI reach the window manager.
+            large, small = 32 * new_dpi // 96, 16 * new_dpi // 96
+            wait_for(f"the icons of {new_dpi} DPI",
+                     lambda: all(f"Icon ({n} x {n})" in session.run(
+                         ["xprop", "-id", x_window, "_NET_WM_ICON"]) for n in (large, small)))
 
 
 def case_colours(build, definition, names, dpi):
@@ -833,7 +876,7 @@ def case_package(build, definition, names, dpi):
 CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

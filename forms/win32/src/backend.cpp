@@ -118,11 +118,15 @@ void Win32Backend::window_created(Window& window) {
     set_icons();
 }
 
+// The icons at the sizes of the window's DPI; the ones they replace were ours.
 void Win32Backend::set_icons() {
-    SendMessageW(form_, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(program_icon(SM_CXICON, SM_CYICON, dpi_)));
-    SendMessageW(form_, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(program_icon(SM_CXSMICON, SM_CYSMICON, dpi_)));
+    const auto set = [this](WPARAM which, HICON icon) {
+        const auto old = reinterpret_cast<HICON>(
+            SendMessageW(form_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
+        if (old != nullptr) DestroyIcon(old);
+    };
+    set(ICON_BIG, program_icon(SM_CXICON, SM_CYICON, dpi_));
+    set(ICON_SMALL, program_icon(SM_CXSMICON, SM_CYSMICON, dpi_));
 }
 
 void Win32Backend::place_form() {
@@ -332,12 +336,16 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
             return 0;
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wparam);
+            // The controls keep their old fonts until they have their new ones.
+            const std::unique_ptr<FontCache> old_fonts = std::move(fonts_);
             fonts_ = std::make_unique<FontCache>(twips_per_pixel());
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            place_form();
-            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Straight to the place and size the system suggests for the new DPI.
+            const RECT suggested = *reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             for (const auto& [control, view] : views_) view->rescaled();
+            set_icons();
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
