@@ -278,7 +278,9 @@ bool Win32Backend::key_down(const MSG& message) {
         default:
             return false;
     }
-    return runtime().user_key(*window_, key, GetKeyState(VK_SHIFT) < 0);
+    // Bit 30: the key was down before this message, a held key's repeat.
+    const bool repeat = (message.lParam & (LPARAM{1} << 30)) != 0;
+    return runtime().user_key(*window_, key, GetKeyState(VK_SHIFT) < 0, repeat);
 }
 
 bool Win32Backend::wheel(const MSG& message) {
