@@ -76,13 +76,15 @@ def design_value(definition_path, name):
 class Session:
     """An X server, openbox, a bell watcher and a Wine prefix of one case's own."""
 
-    def __init__(self, build, dpi=96):
+    def __init__(self, build, dpi=96, scratch=None):
+        """`scratch`: where the case's copy of the prefix goes, a folder of its own removed at
+        the end; the build folder unless said (the copy then links the prefix's DLLs)."""
         self.build = os.path.abspath(build)
         self.dpi = dpi
         self.processes = []
         self.bells = 0
         self.bell_lock = threading.Lock()
-        self.work = tempfile.mkdtemp(prefix="win32-case-", dir=self.build)
+        self.work = tempfile.mkdtemp(prefix="win32-case-", dir=scratch or self.build)
         self.prefix = os.path.join(self.work, "prefix")
         self.display = None
 
@@ -131,8 +133,13 @@ class Session:
         shutil.copytree(master, self.prefix, symlinks=True,
                         ignore=lambda folder, names: ["system32"] if folder == os.path.join(
                             master, "drive_c", "windows") else [])
-        subprocess.run(["cp", "-al", os.path.join(master, system),
-                        os.path.join(self.prefix, system)], check=True)
+        linked = subprocess.run(["cp", "-al", os.path.join(master, system),
+                                 os.path.join(self.prefix, system)], stderr=subprocess.DEVNULL,
+                                check=False)
+        if linked.returncode != 0:  # another file system: copied
+            shutil.rmtree(os.path.join(self.prefix, system), ignore_errors=True)
+            subprocess.run(["cp", "-a", os.path.join(master, system),
+                            os.path.join(self.prefix, system)], check=True)
         if self.dpi != 96:
             subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                             "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], env=self.env(display=False),
@@ -259,7 +266,9 @@ class Session:
         return window
 
     def screen(self):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+        # Silently: without -silent, import rings the X bell as it captures, which the bell
+        # count beside it would take for the program's.
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"],
                               env=self.env(), capture_output=True, check=True,
                               timeout=DEADLINE).stdout
         return lambda x, y: tuple(data[(y * SCREEN[0] + x) * 3:(y * SCREEN[0] + x) * 3 + 3])
@@ -692,6 +701,28 @@ def case_keys(build, definition, names, dpi):
         wait_for("a bell from Space", lambda: session.bell_count() == bells + 2)
 
 
+def case_focus_kept(build, definition, names, dpi):
+    """The focused control keeps the keyboard when the window goes to the back and returns."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        x_window = session.wait_window()
+        window.click("txtBox")
+        wait_for("the text box focused", lambda: window.focused() == "txtBox")
+        session.xdotool("type", "--delay", "20", "ab")
+        window.wait("ab typed", lambda s: window.control("txtBox", s)["text"] == "ab")
+        # Minimised and brought back, as from the taskbar.
+        session.xdotool("windowminimize", x_window)
+        wait_for("the window minimised",
+                 lambda: x_window not in session.run(["xdotool", "search", "--onlyvisible",
+                                                      "--name", f"^{CAPTION}$"]).split())
+        session.press_until(x_window, "c", lambda: window.control("txtBox")["text"] != "ab",
+                            "a key after the window came back")
+        # Pressed again only if it seemed to go nowhere: one c or more, after the ab.
+        window.wait("the key in the text box",
+                    lambda s: re.fullmatch("abc+", window.control("txtBox", s)["text"]))
+        check("the focus", window.focused(), "txtBox")
+
+
 def case_beep(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -876,7 +907,7 @@ def case_package(build, definition, names, dpi):
 CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 
