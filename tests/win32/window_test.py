@@ -886,7 +886,22 @@ def case_package(build, definition, names, dpi):
                                   capture_output=True, text=True, timeout=4 * DEADLINE,
                                   check=False).returncode
 
+        def entries():
+            """The installed programs' entries that name Sample."""
+            listed = session.run(["wine", "reg", "query",
+                                  r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall",
+                                  "/s"])
+            return len(re.findall(r"DisplayName\s+REG_SZ\s+Lumora Sample\s*$", listed, re.M))
+
         check("installing", msiexec("/i", msi, "/qn"), 0)
+        check("Sample.exe under Program Files", os.path.isfile(installed), True)
+        # A second build of the same version (another product code) replaces the first.
+        again = os.path.join(session.work, "Sample-again.msi")
+        subprocess.run(["wixl", "--arch", "x64", "-o", again, "Sample.wxs"],
+                       cwd=os.path.join(build, "package"), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=DEADLINE)
+        check("installing again", msiexec("/i", again, "/qn"), 0)
+        check("entries in the installed programs", entries(), 1)
         check("Sample.exe under Program Files", os.path.isfile(installed), True)
         check("the Start-menu shortcut", sum(os.path.isfile(path) for path in shortcuts), 1)
         program = session._spawn(["wine", r"C:\Program Files\Lumora Sample\Sample.exe"],
@@ -899,7 +914,8 @@ def case_package(build, definition, names, dpi):
         session.press_until(window_id, "alt+F4", lambda: program.poll() is not None,
                             "the installed program to end")
         check("the installed program's status", program.returncode, 0)
-        check("removing", msiexec("/x", msi, "/qn"), 0)
+        check("removing", msiexec("/x", again, "/qn"), 0)
+        check("entries after removing", entries(), 0)
         check("Sample.exe removed", os.path.exists(installed), False)
         check("the shortcut removed", [path for path in shortcuts if os.path.exists(path)], [])
 
