@@ -443,6 +443,9 @@ def case_colours(build, definition, names, dpi):
             # Only the surface changes: the frames, the label and the ball's box keep theirs.
             pixel = session.screen()
             check("frame inside", pixel(frame[0] + 6, frame[1] + frame[3] - 6), (192, 192, 192))
+            # Around its line the frame shows the surface, in the new colour.
+            wait_for(f"the band inside the frame in {colour}",
+                     lambda: session.screen()(frame[0] + 2, frame[1] + frame[3] // 2) == colour)
             check("label inside", pixel(label[0] + 4, label[1] + label[3] // 2), (255, 255, 255))
             check("ball box inside", pixel(ball[0] + ball[2] // 2, ball[1] + 6), (255, 255, 0))
 

@@ -7,7 +7,6 @@
 
 #include "conversions.h"
 #include "forms/placement.h"
-#include "views/drawn_view.h"
 
 namespace forms::win32 {
 
@@ -173,7 +172,7 @@ void Win32Backend::update_form(Prop prop) {
 
 void Win32Backend::container_colour_changed(const Control& container) {
     for (Control* child : container.children()) {
-        if (auto* drawn = dynamic_cast<DrawnView*>(view_of(*child))) drawn->redraw();
+        if (View* view = view_of(*child)) view->container_colour_changed();
     }
 }
 

@@ -49,7 +49,7 @@ class Win32Backend final : public Backend, private ViewHost {
     // Places the window's client area from its stored place and size at the window's DPI.
     void place_form();
     void update_form(Prop prop);
-    // The controls drawn on `container`'s colour are drawn again.
+    // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
     // The runtime's focused control takes the keyboard; false when there is none to take it.
