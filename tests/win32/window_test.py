@@ -835,7 +835,14 @@ def case_command_line(build, definition, names, dpi):
             return subprocess.run(["wine", os.path.join(build, "Sample.exe"), *arguments],
                                   env=session.env(display=display), capture_output=True,
                                   text=True, timeout=DEADLINE, check=False)
-        # Answered on the handles it was given, without a window.
+        # Answered on the handles it was given, without a window, in Windows' line ends.
+        for asking in ("--version", "--help"):
+            said = subprocess.run(["wine", os.path.join(build, "Sample.exe"), asking],
+                                  env=session.env(display=False), capture_output=True,
+                                  timeout=DEADLINE, check=False).stdout
+            check(f"{asking}'s line ends", (said.count(b"\n") > 1,
+                                             said.count(b"\n") == said.count(b"\r\n")),
+                  (True, True))
         version = run("--version")
         check("--version status", version.returncode, 0)
         check("--version", version.stdout.splitlines()[:1], ["Sample (Lumora Sample) 1.00"])
