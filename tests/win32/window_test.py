@@ -726,6 +726,30 @@ def case_focus_kept(build, definition, names, dpi):
         check("the focus", window.focused(), "txtBox")
 
 
+def case_second_copy(build, definition, names, dpi):
+    """A second copy opens cascaded from the first, not over it."""
+    with Session(build) as session:
+        start_window(session, names)
+        first = session.wait_window()
+        second_copy = session._spawn(["wine", os.path.join(build, "Sample.exe")], env=session.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def windows():
+            found = session.run(["xdotool", "search", "--onlyvisible", "--name",
+                                 f"^{CAPTION}$"]).split()
+            return found if len(found) == 2 else None
+        both = wait_for("the second window", windows)
+
+        def place(window_id):
+            out = session.run(["xdotool", "getwindowgeometry", "--shell", window_id])
+            values = dict(line.split("=", 1) for line in out.split())
+            return int(values["X"]), int(values["Y"])
+        second = [window_id for window_id in both if window_id != first][0]
+        (x1, y1), (x2, y2) = place(first), place(second)
+        check("the second copy down and to the right, as far each way",
+              (x2 - x1 > 0, x2 - x1 == y2 - y1), (True, True))
+        check("the second copy running", second_copy.poll(), None)
+
+
 def case_beep(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -933,7 +957,7 @@ def case_package(build, definition, names, dpi):
 CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

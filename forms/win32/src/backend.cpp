@@ -110,6 +110,7 @@ void Win32Backend::window_created(Window& window) {
         views_[control.get()] = std::move(view);
     }
     place_form();
+    cascade();
     for (const auto& [control, view] : views_) view->rescaled();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
@@ -138,6 +139,33 @@ void Win32Backend::place_form() {
     const int top = twips_to_pixels(stored_number(root, Prop::ClientTop), scale);
     SetWindowPos(form_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A second copy opens below and to the right of the first, one caption's height on, as Windows
+// cascades windows, rather than exactly over it.
+void Win32Backend::cascade() {
+    RECT place;
+    GetWindowRect(form_, &place);
+    const int step = GetSystemMetricsForDpi(SM_CYCAPTION, dpi_) +
+                     GetSystemMetricsForDpi(SM_CYFRAME, dpi_) +
+                     GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
+    const auto taken = [this](const RECT& at) {
+        for (HWND other = FindWindowExW(nullptr, nullptr, kFormClass, nullptr); other != nullptr;
+             other = FindWindowExW(nullptr, other, kFormClass, nullptr)) {
+            RECT there;
+            if (other != form_ && IsWindowVisible(other) && GetWindowRect(other, &there) &&
+                there.left == at.left && there.top == at.top) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int moved = 0;
+    for (; moved < 32 && taken(place); ++moved) OffsetRect(&place, step, step);
+    if (moved > 0) {
+        SetWindowPos(form_, nullptr, place.left, place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Win32Backend::show(Window& window) {

@@ -48,6 +48,7 @@ class Win32Backend final : public Backend, private ViewHost {
     View* view_at(HWND hwnd) const;
     // Places the window's client area from its stored place and size at the window's DPI.
     void place_form();
+    void cascade();
     void update_form(Prop prop);
     // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
