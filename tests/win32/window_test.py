@@ -750,6 +750,30 @@ def case_second_copy(build, definition, names, dpi):
         check("the second copy running", second_copy.poll(), None)
 
 
+def case_picture_focus_cue(build, definition, names, dpi):
+    """The ball's box shows the focus, with the system's dotted rectangle just inside it."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        inner = window.control("picBall")["box"]
+
+        def cue_pixels():
+            pixel = session.screen()
+            # The client area lies inside the sunken edge, two pixels each side.
+            x, y, w = inner[0] + 2, inner[1] + 2, inner[2] - 4
+            return [pixel(x + i, y + 1) for i in range(2, w - 2)]
+
+        check("no cue before the focus", set(cue_pixels()), {(255, 255, 0)})
+        def tabbed_to():
+            if window.focused() == "picBall":
+                return True
+            session.xdotool("key", "Tab")
+            return False
+        wait_for("Tab to the ball's box", tabbed_to)
+        wait_for("the focus cue", lambda: set(cue_pixels()) != {(255, 255, 0)})
+        session.xdotool("key", "Tab")
+        wait_for("the cue gone with the focus", lambda: set(cue_pixels()) == {(255, 255, 0)})
+
+
 def case_beep(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -957,7 +981,7 @@ def case_package(build, definition, names, dpi):
 CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 
