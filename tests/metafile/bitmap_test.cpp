@@ -99,6 +99,16 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
          kFour},
+        // A literal is padded to a whole 16-bit word by its bytes, not by its pixels: six
+        // pixels take three bytes and one of padding. Only the left quarter of this wider bitmap
+        // is drawn.
+        {"RLE4 literal of six pixels, padded",
+         {.width = 8,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 6, 0x23, 0x01, 0x23, 0, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
         {"RLE4 literal of three pixels, two bytes and no padding",
          {.bits = 4,
           .compression = 2,
@@ -199,6 +209,10 @@ TEST(MetafileBitmap, RasterOperations) {
         {"BLACKNESS", on_yellow().dib_bit_blt(kBlackness, 0, 0, whole, {}), kBlack},
         {"WHITENESS", on_yellow().dib_stretch_blt(kWhiteness, whole, whole, {}), kWhite},
         {"DSTINVERT", on_yellow().dib_bit_blt(kDstInvert, 0, 0, whole, {}), kBlue},
+        {"META_PATBLT, PATCOPY",
+         on_yellow().use_brush(kBsSolid, rgb(0, 255, 0)).pat_blt(kPatCopy, whole), kGreen},
+        {"META_PATBLT, BLACKNESS", on_yellow().pat_blt(kBlackness, whole), kBlack},
+        {"META_PATBLT, DSTINVERT", on_yellow().pat_blt(kDstInvert, whole), kBlue},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +230,35 @@ TEST(MetafileBitmap, RasterOperations) {
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_NE(result.problems[0].message.find("raster operation 0x00BB0226 is drawn as SRCCOPY"),
               std::string::npos);
+}
+
+TEST(MetafileBitmap, AReducedBitmapCombinesItsPixelsAsTheStretchModeSays) {
+    // Black and three whites onto one pixel.
+    const auto four =
+        dib_bytes({.width = 4,
+                   .height = 1,
+                   .bits = 24,
+                   .data = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+    struct Case {
+        const char* name;
+        int mode;  // 0: none set
+        std::uint32_t expected;
+    };
+    for (const Case c :
+         {Case{"black on white keeps black", 1, kBlack},
+          Case{"white on black keeps white", 2, kWhite},
+          Case{"colour on colour keeps one", 3, kWhite}, Case{"halftone averages", 4, 0xBFBFBF},
+          Case{"averaged when the file says nothing", 0, 0xBFBFBF}}) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w;
+        w.placeable(0, 0, 1, 1);
+        if (c.mode != 0) w.record(kSetStretchBltMode, {static_cast<std::uint16_t>(c.mode)});
+        w.stretch_dib(kSrcCopy, {0, 0, 4, 1}, {0, 0, 1, 1}, four);
+        PlayResult result;
+        const auto surface = render(read(w.bytes(), Strictness::Strict), 1, 1, &result);
+        EXPECT_TRUE(result.problems.empty());
+        check_pixel(surface.get(), is(0, 0, c.expected));
+    }
 }
 
 TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
@@ -236,6 +279,60 @@ TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     }
 }
 
+TEST(MetafileBitmap, DrawsDeviceBitmaps) {
+    // One bit: 0 in the text colour (red), 1 in the background colour (blue); rows from the top.
+    const auto mono = ddb_bytes(2, 2, 1, 2, {0x40, 0, 0x80, 0});
+    const auto colour =
+        ddb_bytes(2, 2, 24, 6, {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        Quadrants expected;
+    };
+    const auto coloured = [] {
+        return two_by_two().text_color(rgb(255, 0, 0)).bk_color(rgb(0, 0, 255));
+    };
+    const std::vector<Case> cases = {
+        {"META_BITBLT, one bit",
+         coloured().bit_blt(kSrcCopy, 0, 0, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, one bit",
+         coloured().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, 24 bits",
+         two_by_two().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, colour), kFour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_quadrants(c.picture, c.expected);
+    }
+}
+
+TEST(MetafileBitmap, AMonochromePatternBrushTakesTheTextAndBackgroundColours) {
+    // BS_PATTERN with a one-bit 8 x 8 checker; its table (green, yellow) is not what it draws.
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.insert(rows.end(), {i % 2 == 0 ? std::uint8_t{0xAA} : std::uint8_t{0x55}, 0, 0, 0});
+    const auto checker = dib_bytes(
+        {.width = 8, .height = 8, .bits = 1, .palette = {0x00FF00, 0xFFFF00}, .data = rows});
+    const auto picture = WmfWriter()
+                             .placeable(0, 0, 16, 16)
+                             .text_color(rgb(255, 0, 0))
+                             .bk_color(rgb(0, 0, 255))
+                             .use_pen(kPsNull, 0, 0)
+                             .use_pattern_brush(checker, 3)
+                             .rectangle(0, 0, 16, 16);
+    PlayResult result;
+    const auto surface = render(read(picture.bytes(), Strictness::Strict), 16, 16, &result);
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    EXPECT_TRUE(result.skipped.empty());
+    // The top row is the last stored, 0x55: a 0 bit first, in the text colour.
+    for (const auto& e : {is(0, 0, kRed), is(1, 0, kBlue), is(0, 1, kBlue), is(1, 1, kRed),
+                          is(8, 8, kRed), is(15, 15, kRed), is(14, 15, kBlue)}) {
+        check_pixel(surface.get(), e);
+    }
+}
+
 TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     struct Case {
         const char* name;
@@ -247,7 +344,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Case> cases = {
         {"pixels short of the size",
          {.bits = 24, .data = {0, 0, 0, 0, 0, 0, 0, 0}},
-         "needs 16 bytes, the record has 8",
+         "needs 16 bytes, only 8 are left",
          86},
         {"no such pixel size", {.bits = 7, .data = k24.data}, "bitmap of 7 bits per pixel", 60},
         {"a colour table of more than 256",
@@ -261,7 +358,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
         {"no width", {.width = 0, .bits = 24, .data = k24.data}, "bitmap size 0 x 2", 50},
         {"16 bits under the old core header",
          {.bits = 16, .data = k24.data, .core = true},
-         "a bitmap under the 12-byte core header cannot have 16 bits per pixel",
+         "bitmap under the 12-byte core header cannot have 16 bits per pixel",
          56},
         {"run-length coding with the wrong pixel size",
          {.bits = 24, .compression = 1, .data = k24.data},
@@ -291,7 +388,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Patch> patches = {
         {"unknown header size", 0, 20, "bitmap header size 20 is neither 12 nor at least 40", 46},
         {"a colour table past the record", 32, 200,
-         "bitmap colour table of 200 entries needs 800 bytes, the record has 24", 86},
+         "bitmap colour table of 200 entries needs 800 bytes, only 24 are left", 86},
     };
     for (const auto& p : patches) {
         SCOPED_TRACE(p.name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,17 +16,19 @@ using namespace xvfb;
 
 TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
     const struct Case {
-        const char* timeout;  // SAMPLE_DISPLAY_TIMEOUT
+        const char* timeout;  // SAMPLE_DISPLAY_TIMEOUT; nullptr: not set
         const char* said;     // in "within ... s"
-    } cases[] = {{"1", "1"}, {"0.5", "0.5"}};
+    } cases[] = {{"1", "1"}, {"0.5", "0.5"}, {"", "10"}, {nullptr, "10"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.timeout);
+        SCOPED_TRACE(c.timeout ? c.timeout : "not set");
         XServer server(false);
         server.stop_answering();
         const auto started = Clock::now();
-        Child app = Child::spawn(
-            {"env", std::string("SAMPLE_DISPLAY_TIMEOUT=") + c.timeout, SAMPLE_EXECUTABLE},
-            server.display_name(), Output::Capture);
+        Child app = Child::spawn({"env",
+                                  c.timeout ? std::string("SAMPLE_DISPLAY_TIMEOUT=") + c.timeout
+                                            : std::string("--unset=SAMPLE_DISPLAY_TIMEOUT"),
+                                  SAMPLE_EXECUTABLE},
+                                 server.display_name(), Output::Capture);
         // Generous: it bounds only a failing run, on a machine that may be loaded.
         const auto status = app.wait(60000ms);
         ASSERT_TRUE(status) << "the program still waits on the stopped server";
@@ -34,7 +38,7 @@ TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
         EXPECT_EQ(app.stderr_text(), "Sample: cannot open display " + server.display_name() +
                                          ": the server did not answer within " + c.said + " s\n");
         // It waited for the server as long as it was told to before it gave up.
-        EXPECT_GE(took, std::stod(c.timeout));
+        EXPECT_GE(took, std::stod(c.said));
     }
 }
 
@@ -58,6 +62,24 @@ TEST(StoppedDisplay, AServerStoppedOnceTheWindowIsUpIsWaitedFor) {
     ASSERT_TRUE(status) << "the program did not answer once the server went on";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << app.stderr_text();
+}
+
+// What FLTK itself says on its way out carries the program's name, as the program's own words do.
+TEST(FltkMessages, AFontConfigurationWithoutFontsIsSaidUnderTheProgramsName) {
+    std::string folder = (std::filesystem::temp_directory_path() / "fonts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string config = folder + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    XServer server(false);
+    Child app = Child::spawn({"env", "FONTCONFIG_FILE=" + config, SAMPLE_EXECUTABLE},
+                             server.display_name(), Output::Capture);
+    const auto status = app.wait(60000ms);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(status) << "the program still runs without fonts";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(app.stderr_text(),
+              "Sample: Unable to find fonts. Check your FontConfig configuration.\n");
 }
 
 }  // namespace

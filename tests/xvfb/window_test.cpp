@@ -668,6 +668,55 @@ TEST_F(SampleWindow, TheScrollBarsThumbIsDrawnWhereAPressTakesIt) {
     }
 }
 
+// A press on the thumb's first or last pixel takes the thumb (the value stays), one pixel
+// beside it pages; a drag taken from the thumb's middle moves it with the pointer, pixel for
+// pixel: half the travel is half the range.
+TEST_F(SampleWindow, TheThumbIsTakenToItsEdgesAndFollowsThePointerExactly) {
+    const int bar_y = kHsbPick.cy();
+    const auto shows = [&](const std::vector<std::uint32_t>& wanted) {
+        return eventually([&] { return label_text() == wanted; });
+    };
+    const auto key_to_change = [&](const char* key) {
+        const auto before = label_text();
+        server_->key(key);
+        EXPECT_TRUE(eventually([&] { return label_text() != before; })) << key;
+        return label_text();
+    };
+    click(thumb_middle(0), bar_y);  // the focus; the value stays 0
+    const auto hundred = key_to_change("End");
+    const auto zero = key_to_change("Home");
+    for (int i = 0; i < 4; ++i) key_to_change("Page_Down");
+    const auto fifty = key_to_change("Page_Down");
+    const auto forty = key_to_change("Page_Up");
+    key_to_change("Page_Down");
+
+    const int first = kHsbPick.x + kArrow + kTravel / 2;  // the thumb at 50: 11 of 22 pixels
+    const int last = first + kArrow - 1;
+    for (const auto& [x, after, what] :
+         {std::tuple{first, fifty, "the thumb's first pixel takes it"},
+          {last, fifty, "its last pixel takes it"},
+          {first - 1, forty, "the pixel before it pages left"}}) {
+        SCOPED_TRACE(what);
+        click(x, bar_y);
+        // One step on and one back: the value the press left, once the program has answered.
+        key_to_change("Right");
+        key_to_change("Left");
+        EXPECT_TRUE(shows(after));
+        if (after != fifty) key_to_change("Page_Down");
+        ASSERT_TRUE(shows(fifty));
+    }
+
+    key_to_change("Home");
+    ASSERT_TRUE(shows(zero));
+    const int middle = thumb_middle(0);
+    server_->press(origin_.x + middle, origin_.y + bar_y);
+    server_->move(origin_.x + middle + kTravel / 2, origin_.y + bar_y);
+    EXPECT_TRUE(shows(fifty)) << "half the travel from 0 is not 50";
+    server_->move(origin_.x + middle + kTravel, origin_.y + bar_y);
+    EXPECT_TRUE(shows(hundred)) << "the whole travel from 0 is not 100";
+    server_->release();
+}
+
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
     ASSERT_EQ(server_->bells(), 0);
     click(kCmdBeep);
@@ -1124,6 +1173,71 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     ASSERT_TRUE(status) << "the program did not end after the report";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);
+}
+
+// Sample with its ball's picture framed.
+class FramedImage : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_FRAMED_EXECUTABLE}; }
+};
+
+// BorderStyle 1 frames the picture's box in black, one pixel wide, over the picture; the box's
+// pixels just inside keep the picture's.
+TEST_F(FramedImage, AFramedPictureHasABlackLineRoundItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    const auto framed = [&] {
+        const Screenshot shot = server_->screenshot();
+        for (int x = b.x; x < b.x + b.w; ++x) {
+            for (const int y : {b.y, b.y + b.h - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (const int x : {b.x, b.x + b.w - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(eventually(framed)) << "the picture's box is not framed in black";
+    // The second pixel in is the picture's or the window's, never more of the frame: one pixel.
+    int black = 0;
+    const Screenshot shot = server_->screenshot();
+    for (int x = b.x + 1; x < b.x + b.w - 1; ++x) {
+        black += shot.at(origin_.x + x, origin_.y + b.y + 1) == Rgb{0, 0, 0};
+    }
+    EXPECT_LT(black, b.w / 2) << "the frame is thicker than a pixel";
+}
+
+// Stretch False draws the picture at its own size, cut to the box: the beach ball is 187 pixels
+// across (its placeable header), its outline a circle from 6 to 180 pixels, so near the box's
+// bottom right (62, 70) is inside it and (2, 2) outside. Stretched into the box, as in Sample,
+// the ball would be an ellipse that leaves (62, 70) to the window's blue.
+TEST_F(FramedImage, APictureNotStretchedIsDrawnAtItsOwnSizeCutToItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    ASSERT_TRUE(eventually([&] { return pixel(b.x + 62, b.y + 70) != kBlue; }))
+        << "the ball's picture is not at its own size";
+    EXPECT_EQ(pixel(b.x + 2, b.y + 2), kBlue) << "the picture's corner, outside the ball";
+}
+
+// Sample whose "Beep!" button halves its own Width when clicked.
+class ResizedButton : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_RESIZED_EXECUTABLE}; }
+};
+
+// A run-time write of Width moves the widget's edge: the button's right end gives way to the
+// window's surface, its left half stays the button.
+TEST_F(ResizedButton, AProgramsWriteOfWidthIsShown) {
+    const int y = kCmdBeep.cy();
+    const int right_end = kCmdBeep.x + kCmdBeep.w - 4, left_half = kCmdBeep.x + kCmdBeep.w / 4;
+    ASSERT_NE(pixel(right_end, y), kBlue) << "the button is not where it was designed";
+    click(kCmdBeep);
+    EXPECT_TRUE(eventually([&] { return pixel(right_end, y) == kBlue; }))
+        << "the button still reaches " << right_end << ": " << to_string(pixel(right_end, y));
+    EXPECT_NE(pixel(left_half, y), kBlue);
 }
 
 }  // namespace

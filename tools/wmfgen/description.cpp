@@ -155,6 +155,12 @@ constexpr std::pair<std::string_view, MapMode> kMapModes[] = {
     {"hienglish", MapMode::HiEnglish}, {"twips", MapMode::Twips},
     {"isotropic", MapMode::Isotropic}, {"anisotropic", MapMode::Anisotropic},
 };
+constexpr std::pair<std::string_view, StretchMode> kStretchModes[] = {
+    {"blackonwhite", StretchMode::BlackOnWhite},
+    {"whiteonblack", StretchMode::WhiteOnBlack},
+    {"coloroncolor", StretchMode::ColorOnColor},
+    {"halftone", StretchMode::Halftone},
+};
 constexpr std::pair<std::string_view, PolyFillMode> kFillModes[] = {
     {"alternate", PolyFillMode::Alternate},
     {"winding", PolyFillMode::Winding},
@@ -392,6 +398,9 @@ class Compiler {
             {"windoworg", &Compiler::windoworg},
             {"windowext", &Compiler::windowext},
             {"polyfill", &Compiler::polyfill},
+            {"stretchmode", &Compiler::stretchmode},
+            {"mapperflags", &Compiler::mapperflags},
+            {"relabs", &Compiler::relabs},
             {"bkmode", &Compiler::bkmode},
             {"bkcolor", &Compiler::bkcolor},
             {"textcolor", &Compiler::textcolor},
@@ -470,9 +479,22 @@ class Compiler {
             slot = builder_->create_brush(BrushStyle::Hatched, in.colour(), hatch);
         } else if (style == "null") {
             slot = builder_->create_brush(BrushStyle::Null, {});
+        } else if (style == "pattern") {
+            std::array<std::uint8_t, 8> rows{};
+            for (auto& row : rows) {
+                const std::string& hex = in.word("a row of the pattern, two hex digits");
+                unsigned value = 0;
+                const auto [end, error] =
+                    std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+                if (error != std::errc() || end != hex.data() + hex.size() || hex.size() != 2) {
+                    in.back_and_fail("a pattern row is two hex digits, not " + quoted(hex));
+                }
+                row = static_cast<std::uint8_t>(value);
+            }
+            slot = builder_->create_mono_pattern_brush(rows);
         } else {
             in.back_and_fail("unknown brush style " + quoted(style) +
-                             " (known: solid, hatched, null)");
+                             " (known: solid, hatched, pattern, null)");
         }
         bind(name, slot, line);
     }
@@ -594,6 +616,19 @@ class Compiler {
 
     void polyfill(Cursor& in) {
         builder_->set_poly_fill_mode(in.choice(Names<PolyFillMode>(kFillModes), "fill mode"));
+    }
+
+    void stretchmode(Cursor& in) {
+        builder_->set_stretch_blt_mode(
+            in.choice(Names<StretchMode>(kStretchModes), "stretch mode"));
+    }
+
+    void mapperflags(Cursor& in) {
+        builder_->set_mapper_flags(static_cast<std::uint32_t>(in.integer("flags", 0, 1)));
+    }
+
+    void relabs(Cursor& in) {
+        builder_->set_rel_abs(static_cast<std::uint16_t>(in.integer("mode", 1, 2)));
     }
 
     void bkmode(Cursor& in) {

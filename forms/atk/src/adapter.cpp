@@ -35,6 +35,8 @@ bool AtkAdapter::start(std::string& error) {
     root_->role = ATK_ROLE_APPLICATION;
     atk_object_set_name(root_, host_.application_name().c_str());
     build(tree().window().root(), root_);
+    events_ = make_events_frame(root_, host_);
+    event_count_ = host_.event_count();
 
     g_main_context_acquire(context_);
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
@@ -50,12 +52,21 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    tree().remove_listener(*this);
     // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
     atk_bridge_adaptor_cleanup();
-    adapter = nullptr;
-    tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
     host_.wake_after(-1, {});
+    // What this publish made, once the bridge has let go of it. A child holds its parent
+    // until it goes; the adapter holds each. (The bridge keeps a reference on the root that
+    // its cleanup never gives back, at-spi2-core 2.46: the root outlives this.)
+    for (AtkObject* part : {notice_, alert_.text, alert_.button, alert_.dialog}) {
+        if (part != nullptr) g_object_unref(part);
+    }
+    for (const auto& [control, object] : objects_) g_object_unref(object);
+    objects_.clear();
+    g_object_unref(root_);
+    adapter = nullptr;
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {
@@ -118,6 +129,9 @@ void AtkAdapter::notify(const a11y::Notification& n) {
         case W::Alert:
             show_alert(n.text);
             break;
+        case W::Announcement:
+            show_notice(n.text);
+            break;
     }
     // The bridge has queued what it sends; the main context flushes it.
     schedule_pump();
@@ -140,17 +154,54 @@ bool AtkAdapter::key(const KeyEvent& e) {
 }
 
 void AtkAdapter::show_alert(const std::string& text) {
-    if (alert_ == nullptr) {
-        alert_ = ATK_OBJECT(g_object_new(alert_get_type(), nullptr));
-        atk_object_initialize(alert_, nullptr);
-        alert_->role = ATK_ROLE_ALERT;
-        atk_object_set_parent(alert_, root_);
-        g_signal_emit_by_name(root_, "children-changed::add", 1, alert_);
+    if (alert_.dialog == nullptr) {
+        const auto view = host_.alert_view();
+        alert_ = make_alert(root_, view ? view->title : host_.application_name(), text);
+        g_signal_emit_by_name(root_, "children-changed::add", host_.window_shown() ? 1 : 0,
+                              alert_.dialog);
+    } else {
+        atk_object_set_name(alert_.text, text.c_str());
     }
-    atk_object_set_name(alert_, text.c_str());
-    g_signal_emit_by_name(alert_, "create");
-    g_signal_emit_by_name(alert_, "activate");
-    atk_object_notify_state_change(alert_, ATK_STATE_SHOWING, TRUE);
+    // Before the bridge listens (a report during the load), it is said once it does.
+    if (!announce_pending_) say_alert();
+}
+
+// The dialog comes to the front with its button focused, as a screen reader expects of one.
+void AtkAdapter::say_alert() {
+    g_signal_emit_by_name(alert_.dialog, "create");
+    atk_object_notify_state_change(alert_.dialog, ATK_STATE_SHOWING, TRUE);
+    g_signal_emit_by_name(alert_.dialog, "activate");
+    atk_object_notify_state_change(alert_.button, ATK_STATE_FOCUSED, TRUE);
+    atk_focus_tracker_notify(alert_.button);
+    schedule_pump();
+}
+
+void AtkAdapter::events_changed() {
+    if (events_ == nullptr) return;
+    forms::atk::events_changed(event_count_);
+    event_count_ = host_.event_count();
+}
+
+void AtkAdapter::show_notice(const std::string& text) {
+    AtkObject* window = object_of(&tree().window().root());
+    if (notice_ == nullptr) {
+        notice_ = ATK_OBJECT(g_object_new(notice_get_type(), nullptr));
+        atk_object_initialize(notice_, nullptr);
+        notice_->role = ATK_ROLE_NOTIFICATION;
+        atk_object_set_parent(notice_, window);
+        g_signal_emit_by_name(window, "children-changed::add",
+                              static_cast<gint>(tree().children(tree().window().root()).size()),
+                              notice_);
+    } else if (notice_showing(notice_)) {
+        set_notice_showing(notice_, false);
+        atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, FALSE);
+    }
+    atk_object_set_name(notice_, text.c_str());
+    set_notice_showing(notice_, true);
+    atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, TRUE);
+#if ATK_CHECK_VERSION(2, 50, 0)
+    atk_object_announce(window, text.c_str());
+#endif
     schedule_pump();
 }
 
@@ -159,6 +210,7 @@ void AtkAdapter::show_alert(const std::string& text) {
 void AtkAdapter::announce() {
     if (!announce_pending_) return;
     announce_pending_ = false;
+    if (alert_.dialog != nullptr) return say_alert();
     if (!tree().states(tree().window().root()).has(a11y::State::Active)) return;
     g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
     if (Control* focused = tree().focused()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "forms/kind.h"
@@ -52,6 +53,19 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel) {
     return r;
 }
 
+namespace {
+// A container holds a few controls: a plain insertion sort, stable, and much smaller in the
+// page's module than the library's stable sort.
+template <class T, class Less>
+void sort_stably(std::vector<T>& items, Less less) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j) {
+            std::swap(items[j], items[j - 1]);
+        }
+    }
+}
+}  // namespace
+
 std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel) {
     struct Place {
         Control* control;
@@ -66,7 +80,7 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
                           c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0});
     }
     // `controls` is in definition order, which the stable sorts keep among equals.
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    sort_stably(places, [](const Place& a, const Place& b) {
         return a.box.y != b.box.y ? a.box.y < b.box.y : a.tab < b.tab;
     });
     int row = 0, middle = 0;
@@ -77,7 +91,7 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
         }
         places[i].row = row;
     }
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    sort_stably(places, [](const Place& a, const Place& b) {
         if (a.row != b.row) return a.row < b.row;
         return a.box.x != b.box.x ? a.box.x < b.box.x : a.tab < b.tab;
     });
@@ -85,6 +99,43 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
     out.reserve(places.size());
     for (const Place& place : places) out.push_back(place.control);
     return out;
+}
+
+ScrollBarLayout scroll_bar_layout(int width, int height, int min, int max, int value) {
+    ScrollBarLayout l;
+    l.width = std::max(0, width);
+    l.height = std::max(0, height);
+    l.min = min;
+    l.max = max;
+    l.arrow = l.width >= 3 * l.height ? l.height : 0;
+    l.track_x = l.arrow;
+    l.track_width = l.width - 2 * l.arrow;
+    l.thumb_width = std::max(1, std::min(l.height, l.track_width));
+    const double fraction =
+        max == min ? 0.0 : std::clamp(double(value - min) / double(max - min), 0.0, 1.0);
+    l.thumb_x = l.track_x + static_cast<int>(std::lround(fraction * l.travel()));
+    return l;
+}
+
+ScrollBarLayout scroll_bar_layout(const Control& bar, int width, int height) {
+    return scroll_bar_layout(width, height, static_cast<int>(stored_number(bar, Prop::Min)),
+                             static_cast<int>(stored_number(bar, Prop::Max)),
+                             static_cast<int>(stored_number(bar, Prop::Value)));
+}
+
+ScrollBarLayout::Part ScrollBarLayout::part_at(int x, int slack) const {
+    if (x >= thumb_x - slack && x < thumb_x + thumb_width + slack) return Part::Thumb;
+    if (x < track_x) return Part::LineLeft;
+    if (x >= track_x + track_width) return Part::LineRight;
+    return x < thumb_x ? Part::PageLeft : Part::PageRight;
+}
+
+int ScrollBarLayout::travel() const { return std::max(0, track_width - thumb_width); }
+
+int ScrollBarLayout::value_at(int thumb_left) const {
+    if (travel() == 0) return min;
+    const double fraction = std::clamp(double(thumb_left - track_x) / travel(), 0.0, 1.0);
+    return min + static_cast<int>(std::lround(fraction * (max - min)));
 }
 
 bool moves_control(Prop prop) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "forms/presentation/presentation.h"
 #include "forms/runtime.h"
 
 namespace forms::fltk {
@@ -83,11 +84,11 @@ void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))();
 }  // namespace
 
 Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Control&)> widget_of,
-                             std::function<Control*(const Fl_Widget*)> control_of,
-                             std::function<void(const std::function<void()>&)> deliver,
-                             std::string application)
+                             std::function<Control*(const Fl_Widget*)> control_of, Runner deliver,
+                             Runner run, std::string application)
     : form_(form),
       deliver_(std::move(deliver)),
+      run_(std::move(run)),
       widget_of_(std::move(widget_of)),
       control_of_(std::move(control_of)),
       application_(std::move(application)) {}
@@ -127,7 +128,11 @@ void Accessibility::start() {
 }
 
 void Accessibility::ask() {
-    if (probe_) return;
+    // A question still waiting is answered first; one already given up is asked afresh.
+    if (probe_ && !probe_given_up_) return;
+    if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
+    probe_fd_ = -1;
+    probe_given_up_ = false;
     probe_ = std::make_unique<a11ybus::Probe>(
         session_, given_bus_.empty() ? std::nullopt : std::optional<std::string>(given_bus_),
         forced_);
@@ -183,15 +188,15 @@ void Accessibility::probe_ready(int, void* data) {
 
 void Accessibility::give_up(void* data) {
     auto* self = static_cast<Accessibility*>(data);
-    if (self->probe_fd_ >= 0) Fl::remove_fd(self->probe_fd_);
-    self->probe_fd_ = -1;
-    const std::string silent(self->probe_->waiting_on());
-    self->probe_.reset();
-    self->say(silent + " did not answer within 1.5 s");
+    // Said once, and the program goes on; the question stays asked, so that a bus that
+    // answers later (a stopped one resumed) is published on then.
+    self->probe_given_up_ = true;
+    self->say(std::string(self->probe_->waiting_on()) + " did not answer within 1.5 s");
 }
 
 void Accessibility::probe_done() {
     Fl::remove_timeout(give_up, this);
+    probe_given_up_ = false;
     const auto probe = std::move(probe_);
     switch (probe->outcome()) {
         case a11ybus::Probe::Outcome::Listening:
@@ -222,7 +227,10 @@ void Accessibility::publish(const std::string& bus) {
     for (const auto& control : form_.control().window().controls()) {
         auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(*control));
         if (editor == nullptr) continue;
-        layouts_.push_back(std::make_unique<EditorLayout>(*editor));
+        // The face drawn: the definition's, or the installed one standing in for it.
+        const double twips = control->window().runtime().twips_per_pixel();
+        layouts_.push_back(std::make_unique<EditorLayout>(
+            *editor, presentation::font_look(presentation::font_of(*control), twips).family));
         tree_->set_text_layout(*control, layouts_.back().get());
     }
     after_event();
@@ -236,6 +244,7 @@ void Accessibility::publish(const std::string& bus) {
     // The module stays open for the rest of the run: ATK's types live in it.
     adapter_.reset(adapter);
     published_bus_ = bus;
+    if (dialog_ != nullptr && dialog_->shown()) tree_->alert(dialog_->message());
 }
 
 void Accessibility::after_event() {
@@ -308,6 +317,7 @@ bool Accessibility::window_active() const {
 }
 
 bool Accessibility::grab_focus(Control& control) {
+    if (dialog_ != nullptr) return false;  // nothing moves behind the report
     Fl_Widget* widget = widget_of_(control);
     if (widget == nullptr || widget->take_focus() == 0) return false;
     // As a click that gives the focus does: the runtime's focus follows.
@@ -316,11 +326,26 @@ bool Accessibility::grab_focus(Control& control) {
     return true;
 }
 
-void Accessibility::alert(const std::string& text) {
-    if (tree_) tree_->alert(text);
+void Accessibility::alert(ReportDialog& dialog) {
+    dialog_ = &dialog;
+    if (tree_) tree_->alert(dialog.message());
+    // A report during the load comes before the first paint: assistive technology is looked
+    // for now.
+    start();
+}
+
+std::optional<atk::AlertView> Accessibility::alert_view() {
+    if (dialog_ == nullptr || !dialog_->shown()) return std::nullopt;
+    return atk::AlertView{dialog_->title(), dialog_->window_bounds(), dialog_->text_bounds(),
+                          dialog_->button_bounds()};
+}
+
+void Accessibility::close_alert() {
+    if (dialog_ != nullptr) dialog_->close();
 }
 
 bool Accessibility::set_caret(Control& control, accessible::Caret caret) {
+    if (dialog_ != nullptr) return false;
     auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(control));
     if (editor == nullptr || editor->buffer() == nullptr) return false;
     Fl_Text_Buffer& buffer = *editor->buffer();
@@ -375,7 +400,8 @@ std::optional<accessible::TextLayout::Box> Accessibility::EditorLayout::characte
 }
 
 void Accessibility::defer(std::function<void()> action) {
-    auto deferred = std::make_unique<Deferred>(Deferred{deliver_, std::move(action)});
+    // The runtime refuses what the user may not do now (the program has ended, say).
+    auto deferred = std::make_unique<Deferred>(Deferred{run_, std::move(action)});
     Fl::add_timeout(0, run_deferred, deferred.release());  // run_deferred owns it
 }
 
@@ -402,6 +428,19 @@ void Accessibility::wake_after(double seconds, std::function<void()> wake) {
     Fl::remove_timeout(fire, this);
     wake_ = std::move(wake);
     if (seconds >= 0 && wake_) Fl::add_timeout(seconds, fire, this);
+}
+
+std::string Accessibility::events_title() { return events_ ? events_->title() : std::string(); }
+
+std::size_t Accessibility::event_count() { return events_ ? events_->list().lines().size() : 0; }
+
+std::string Accessibility::event_line(std::size_t index) {
+    if (!events_ || index >= events_->list().lines().size()) return {};
+    return events_->list().lines()[index];
+}
+
+void Accessibility::events_changed() {
+    if (adapter_) adapter_->events_changed();
 }
 
 }  // namespace forms::fltk

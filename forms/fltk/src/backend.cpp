@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,6 +29,7 @@
 #include "forms/runtime.h"
 #include "idle_work.h"
 #include "input_method.h"
+#include "report_dialog.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -64,18 +66,52 @@ int report_x_error(Display* display, XErrorEvent* error) {
     std::exit(1);
 }
 
+// FLTK's own messages (a font configuration that finds no fonts, say) carry the program's name
+// as ours do; a fatal one ends the program with 1, as FLTK's would.
+__attribute__((format(printf, 1, 0))) void say_fltk_message(const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+}
+
+__attribute__((format(printf, 1, 2))) void say_fltk_warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void say_fltk_fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
+    std::exit(1);
+}
+
 constexpr double kDefaultDisplayTimeout = 10;  // seconds
 
-// How long the X server may take to answer the connection: SAMPLE_DISPLAY_TIMEOUT, in seconds.
-double display_timeout() {
-    const char* text = std::getenv("SAMPLE_DISPLAY_TIMEOUT");
-    if (text == nullptr || *text == '\0') return kDefaultDisplayTimeout;
+// How long the X server may take to answer the connection, in seconds: the program's setting,
+// else FORMS_DISPLAY_TIMEOUT; a wrong one is named in the message.
+double display_timeout(const std::optional<NamedSetting>& given) {
+    NamedSetting setting{"FORMS_DISPLAY_TIMEOUT", ""};
+    if (given && !given->text.empty()) {
+        setting = *given;
+    } else if (const char* text = std::getenv(setting.name.c_str())) {
+        setting.text = text;
+    }
+    if (setting.text.empty()) return kDefaultDisplayTimeout;
+    const char* text = setting.text.c_str();
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
     if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
-        throw std::runtime_error(std::string("SAMPLE_DISPLAY_TIMEOUT must be a number of seconds "
-                                             "above 0 and at most 86400, not '") +
-                                 text + "'");
+        throw std::runtime_error(setting.name +
+                                 " must be a number of seconds above 0 and at most 86400, not '" +
+                                 setting.text + "'");
     }
     return seconds;
 }
@@ -118,6 +154,7 @@ struct FltkBackend::Impl {
           twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
+        context.program_name = window_class;
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.input_method = &input_method;
@@ -151,7 +188,11 @@ struct FltkBackend::Impl {
     // User actions and ticks reach the runtime only while the program runs; an exception that
     // escapes the runtime is a fault of ours and must not unwind through FLTK.
     void deliver(const std::function<void()>& action) {
-        if (input_closed) return;
+        if (!input_closed) run(action);
+    }
+
+    // Also while a report is up: the screen reader's own work, and its OK.
+    void run(const std::function<void()>& action) {
         try {
             action();
         } catch (const std::exception& error) {
@@ -239,6 +280,21 @@ struct FltkBackend::Impl {
         if (impl->events && !impl->forms.empty()) impl->events->place_beside(*impl->forms.front());
     }
 
+    void make_accessibility(FormView& form) {
+        accessibility = std::make_unique<Accessibility>(
+            form,
+            [this](const Control& control) -> Fl_Widget* {
+                View* view = view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [this](const Fl_Widget* widget) { return control_of(widget); }, context.deliver,
+            [this](const std::function<void()>& action) { run(action); }, window_class);
+        if (events) {
+            accessibility->show_events(events.get());
+            events->on_change([this] { accessibility->events_changed(); });
+        }
+    }
+
     static void start_accessibility(void* accessibility) {
         static_cast<Accessibility*>(accessibility)->start();
     }
@@ -250,7 +306,15 @@ struct FltkBackend::Impl {
             instance->input_method.focused(fl_xid(window));
         }
         FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
-        if (form == nullptr) return Fl::handle_(event, window);
+        if (form == nullptr) {
+            // The report's keys are heard too, so that a screen reader can read it again.
+            if ((event == FL_KEYBOARD || event == FL_KEYUP) && instance != nullptr &&
+                window != nullptr && window == instance->report_dialog && instance->accessibility &&
+                instance->accessibility->key(event)) {
+                return 1;
+            }
+            return Fl::handle_(event, window);
+        }
         Window& runtime_window = form->control().window();
         // A screen reader hears each key first and may keep it (its own commands).
         if ((event == FL_KEYBOARD || event == FL_KEYUP) && instance->accessibility &&
@@ -322,12 +386,14 @@ struct FltkBackend::Impl {
     std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     std::unique_ptr<EventsWindow> events;          // with --events
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    bool input_closed = false;  // the program is ending: no more actions or ticks
+    ReportDialog* report_dialog = nullptr;  // while a report shows
+    bool input_closed = false;              // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
 };
 
-FltkBackend::FltkBackend(std::string window_class) {
+FltkBackend::FltkBackend(std::string window_class,
+                         const std::optional<NamedSetting>& display_timeout_setting) {
     Fl::scheme("gtk+");
     // Opened here rather than by FLTK, which ends the process with a message that names no
     // display when DISPLAY is unset.
@@ -335,9 +401,12 @@ FltkBackend::FltkBackend(std::string window_class) {
     if (name == nullptr || *name == '\0') {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
-    Display* display = open_display(name, display_timeout());
+    Display* display = open_display(name, display_timeout(display_timeout_setting));
     draw_text_for_visual(display);
     program_name() = window_class;
+    Fl::warning = say_fltk_warning;
+    Fl::error = say_fltk_warning;
+    Fl::fatal = say_fltk_fatal;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);
     impl_ = std::make_unique<Impl>(std::move(window_class), display);
@@ -386,20 +455,11 @@ void FltkBackend::show(Window& window) {
         for (const auto& image : impl_->icon_images) images.push_back(image.get());
         form->icons(images.data(), static_cast<int>(images.size()));
     }
-    Impl* impl = impl_.get();
-    if (!impl_->accessibility) {
-        impl_->accessibility = std::make_unique<Accessibility>(
-            *form,
-            [impl](const Control& control) -> Fl_Widget* {
-                View* view = impl->view_of(control);
-                return view != nullptr ? &view->widget() : nullptr;
-            },
-            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
-            impl_->context.deliver, impl_->window_class);
-    }
+    if (!impl_->accessibility) impl_->make_accessibility(*form);
     // The log's window first, so that the program's own window opens in front, with the
     // keyboard, as it does without it.
     if (impl_->events && impl_->forms.front().get() == form) impl_->events->show(*form);
+    Impl* impl = impl_.get();
     form->show();
     if (const Control* focused = window.focused()) impl_->show_focus(*focused);
     // The user's input method (reading the locale's compose table is most of its cost) is
@@ -465,9 +525,15 @@ void FltkBackend::report(const Report& report) {
     // Nothing more may happen in the program while the user reads why it ends.
     impl_->input_closed = true;
     impl_->stop_timers();
-    fl_message_title(report.title.c_str());
-    if (impl_->accessibility) impl_->accessibility->alert(report.message);
-    fl_alert("%s", report.message.c_str());
+    ReportDialog dialog(report.title, report.message);
+    // An error during the load comes before the window has shown: the report is published alone.
+    if (!impl_->accessibility && !impl_->forms.empty())
+        impl_->make_accessibility(*impl_->forms.front());
+    impl_->report_dialog = &dialog;
+    if (impl_->accessibility) impl_->accessibility->alert(dialog);
+    dialog.run();
+    if (impl_->accessibility) impl_->accessibility->alert_closed();
+    impl_->report_dialog = nullptr;
 }
 
 int FltkBackend::run_event_loop() {

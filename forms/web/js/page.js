@@ -16,6 +16,10 @@ var formsPage = (() => {
   const px = (n) => n + 'px';
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const deliver = (action) => { if (input) action(); };
+  // A lone half of a surrogate pair (an input method committing halves, a script) is U+FFFD to
+  // the runtime, as UTF-8 has no other way to carry it; the module's own encoder would join it
+  // with whatever code unit follows.
+  const wellFormed = (text) => text.toWellFormed();
 
   // Strings go to the runtime as UTF-8 in the module's memory, for the length of one call.
   function withText(text, action) {
@@ -110,10 +114,8 @@ var formsPage = (() => {
     if (event.shiftKey) views[id].close.focus({focusVisible: true}); else _forms_refocus(id);
   });
 
-  const controls = formsControls({views, deliver, element, withText, host: () => host});
-  const tree = formsAccessible({views, view});
-  const placeThumb = controls.placeThumb;
-
+  const controls = formsControls({views, deliver, element, withText, wellFormed, host: () => host});
+  const tree = formsAccessible({views, view, element});
   // What the page shows while the module loads goes once the window (or a report) shows.
   function removePlaceholders() {
     for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
@@ -130,6 +132,7 @@ var formsPage = (() => {
     relation: tree.relation,
     readingOrder: tree.readingOrder,
     told: tree.told,
+    announce: tree.announce,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -146,7 +149,6 @@ var formsPage = (() => {
         target.style.width = px(w);
         target.style.height = px(h);
       }
-      if (v.kind === 'HScrollBar') placeThumb(v);
       // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
       if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
@@ -205,15 +207,27 @@ var formsPage = (() => {
     range(id, min, max, value) {
       const v = view(id);
       if (!v || v.kind !== 'HScrollBar') return;
-      Object.assign(v, {min, max, value});
       v.element.setAttribute('aria-valuemin', String(Math.min(min, max)));
       v.element.setAttribute('aria-valuemax', String(Math.max(min, max)));
       v.element.setAttribute('aria-valuenow', String(value));
-      placeThumb(v);
+      // The number itself, not a percentage of the range, which some readers make of a value.
+      v.element.setAttribute('aria-valuetext', String(value));
     },
+    scrollBarParts(id, arrow, trackWidth, thumbLeft, thumbWidth) {
+      const v = view(id);
+      if (v && v.kind === 'HScrollBar') {
+        controls.scrollBarParts(v, arrow, trackWidth, thumbLeft, thumbWidth);
+      }
+    },
+    // The runtime's text shows unless the box shows it already, lone halves of pairs as they
+    // were typed: the box is not written over with what the user has not typed.
     text(id, text) {
       const v = view(id);
-      if (v && v.kind === 'TextBox' && v.element.value !== text) v.element.value = text;
+      if (v && v.kind === 'TextBox' && wellFormed(v.element.value) !== text) v.element.value = text;
+    },
+    textCapacity(id, bytes) {
+      const v = view(id);
+      if (v && v.kind === 'TextBox') v.capacity = bytes;
     },
     // Label: 0 left, 1 right, 2 centred; a single border or none.
     labelStyle(id, alignment, border) {
@@ -225,6 +239,10 @@ var formsPage = (() => {
     pictureBorder(id, border) {
       const v = view(id);
       if (v) v.element.classList.toggle('forms-sunken', border);
+    },
+    imageBorder(id, border) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-framed', border);
     },
     // The canvas of a shape or an image at w x h CSS pixels; its context draws in CSS pixels.
     // Its pixels are whole device pixels, and its box is as many of them: at a ratio of 1.5 a
@@ -301,9 +319,15 @@ var formsPage = (() => {
       removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
-      element('h2', '', dialog).textContent = title;
+      const heading = element('h2', '', dialog);
+      heading.textContent = title;
       const text = element('p', '', dialog);
       text.textContent = message;
+      // Named by its report, so that a reader says what went wrong when the dialog takes the
+      // focus (and again when asked where it is), not only "Sample".
+      heading.id = 'forms-report-title';
+      text.id = 'forms-report-message';
+      dialog.setAttribute('aria-labelledby', 'forms-report-title forms-report-message');
       const form = element('form', '', dialog);
       form.method = 'dialog';
       const ok = element('button', '', form);
@@ -331,10 +355,11 @@ var formsPage = (() => {
       line.textContent = 'The program has ended. Reload the page to start it again.';
     },
     // For tests: how many beeps were asked for, whether the audio is quiet, how many timers run,
-    // and a control's stored value as the runtime describes it.
+    // the module's memory, and a control's stored value as the runtime describes it.
     beeps() { return beeps; },
     audioState() { return audio ? audio.state : 'none'; },
     runningTimers() { return timers.size; },
+    heapBytes() { return HEAP8.length; },
     timing() { return timing; },
     property(name, prop) {
       const id = views.findIndex((v) => v && v.name === name);

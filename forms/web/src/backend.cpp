@@ -1,24 +1,25 @@
 // The forms runtime's backend in a web page: each control is a DOM element that the page's side
-// (js/page.js) keeps, the user's actions come back through the exported calls at the end of this
+// (js/) keeps, the user's actions come back through the exported calls at the end of this
 // file, and the browser's own event loop runs the program.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "accessible_page.h"
 #include "forms/runtime.h"
-#include "forms/test_hooks.h"
 #include "forms/web/start.h"
 #include "page.h"
 #include "views.h"
@@ -131,48 +132,23 @@ void deliver(int id, Action action) {
     }
 }
 
-std::optional<Fault> fault_from_query(const std::string& query) {
-    const std::string key = "fault=";
-    const auto at = query.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string asked = query.substr(at + key.size());
-    asked = asked.substr(0, asked.find('&'));
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const auto dot = asked.find('.', start);
-        parts.push_back(asked.substr(start, dot - start));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
-    const auto prop = prop_from_name(parts[1]);
-    if (!prop || (parts[2] != "read" && parts[2] != "write")) return std::nullopt;
-    Fault fault{parts[0], *prop, parts[2] == "read" ? Access::Read : Access::Write, 0};
-    if (parts.size() == 4) {
-        const std::string& count = parts[3];
-        const auto [end, error] =
-            std::from_chars(count.data(), count.data() + count.size(), fault.skip);
-        if (error != std::errc{} || end != count.data() + count.size() || fault.skip < 0) {
-            return std::nullopt;
-        }
-    }
-    return fault;
-}
-
 }  // namespace
 
-void start(ProjectDescription description) {
+void start(ProjectDescription description) { start(std::move(description), {}); }
+
+void start(ProjectDescription description, const std::function<void(Runtime&)>& prepare) {
     // Both live for the page's life: the program runs on after this returns.
     static WebBackend web_backend;
     static std::optional<Runtime> runtime;
     backend = &web_backend;
     program_name = description.title;
     runtime.emplace(std::move(description), web_backend);
-    if (const auto fault = fault_from_query(page::query())) {
-        forms::TestHooks(*runtime).inject(*fault);
-    } else if (page::query().find("fault=") != std::string::npos) {
-        std::fprintf(stderr, "%s: the address asks for a fault it does not name rightly\n",
-                     program_name.c_str());
+    if (prepare) {
+        try {
+            prepare(*runtime);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", program_name.c_str(), error.what());
+        }
     }
     runtime->start();
 }
@@ -201,13 +177,74 @@ EMSCRIPTEN_KEEPALIVE void forms_scroll(int id, int action) {
     });
 }
 
-EMSCRIPTEN_KEEPALIVE void forms_drag(int id, int value) {
-    deliver(id, [value](Control& control, Runtime& runtime) {
-        runtime.user_drag(control, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+// The pointer on a scroll bar, `x` in the bar's own pixels: the runtime's layout (placement.h)
+// says which part it meets. A press on the thumb takes it (-1), and the drag keeps the thumb
+// where the pointer took it; a press elsewhere gives the step (a ScrollAction) that the page
+// repeats while forms_scroll_action_at says the pointer is still on that part. A touch takes the
+// thumb from up to half its width beside it, at most 8 pixels.
+namespace {
+std::optional<int> thumb_grab;  // where in the thumb the pointer took it; one drag at a time
+
+int pixel(double x) { return static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6))); }
+
+int action_at(Control& bar, double x, int slack) {
+    using Part = forms::ScrollBarLayout::Part;
+    using forms::ScrollAction;
+    switch (forms::web::scroll_bar_layout(bar).part_at(pixel(x), slack)) {
+        case Part::LineLeft:
+            return static_cast<int>(ScrollAction::LineLeft);
+        case Part::PageLeft:
+            return static_cast<int>(ScrollAction::PageLeft);
+        case Part::Thumb:
+            return -1;
+        case Part::PageRight:
+            return static_cast<int>(ScrollAction::PageRight);
+        case Part::LineRight:
+            return static_cast<int>(ScrollAction::LineRight);
+    }
+    return -1;
+}
+}  // namespace
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_press(int id, double x, double touch_width) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() != forms::Kind::HScrollBar) return;
+        const int slack = std::min(8, pixel(std::max(0.0, touch_width) / 2));
+        action = action_at(bar, x, slack);
+        if (action == -1) thumb_grab = pixel(x) - forms::web::scroll_bar_layout(bar).thumb_x;
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_action_at(int id, double x) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() == forms::Kind::HScrollBar) action = action_at(bar, x, 0);
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_scroll_drag(int id, double x) {
+    deliver(id, [x](Control& bar, Runtime& runtime) {
+        if (!thumb_grab || bar.kind() != forms::Kind::HScrollBar) return;
+        const int value = forms::web::scroll_bar_layout(bar).value_at(pixel(x) - *thumb_grab);
+        runtime.user_drag(bar, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+    });
+}
+
+// A page of the wheel is a page of the bar: `pages` to the right, or to the left if negative.
+EMSCRIPTEN_KEEPALIVE void forms_scroll_pages(int id, int pages) {
+    deliver(id, [pages](Control& control, Runtime& runtime) {
+        const auto action =
+            pages < 0 ? forms::ScrollAction::PageLeft : forms::ScrollAction::PageRight;
+        for (int i = 0; i < std::min(std::abs(pages), 100); ++i)
+            runtime.user_scroll(control, action);
     });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_release(int id) {
+    thumb_grab.reset();
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_release(control); });
 }
 
@@ -222,6 +259,12 @@ EMSCRIPTEN_KEEPALIVE void forms_type(int id, const char* text) {
     });
 }
 
+// The page refused what the user typed or pasted into the text box before it went in (past its
+// capacity): the refusal's beep.
+EMSCRIPTEN_KEEPALIVE void forms_refuse(int id) {
+    deliver(id, [](Control&, Runtime& runtime) { runtime.beep(); });
+}
+
 EMSCRIPTEN_KEEPALIVE void forms_tick(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.timer_tick(control); });
 }
@@ -230,13 +273,24 @@ EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
 }
 
-// A key on the window, as the runtime's Key (its order in kind.h); 1 when the runtime answered
-// it, so that the browser does nothing more with it.
-EMSCRIPTEN_KEEPALIVE int forms_key(int window, int key, int shift) {
-    if (key < 0 || key > static_cast<int>(forms::Key::End)) return 0;
+// A key on the window, by the browser's name of it (KeyboardEvent.key); 1 when the runtime
+// answered it, so that the browser does nothing more with it. Keys the runtime has no rules for
+// are the browser's.
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, const char* name, int shift) {
+    using forms::Key;
+    static constexpr std::pair<std::string_view, Key> keys[] = {
+        {"Tab", Key::Tab},        {"Enter", Key::Enter},      {" ", Key::Space},
+        {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down}, {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown},
+        {"Home", Key::Home},      {"End", Key::End},
+    };
+    const std::string_view asked = name != nullptr ? name : "";
+    const auto* found = std::find_if(std::begin(keys), std::end(keys),
+                                     [&](const auto& key) { return key.first == asked; });
+    if (found == std::end(keys)) return 0;
     bool answered = false;
     deliver(window, [&](Control& root, Runtime& runtime) {
-        answered = runtime.user_key(root.window(), static_cast<forms::Key>(key), shift != 0);
+        answered = runtime.user_key(root.window(), found->second, shift != 0);
     });
     return answered ? 1 : 0;
 }

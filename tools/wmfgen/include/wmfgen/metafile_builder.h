@@ -44,6 +44,7 @@ using forms::metafile::MapMode;
 using forms::metafile::PenStyle;
 using forms::metafile::PolyFillMode;
 using forms::metafile::Rop2;
+using forms::metafile::StretchMode;
 using Hatch = forms::metafile::HatchStyle;
 
 struct Font {
@@ -66,6 +67,9 @@ class MetafileBuilder {
     std::uint16_t create_pen(PenStyle style, std::int16_t width, Colour colour);
     std::uint16_t create_brush(BrushStyle style, Colour colour, Hatch hatch = Hatch::Horizontal);
     std::uint16_t create_font(const Font& font);
+    // META_DIBCREATEPATTERNBRUSH of style BS_PATTERN: an 8 x 8 one-bit pattern, a byte a row
+    // from the top, drawn with the bits 0 in the text colour and 1 in the background colour.
+    std::uint16_t create_mono_pattern_brush(std::span<const std::uint8_t, 8> rows);
     void select_object(std::uint16_t slot);
     void delete_object(std::uint16_t slot);  // frees the slot for the next creation
     bool slot_in_use(std::uint16_t slot) const;
@@ -81,6 +85,10 @@ class MetafileBuilder {
     void set_window_org(std::int16_t x, std::int16_t y);
     void set_window_ext(std::int16_t width, std::int16_t height);
     void set_poly_fill_mode(PolyFillMode mode);
+    void set_stretch_blt_mode(StretchMode mode);
+    // Records that change nothing drawn, as writers emit them.
+    void set_mapper_flags(std::uint32_t flags);
+    void set_rel_abs(std::uint16_t mode);
     void set_bk_mode(BkMode mode);
     void set_bk_colour(Colour colour);
     void set_text_colour(Colour colour);
