@@ -51,10 +51,13 @@ class Win32Backend final : public Backend, private ViewHost {
     View* view_at(HWND hwnd) const;
     // Places the window's client area from its stored place and size at the window's DPI.
     void place_form();
+    void cascade();
     void update_form(Prop prop);
-    // The controls drawn on `container`'s colour are drawn again.
+    // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    // The runtime's focused control takes the keyboard; false when there is none to take it.
+    bool give_focus_back();
     // The key is the runtime's to answer; true when it did.
     bool key_down(const MSG& message);
     bool wheel(const MSG& message);

@@ -76,6 +76,8 @@ class View {
     // The window's scale changed: the control is given its font at the new scale (the old font
     // stays alive until every control has its new one) and drawn again.
     virtual void rescaled();
+    // The colour of the control's container changed: what shows it is painted again.
+    virtual void container_colour_changed() {}
 
     // A message to the control's own window.
     LRESULT message(UINT message, WPARAM wparam, LPARAM lparam);
