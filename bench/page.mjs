@@ -10,7 +10,10 @@
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {gzipSync} from 'node:zlib';
+import {spawn} from 'node:child_process';
+import {get} from 'node:http';
+import {createInterface} from 'node:readline';
+import {fileURLToPath} from 'node:url';
 
 import {launch, openPage, selector, serve} from '../tests/web/harness.mjs';
 
@@ -19,16 +22,44 @@ const dir = resolve(process.argv[2] || 'build-web');
 const files = ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg'];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// tools/serve-web on a free port, until close().
+async function serveWeb(folder) {
+  const script = fileURLToPath(new URL('../tools/serve-web', import.meta.url));
+  const child = spawn('python3', [script, folder, '--port', '0'], {stdio: ['ignore', 'pipe', 'ignore']});
+  const first = await new Promise((done, fail) => {
+    createInterface({input: child.stdout}).once('line', done);
+    child.once('exit', (code) => fail(new Error(`tools/serve-web ended with ${code}`)));
+  });
+  const origin = first.match(/at (http:\/\/\S+?)\/$/)[1];
+  return {origin, close: () => child.kill()};
+}
+// The body's bytes as sent, to a client that accepts gzip.
+function transferred(url) {
+  return new Promise((done, fail) => {
+    get(url, {headers: {'Accept-Encoding': 'gzip'}}, (response) => {
+      let bytes = 0;
+      response.on('data', (chunk) => { bytes += chunk.length; });
+      response.on('end', () => done(bytes));
+    }).on('error', fail);
+  });
+}
 const line = (what, value, target) => console.log(`${what.padEnd(46)} ${value.padStart(10)}   target ${target}`);
 
+// Transferred as the README's server sends them: tools/serve-web, with the build's gzipped
+// copies, to a browser that accepts gzip (the bytes on the wire, not decoded).
+const served = await serveWeb(dir);
 let total = 0;
-for (const file of files.filter((f) => existsSync(resolve(dir, f)))) {
-  const bytes = readFileSync(resolve(dir, file));
-  const packed = gzipSync(bytes, {level: 9}).length;
-  total += packed;
-  console.log(`  ${file.padEnd(12)} ${kb(bytes.length).padStart(8)} KB, gzipped ${kb(packed).padStart(7)} KB`);
+try {
+  for (const file of files.filter((f) => existsSync(resolve(dir, f)))) {
+    const bytes = readFileSync(resolve(dir, file)).length;
+    const sent = await transferred(`${served.origin}/${file}`);
+    total += sent;
+    console.log(`  ${file.padEnd(20)} ${kb(bytes).padStart(8)} KB, sent ${kb(sent).padStart(7)} KB`);
+  }
+} finally {
+  served.close();
 }
-line('the page\'s files, gzipped', `${kb(total)} KB`, '<= 150 KB');
+line('the page\'s files as tools/serve-web sends them', `${kb(total)} KB`, '<= 150 KB');
 
 const server = await serve(dir);
 // The empty page comes from a server of its own, as cold as the page: a file, not a data: URL.

@@ -101,20 +101,64 @@ void FrmSample::chkBall_Click() { show_toy("chkBall", "imgBall"); }
 
 void FrmSample::cmdBeep_Click() { beep(); }
 
-std::vector<forms::accessible::Naming> frm_sample_accessibility() {
+forms::accessible::Accessibility frm_sample_accessibility() {
+    // Where the ball is and whether it moves, said on Start and Stop and read on demand.
+    const std::string ball =
+        "Ball {timBall.Enabled|moving|stopped}, near the {shpBall.place|top|middle|bottom}";
     return {
-        // Controls that show no caption: what a screen reader calls them.
-        {.control = "picBall", .name = "Bouncing ball"},
-        {.control = "shpBall", .name = "Ball"},
-        {.control = "txtBox", .name = "Type here"},
-        {.control = "imgTop", .name = "Top picture"},
-        {.control = "imgTrike", .name = "Trike picture"},
-        {.control = "imgWagon", .name = "Wagon picture"},
-        {.control = "imgDoll", .name = "Doll picture"},
-        {.control = "imgBear", .name = "Bear picture"},
-        {.control = "imgBall", .name = "Ball picture"},
-        // The number picked shows in the label above the bar.
-        {.control = "hsbPick", .name = "", .controls = {"lblPick"}},
+        .names =
+            {
+                // Controls that show no caption: what a screen reader calls them.
+                {.control = "picBall", .name = "Bouncing ball", .description = ball},
+                {.control = "shpBall", .name = "Ball", .description = ball},
+                {.control = "txtBox", .name = "Type here"},
+                {.control = "imgTop", .name = "Top picture"},
+                {.control = "imgTrike", .name = "Trike picture"},
+                {.control = "imgWagon", .name = "Wagon picture"},
+                {.control = "imgDoll", .name = "Doll picture"},
+                {.control = "imgBear", .name = "Bear picture"},
+                {.control = "imgBall", .name = "Ball picture"},
+                // The number picked shows in the label above the bar.
+                {.control = "hsbPick", .name = "", .controls = {"lblPick"}},
+            },
+        // What each demonstration does, said when it does it.
+        .announcements =
+            {
+                {"frmSample", "BackColor", "Window colour: {frmSample.BackColor}"},
+                {"imgTop", "Visible", "Top picture {imgTop.Visible|shown|hidden}"},
+                {"imgTrike", "Visible", "Trike picture {imgTrike.Visible|shown|hidden}"},
+                {"imgWagon", "Visible", "Wagon picture {imgWagon.Visible|shown|hidden}"},
+                {"imgDoll", "Visible", "Doll picture {imgDoll.Visible|shown|hidden}"},
+                {"imgBear", "Visible", "Bear picture {imgBear.Visible|shown|hidden}"},
+                {"imgBall", "Visible", "Ball picture {imgBall.Visible|shown|hidden}"},
+                {"timBall", "Enabled", ball},
+                // The ball's beep is its bounce; every other beep is a beep.
+                {.control = "",
+                 .property = "",
+                 .text = "Bounce at the {shpBall.place|top|middle|bottom}",
+                 .handler = "timBall_Timer"},
+                {.control = "", .property = "", .text = "Beep"},
+            },
+        // The sixteen standard colours; another colour is said as the nearest of them.
+        .colours =
+            {
+                {forms::Colour{0x000000}, "Black"},
+                {forms::Colour{0x800000}, "Dark blue"},
+                {forms::Colour{0x008000}, "Dark green"},
+                {forms::Colour{0x808000}, "Teal"},
+                {forms::Colour{0x000080}, "Dark red"},
+                {forms::Colour{0x800080}, "Purple"},
+                {forms::Colour{0x008080}, "Olive"},
+                {forms::Colour{0xC0C0C0}, "Light grey"},
+                {forms::Colour{0x808080}, "Grey"},
+                {blue, "Blue"},
+                {green, "Green"},
+                {forms::Colour{0xFFFF00}, "Cyan"},
+                {red, "Red"},
+                {forms::Colour{0xFF00FF}, "Magenta"},
+                {forms::Colour{0x00FFFF}, "Yellow"},
+                {forms::Colour{0xFFFFFF}, "White"},
+            },
     };
 }
 

@@ -59,8 +59,9 @@ std::string_view frm_sample_definition();
 // Each handler of frmSample, bound by its name to its control's event.
 std::vector<forms::Binding> frm_sample_bindings();
 
-// What screen readers call frmSample's controls that show no caption, and which control sets
-// what another shows.
-std::vector<forms::accessible::Naming> frm_sample_accessibility();
+// What screen readers call frmSample's controls that show no caption, which control sets what
+// another shows, what the ball's box and ball say of the ball, and the words announced when a
+// demonstration does what it shows.
+forms::accessible::Accessibility frm_sample_accessibility();
 
 }  // namespace sample

@@ -397,6 +397,42 @@ def case_ball(session, pyatspi, app):
     wait_for("the picture gone", lambda: not [n for n in nodes(app) if n.getRoleName() == "image"])
 
 
+def case_announcements(session, pyatspi, app):
+    """What each demonstration does is announced: a notification that shows with its text."""
+    said = []
+    showing = []
+
+    def listener(event):
+        if event.source is not None and event.source.getRoleName() == "notification":
+            showing.append(event.detail1)
+            if event.detail1 == 1:
+                said.append(event.source.name)
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
+    ball = find(app, "animation", "Ball")
+    check(ball.description == "Ball stopped, near the bottom", f"the ball: {ball.description!r}")
+    for role, name, heard in (("radio button", "Red", "Window colour: Red"),
+                              ("check box", "Bear", "Bear picture shown"),
+                              ("push button", "Start", "Ball moving, near the bottom")):
+        check(find(app, role, name).queryAction().doAction(0), f"{name} takes its action")
+        wait_for(repr(heard), lambda: heard in said, pump=pump_glib)
+    wait_for("a bounce", lambda: "Bounce at the top" in said, pump=pump_glib)
+    check(find(app, "push button", "Beep!").queryAction().doAction(0), "Beep! takes its action")
+    wait_for("the beep", lambda: "Beep" in said, pump=pump_glib)
+    check(said[:4] == ["Window colour: Red", "Bear picture shown", "Ball moving, near the bottom",
+                       "Bounce at the top"] and said[-1] == "Beep" and
+          all(s.startswith("Bounce at the ") for s in said[4:-1]), f"announced {said}")
+    # Each announcement turns the showing state on: off first, from the second on.
+    check(showing == [1] + [0, 1] * (len(said) - 1), f"showing went {showing}")
+    # Read on demand: where the ball is now, and that it moves.
+    check(ball.description.startswith("Ball moving, near the "), f"the ball: {ball.description!r}")
+    box = find(app, "panel", "Bouncing ball").description
+    check(box.startswith("Ball moving, near the "), f"the ball's box: {box!r}")
+    # The announcement stays readable: the last one, as its name and its text.
+    notice = next(n for n in app[0] if n is not None and n.getRoleName() == "notification")
+    check(notice.name == "Beep" and notice.queryText().getText(0, -1) == "Beep",
+          f"the notification reads {notice.name!r}")
+
+
 def case_scroll(session, pyatspi, app):
     bar = find(app, "scroll bar", "Pick a Number")
     label = find(app, "label", "0")
@@ -662,25 +698,89 @@ def case_silent_accessibility_bus(session):
     silent.close()
 
 
-def case_error(sample, bell_watch, faulty):
-    """A run-time error's report is an alert with its text, said as it shows."""
+def glib_complaints(text):
+    """GLib's and its libraries' CRITICAL and WARNING lines ("(Sample:12): Atk-CRITICAL **")."""
+    return [line for line in text.splitlines() if "-CRITICAL **" in line or "-WARNING **" in line
+            or line.startswith("** (") or "CRITICAL" in line]
+
+
+def report_session(faulty, bell_watch, mode):
+    """The faulty program on a bus, its stderr kept, and the events of its report."""
     session = Session(faulty, bell_watch)
     session.start_bus()
     pyatspi = connect_atspi(session)
     heard = []
     pyatspi.Registry.registerEventListener(
-        lambda e: heard.append((e.source.getRoleName(), e.source.name) if e.source else None),
-        "window:activate")
+        lambda e: heard.append((e.type, e.source.getRoleName(), e.source.name)
+                               if e.source else None),
+        "window:activate", "object:state-changed:focused")
     session.sample = faulty
-    session.program = session.start([faulty, "tick"], stderr=subprocess.DEVNULL)
+    session.stderr_path = os.path.join(session.work, "stderr")
+    session.program = session.start([faulty, mode], stderr=open(session.stderr_path, "wb"))
     app = wait_for("the program on the bus", lambda: find_application(pyatspi))
-    start = wait_for("Start", lambda: find(app, "push button", "Start"))
-    check(start.queryAction().doAction(0), "Start takes its action")
+    return session, pyatspi, app, heard
+
+
+def read_report(session, pyatspi, app, heard, handler):
+    """The report is a dialog of the alert role: its text as a label to read again, and an OK
+    button that has the focus; it is said as it shows."""
     alert = wait_for("the alert", lambda: next(
         (c for c in app if c is not None and c.getRoleName() == "alert"), None))
-    check("Top" in alert.name and "shpBall" in alert.name, f"the alert says {alert.name!r}")
-    wait_for("the alert announced", lambda: any(h and h[0] == "alert" for h in heard),
+    check(alert.name == "Sample", f"the alert is named {alert.name!r}")
+    check(alert.childCount == 2, f"the alert holds {alert.childCount} objects")
+    label, ok = alert[0], alert[1]
+    check(label.getRoleName() == "label" and handler in label.name,
+          f"the label says {label.name!r}")
+    check(label.queryText().getText(0, -1) == label.name, "the label's text is the report")
+    check(ok.getRoleName() == "push button" and ok.name == "OK", "the OK button")
+    check({"focused", "focusable", "showing"} <= states(pyatspi, ok), "OK has the focus")
+    check({"active", "modal", "showing"} <= states(pyatspi, alert), "the alert is at the front")
+    place = ok.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    window = alert.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(window.x <= place.x and place.x + place.width <= window.x + window.width and
+          place.width > 0, "OK inside the dialog")
+    wait_for("the alert announced", lambda: ("window:activate", "alert", "Sample") in heard,
              pump=pump_glib)
+    wait_for("OK's focus announced", lambda: any(
+        h and h[0].startswith("object:state-changed:focused") and h[1] == "push button" and
+        h[2] == "OK" for h in heard), pump=pump_glib)
+    return alert, ok
+
+
+def ended_quietly(session):
+    status = session.program.wait(timeout=DEADLINE)
+    check(status == 1, f"the program ended with {status}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+
+
+def case_error(sample, bell_watch, faulty):
+    """A run-time error during a tick: the report over the window, closed with Escape."""
+    session, pyatspi, app, heard = report_session(faulty, bell_watch, "tick")
+    start = wait_for("Start", lambda: find(app, "push button", "Start"))
+    check(start.queryAction().doAction(0), "Start takes its action")
+    read_report(session, pyatspi, app, heard, "timBall_Timer")
+    check(app.childCount == 2 and app[0].getRoleName() == "frame", "the window, then the report")
+    keys = []
+    pyatspi.Registry.registerKeystrokeListener(
+        lambda e: keys.append(e.event_string), kind=(pyatspi.KEY_PRESSED_EVENT,),
+        synchronous=False, preemptive=False)
+    report = wait_for("the report's window", lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^Sample$"], env=session.env, capture_output=True,
+        text=True).stdout.split())[0]
+    session.xdotool("key", "--window", report, "Escape")
+    wait_for("Escape heard while the report is up", lambda: "Escape" in keys, pump=pump_glib)
+    ended_quietly(session)
+    return session
+
+
+def case_error_load(sample, bell_watch, faulty):
+    """A run-time error during the load: the report is published alone, and OK closes it."""
+    session, pyatspi, app, heard = report_session(faulty, bell_watch, "load")
+    _, ok = read_report(session, pyatspi, app, heard, "Form_Load")
+    check(app.childCount == 1, "the report alone: the window never showed")
+    check(ok.queryAction().doAction(0), "OK takes its action")
+    ended_quietly(session)
     return session
 
 
@@ -747,7 +847,9 @@ def core_order(order_tool, toys):
 def atspi_order(root, depth=0):
     yield (depth, root.getRoleName(), root.name)
     for child in root:
-        yield from atspi_order(child, depth + 1)
+        # The carrier of the window's announcements is the adapter's own, not a control.
+        if child.getRoleName() != "notification":
+            yield from atspi_order(child, depth + 1)
 
 
 def case_order(session, pyatspi, app, order_tool):
@@ -784,6 +886,7 @@ CASES_WITH_BUS = {
     "start": case_start,
     "ball": case_ball,
     "scroll": case_scroll,
+    "announcements": case_announcements,
     "red": case_red,
     "typing": case_typing,
     "text": case_text,
@@ -859,6 +962,8 @@ def main():
             session = case_late(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
+        elif name == "error_load":
+            session = case_error_load(sample, bell_watch, sys.argv[4])
         elif name == "ends_everything":
             case_ends_everything(sample, bell_watch)
         elif name == "order":

@@ -99,6 +99,16 @@ TEST(MetafileBitmap, DecodesEachPixelFormat) {
         {"RLE4 runs",
          {.bits = 4, .compression = 2, .palette = kPalette, .data = {2, 0x23, 0, 0, 2, 0x01, 0, 1}},
          kFour},
+        // A literal is padded to a whole 16-bit word by its bytes, not by its pixels: six
+        // pixels take three bytes and one of padding. Only the left quarter of this wider bitmap
+        // is drawn.
+        {"RLE4 literal of six pixels, padded",
+         {.width = 8,
+          .bits = 4,
+          .compression = 2,
+          .palette = kPalette,
+          .data = {0, 6, 0x23, 0x01, 0x23, 0, 0, 0, 2, 0x01, 0, 1}},
+         kFour},
         {"RLE4 literal of three pixels, two bytes and no padding",
          {.bits = 4,
           .compression = 2,
@@ -218,6 +228,35 @@ TEST(MetafileBitmap, RasterOperations) {
               std::string::npos);
 }
 
+TEST(MetafileBitmap, AReducedBitmapCombinesItsPixelsAsTheStretchModeSays) {
+    // Black and three whites onto one pixel.
+    const auto four =
+        dib_bytes({.width = 4,
+                   .height = 1,
+                   .bits = 24,
+                   .data = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+    struct Case {
+        const char* name;
+        int mode;  // 0: none set
+        std::uint32_t expected;
+    };
+    for (const Case c :
+         {Case{"black on white keeps black", 1, kBlack},
+          Case{"white on black keeps white", 2, kWhite},
+          Case{"colour on colour keeps one", 3, kWhite}, Case{"halftone averages", 4, 0xBFBFBF},
+          Case{"averaged when the file says nothing", 0, 0xBFBFBF}}) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w;
+        w.placeable(0, 0, 1, 1);
+        if (c.mode != 0) w.record(kSetStretchBltMode, {static_cast<std::uint16_t>(c.mode)});
+        w.stretch_dib(kSrcCopy, {0, 0, 4, 1}, {0, 0, 1, 1}, four);
+        PlayResult result;
+        const auto surface = render(read(w.bytes(), Strictness::Strict), 1, 1, &result);
+        EXPECT_TRUE(result.problems.empty());
+        check_pixel(surface.get(), is(0, 0, c.expected));
+    }
+}
+
 TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     const auto checker = dib_bytes({.bits = 24,
                                     .data = {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0,
@@ -247,7 +286,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Case> cases = {
         {"pixels short of the size",
          {.bits = 24, .data = {0, 0, 0, 0, 0, 0, 0, 0}},
-         "needs 16 bytes, the record has 8",
+         "needs 16 bytes, only 8 are left",
          86},
         {"no such pixel size", {.bits = 7, .data = k24.data}, "bitmap of 7 bits per pixel", 60},
         {"a colour table of more than 256",
@@ -261,7 +300,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
         {"no width", {.width = 0, .bits = 24, .data = k24.data}, "bitmap size 0 x 2", 50},
         {"16 bits under the old core header",
          {.bits = 16, .data = k24.data, .core = true},
-         "a bitmap under the 12-byte core header cannot have 16 bits per pixel",
+         "bitmap under the 12-byte core header cannot have 16 bits per pixel",
          56},
         {"run-length coding with the wrong pixel size",
          {.bits = 24, .compression = 1, .data = k24.data},
@@ -291,7 +330,7 @@ TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     const std::vector<Patch> patches = {
         {"unknown header size", 0, 20, "bitmap header size 20 is neither 12 nor at least 40", 46},
         {"a colour table past the record", 32, 200,
-         "bitmap colour table of 200 entries needs 800 bytes, the record has 24", 86},
+         "bitmap colour table of 200 entries needs 800 bytes, only 24 are left", 86},
     };
     for (const auto& p : patches) {
         SCOPED_TRACE(p.name);

@@ -69,8 +69,8 @@ TEST(MetafileBudget, RunLengthBitmapsClaimingMoreThanTheirRunsAreRefusedBeforeDe
     EXPECT_TRUE(picture.records.empty());
     ASSERT_EQ(picture.warnings.size(), 1u) << all(picture.warnings);
     EXPECT_TRUE(has(picture.warnings,
-                    "the META_STRETCHDIB record: run-length bitmap of 4096 x 4096 pixels cannot "
-                    "come from 2 bytes of runs"))
+                    "the META_STRETCHDIB record: bitmap of 4096 x 4096 pixels cannot come from 2 "
+                    "bytes of runs"))
         << all(picture.warnings);
     EXPECT_EQ(picture.warnings[0].offset, 22u + 18 + 6 + 22 + 4);  // the bitmap's width
 
@@ -104,7 +104,7 @@ TEST(MetafileBudget, TheBitmapsOfAFileShareOneBudget) {
     ASSERT_EQ(picture.records.size(), 1u);
     ASSERT_EQ(picture.warnings.size(), 1u) << all(picture.warnings);
     EXPECT_TRUE(has(picture.warnings,
-                    "the META_STRETCHDIB record: a bitmap of 4096 x 4096 pixels takes the file's "
+                    "the META_STRETCHDIB record: bitmap of 4096 x 4096 pixels takes the file's "
                     "bitmaps past their budget"))
         << all(picture.warnings);
     EXPECT_TRUE(has(picture.warnings, "the rest of the file is skipped"));

@@ -744,7 +744,11 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
                              .record(kEscape, {0x0001, 0})
-                             .record(kSetTextColor, {0, 0});
+                             .record(kSetTextColor, {0, 0})
+                             // State that changes nothing drawn, or is honoured: not skipped.
+                             .record(kSetMapperFlags, {1, 0})
+                             .record(kSetRelAbs, {1})
+                             .record(kSetStretchBltMode, {3});
     PlayOptions no_text;
     no_text.draw_text = false;
     const Played p = play_bytes(picture.bytes(), 8, 8, no_text);

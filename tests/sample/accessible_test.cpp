@@ -59,6 +59,11 @@ class Recorder : public forms::accessible::Listener {
             line += ' ';
             line += std::to_string(n.offset);
         }
+        if (n.what == Notification::What::Announcement) {
+            line += " \"";
+            line += n.text;
+            line += '"';
+        }
         if (n.what == Notification::What::CaretMoved) {
             line += ' ';
             line += std::to_string(n.offset);
@@ -92,6 +97,16 @@ class AccessibleTest : public SampleTest {
         for (const auto& relation : tree().relations(control(name))) {
             if (relation.kind != kind) continue;
             for (auto* target : relation.targets) out.push_back(target->name());
+        }
+        return out;
+    }
+    // The announcements sent since the last call, by their text.
+    std::vector<std::string> announced() {
+        std::vector<std::string> out;
+        const std::string prefix = "frmSample announcement \"";
+        for (const std::string& line : recorder.take()) {
+            if (line.starts_with(prefix))
+                out.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
         }
         return out;
     }
@@ -263,6 +278,26 @@ TEST_F(AccessibleTest, BoundsAreInWindowPixels) {
     EXPECT_EQ(tree().bounds(control("shpBall")).y, 8 + 2 + 252 - 6);
 }
 
+// The bar's parts where the faces draw them: 73 x 17 pixels at 32, 232, square arrows, and a
+// square thumb with 22 pixels of travel.
+TEST_F(AccessibleTest, TheScrollBarsPartsAreWhereTheyAreDrawn) {
+    using forms::accessible::Bounds;
+    using forms::accessible::ScrollBarParts;
+    const auto parts = [&] { return tree().scroll_bar_parts(control("hsbPick")); };
+    EXPECT_EQ(parts(), (ScrollBarParts{{32, 232, 17, 17},
+                                       {49, 232, 0, 17},
+                                       {49, 232, 17, 17},
+                                       {66, 232, 22, 17},
+                                       {88, 232, 17, 17}}));
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    session().scroll("hsbPick", forms::ScrollAction::PageRight);
+    EXPECT_EQ(parts()->thumb, (Bounds{49 + 4, 232, 17, 17})) << "at 20: a fifth of the travel";
+    tree().set_value(control("hsbPick"), 100);
+    EXPECT_EQ(parts()->thumb, (Bounds{71, 232, 17, 17}));
+    EXPECT_EQ(parts()->page_right, (Bounds{88, 232, 0, 17}));
+    EXPECT_FALSE(tree().scroll_bar_parts(control("txtBox")));
+}
+
 TEST_F(AccessibleTest, ValueAndRangeOfTheScrollBar) {
     const auto range = tree().range(control("hsbPick"));
     ASSERT_TRUE(range);
@@ -281,20 +316,25 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
     } cases[] = {
         {"click Red",
          [](auto& s) { s.click("optRed"); },
-         {"optRed state-changed checked on", "optBlue state-changed checked off"}},
+         {"optRed state-changed checked on", "optBlue state-changed checked off",
+          "frmSample announcement \"Window colour: Red\""}},
         {"click Red again", [](auto& s) { s.click("optRed"); }, {}},
         {"click Ball",
          [](auto& s) { s.click("chkBall"); },
          {"chkBall state-changed checked on", "imgBall child-added 1",
-          "imgBall state-changed visible on", "imgBall state-changed showing on"}},
+          "imgBall state-changed visible on", "imgBall state-changed showing on",
+          "frmSample announcement \"Ball picture shown\""}},
         {"click Ball again",
          [](auto& s) { s.click("chkBall"); },
          {"chkBall state-changed checked off", "imgBall state-changed visible off",
-          "imgBall state-changed showing off", "imgBall child-removed 1"}},
+          "imgBall state-changed showing off", "imgBall child-removed 1",
+          "frmSample announcement \"Ball picture hidden\""}},
         {"scroll right",
          [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
          {"hsbPick value-changed", "lblPick name-changed"}},
-        {"start the ball", [](auto& s) { s.click("cmdBall"); }, {"cmdBall name-changed"}},
+        {"start the ball",
+         [](auto& s) { s.click("cmdBall"); },
+         {"frmSample announcement \"Ball moving, near the bottom\"", "cmdBall name-changed"}},
         {"a tick", [](auto& s) { s.advance(100); }, {"shpBall bounds-changed 0"}},
         // Any write of a place or a size, by any program: the ball's box and what is inside it.
         {"Width",
@@ -306,7 +346,7 @@ TEST_F(AccessibleTest, EachUserActionAndProgramWriteSendsItsNotification) {
         {"Left",
          [](auto& s) { s.runtime().set(s.control("picBall"), Prop::Left, forms::Single{3000}); },
          {"picBall bounds-changed 1", "shpBall bounds-changed 0"}},
-        {"beep", [](auto& s) { s.click("cmdBeep"); }, {}},
+        {"beep", [](auto& s) { s.click("cmdBeep"); }, {"frmSample announcement \"Beep\""}},
         {"type", [](auto& s) { s.type("txtBox", "ab"); }, {"txtBox text-inserted 0+2 \"ab\""}},
         {"type inside",
          [](auto& s) {
@@ -511,6 +551,136 @@ TEST_F(AccessibleTest, TheTextIsInTheBoxsFontAndColours) {
     EXPECT_FALSE(a.italic);
     EXPECT_EQ(a.foreground, 0x000000u);
     EXPECT_EQ(a.background, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace sample::testing
+
+namespace sample::testing {
+namespace {
+
+TEST_F(AccessibleTest, EachDemonstrationAnnouncesWhatItDid) {
+    const struct {
+        const char* what;
+        std::function<void(forms::headless::Session&)> act;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"Red", [](auto& s) { s.click("optRed"); }, {"Window colour: Red"}},
+        {"Black", [](auto& s) { s.click("optBlack"); }, {"Window colour: Black"}},
+        {"Green", [](auto& s) { s.click("optGreen"); }, {"Window colour: Green"}},
+        {"Blue", [](auto& s) { s.click("optBlue"); }, {"Window colour: Blue"}},
+        {"Bear", [](auto& s) { s.click("chkBear"); }, {"Bear picture shown"}},
+        {"Bear again", [](auto& s) { s.click("chkBear"); }, {"Bear picture hidden"}},
+        {"Top", [](auto& s) { s.click("chkTop"); }, {"Top picture shown"}},
+        {"Start", [](auto& s) { s.click("cmdBall"); }, {"Ball moving, near the bottom"}},
+        {"Stop", [](auto& s) { s.click("cmdBall"); }, {"Ball stopped, near the bottom"}},
+        {"Beep!", [](auto& s) { s.click("cmdBeep"); }, {"Beep"}},
+        {"the scroll bar",
+         [](auto& s) { s.scroll("hsbPick", forms::ScrollAction::PageRight); },
+         {}},
+        {"typing", [](auto& s) { s.type("txtBox", "a"); }, {}},
+    };
+    tree();
+    for (const auto& c : cases) {
+        c.act(session());
+        EXPECT_EQ(announced(), c.said) << c.what;
+    }
+}
+
+TEST_F(AccessibleTest, TheBallIsAnnouncedOnStartStopAndEachBounceNeverPerTick) {
+    tree();
+    session().click("cmdBall");
+    const std::size_t from = trace_size();
+    session().advance(10'000);
+    session().click("cmdBall");
+    const std::vector<std::string> said = announced();
+    // std::count, not std::ranges::count: the page's C++ library has no ranges::count yet.
+    const std::vector<std::string> called = calls(from);
+    const auto beeps = static_cast<std::size_t>(std::count(called.begin(), called.end(), "beep"));
+    ASSERT_GE(beeps, 1u) << "ten seconds take the ball to an edge at least once";
+    EXPECT_LE(said.size(), 4u);
+    ASSERT_EQ(said.size(), beeps + 2) << ::testing::PrintToString(said);
+    EXPECT_EQ(said.front(), "Ball moving, near the bottom");
+    // Up first: the bounces alternate from the top.
+    for (std::size_t i = 0; i < beeps; ++i) {
+        EXPECT_EQ(said[1 + i], i % 2 == 0 ? "Bounce at the top" : "Bounce at the bottom") << i;
+    }
+    EXPECT_THAT(said.back(), ::testing::StartsWith("Ball stopped, near the "));
+}
+
+TEST_F(AccessibleTest, TheBallsPlaceIsReadOnDemandWithoutEventsPerTick) {
+    tree();
+    EXPECT_EQ(tree().description(control("shpBall")), "Ball stopped, near the bottom");
+    EXPECT_EQ(tree().description(control("picBall")), "Ball stopped, near the bottom");
+    EXPECT_EQ(tree().description(control("cmdBall")), "");
+    session().click("cmdBall");
+    recorder.take();
+    // Up from the bottom: through the middle to the top, one description per third.
+    std::vector<std::string> seen;
+    for (int tick = 0; tick < 60; ++tick) {
+        session().advance(100);
+        const std::string now = tree().description(control("shpBall"));
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+    // Each tick sends its move and nothing else; a bounce its announcement.
+    for (const std::string& line : recorder.take()) {
+        EXPECT_THAT(line, ::testing::AnyOf("shpBall bounds-changed 0",
+                                           "frmSample announcement \"Bounce at the top\""));
+    }
+    EXPECT_THAT(seen, ::testing::IsSupersetOf({"Ball moving, near the bottom",
+                                               "Ball moving, near the middle",
+                                               "Ball moving, near the top"}));
+    EXPECT_EQ(seen[0], "Ball moving, near the bottom");
+    EXPECT_EQ(seen[1], "Ball moving, near the middle");
+    EXPECT_EQ(seen[2], "Ball moving, near the top");
+}
+
+// A table with the program's words changed, to read the fields' rules on their own.
+class AnnouncementFieldsTest : public AccessibleTest {
+  protected:
+    void alter(forms::FormClass& form) override {
+        form.accessibility.announcements = {
+            {"frmSample", "BackColor", "colour {frmSample.BackColor}"},
+            {"imgBear", "Visible",
+             "{imgBear.Visible|on|off} {imgBear.Nonsense} {nobody.Visible} {imgBear.Visible|one}"},
+            {"timBall", "Enabled", "{shpBall.place|high|half|low} {unclosed"},
+        };
+        form.accessibility.colours = {{forms::Colour{0x0000FF}, "Red"},
+                                      {forms::Colour{0x00FF00}, "Green"}};
+    }
+};
+
+TEST_F(AnnouncementFieldsTest, FieldsAreFilledOrSaidAsWritten) {
+    tree();
+    session().click("optRed");
+    session().click("chkBear");
+    session().click("cmdBall");
+    EXPECT_EQ(announced(), (std::vector<std::string>{
+                               "colour Red",
+                               "on {imgBear.Nonsense} {nobody.Visible} {imgBear.Visible|one}",
+                               "low {unclosed",
+                           }));
+}
+
+TEST(ColourNames, AColourNotNamedIsSaidAsTheNearestNamedOne) {
+    const std::vector<forms::accessible::ColourName> named = {
+        {forms::Colour{0x000000}, "Black"},
+        {forms::Colour{0x0000FF}, "Red"},
+        {forms::Colour{0x00FF00}, "Green"},
+        {forms::Colour{0xFFFFFF}, "White"},
+        {forms::Colour{0x000080}, "Dark red"}};
+    const struct {
+        std::uint32_t bgr;
+        const char* name;
+    } cases[] = {
+        {0x0000FF, "Red"},   {0x0000F0, "Red"},   {0x1010E0, "Red"},   {0x000090, "Dark red"},
+        {0x000030, "Black"}, {0x00E000, "Green"}, {0xF0F0F0, "White"}, {0x000000, "Black"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(forms::accessible::colour_name(forms::Colour{c.bgr}, named), c.name)
+            << std::hex << c.bgr;
+    }
+    EXPECT_EQ(forms::accessible::colour_name(forms::Colour{0x123456}, {}), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "../faulty/tall_ball.h"
+#include "forms/event_list.h"
 #include "forms/event_wording.h"
 #include "sample_fixture.h"
 
@@ -268,6 +269,134 @@ TEST(EventLog, AnObserverHearsOnlyWhileItIsAdded) {
     s.runtime().remove_observer(log);
     s.click("cmdBeep");
     EXPECT_EQ(log.text, (std::vector<std::string>{"0.000  cmdBeep_Click", "         Beep"}));
+}
+
+// The events window's list, which every face shows as it is.
+class EventListTest : public ::testing::Test {
+  protected:
+    EventListTest() : session_(project()) {
+        session_.runtime().add_observer(list_);
+        EXPECT_TRUE(session_.start());
+        list_.clear();
+        list_.take_changes();
+    }
+    Session& s() { return session_; }
+    forms::EventList& list() { return list_; }
+    std::vector<std::string> lines() const { return {list_.lines().begin(), list_.lines().end()}; }
+
+    // A face's copy of the list, kept by the changes alone.
+    void follow(std::vector<std::string>& face) {
+        const auto changes = list_.take_changes();
+        if (!changes.any) return;
+        if (changes.reset) face.clear();
+        ASSERT_LE(changes.dropped, face.size());
+        face.erase(face.begin(), face.begin() + std::ptrdiff_t(changes.dropped));
+        ASSERT_LE(changes.from, face.size());
+        face.resize(changes.from);
+        face.insert(face.end(), list_.lines().begin() + std::ptrdiff_t(changes.from),
+                    list_.lines().end());
+    }
+
+  private:
+    Session session_;
+    forms::EventList list_;
+};
+
+TEST_F(EventListTest, FoldsEachSecondsTicksIntoOneLineAndUnfoldsThemAgain) {
+    list().set_timer_events(false);
+    s().click("cmdBall");
+    s().advance(100 * 44);  // up to the top, where the ball turns with the beep
+    s().click("cmdBall");
+    const std::vector<std::string> folded = {
+        "0.000  cmdBall_Click",
+        "         timBall.Enabled is False",
+        "         timBall.Enabled = True   (was False)",
+        "         cmdBall.Caption = \"Stop\" (was \"Start\")",
+        "0.100  timBall_Timer \u00d79, shpBall.Top 3780 \u2192 3006",
+        "1.000  timBall_Timer \u00d710, shpBall.Top 3006 \u2192 2146",
+        "2.000  timBall_Timer \u00d710, shpBall.Top 2146 \u2192 1286",
+        "3.000  timBall_Timer \u00d710, shpBall.Top 1286 \u2192 426",
+        "4.000  timBall_Timer \u00d75, shpBall.Top 426 \u2192 0, Beep \u00d71",
+        "4.400  cmdBall_Click",
+        "         timBall.Enabled is True",
+        "         timBall.Enabled = False  (was True)",
+        "         cmdBall.Caption = \"Start\" (was \"Stop\")",
+    };
+    EXPECT_EQ(lines(), folded);
+    list().set_timer_events(true);
+    // Five lines a tick, four for the one at the top (a read fewer, a beep more), and the
+    // two clicks.
+    EXPECT_EQ(lines().size(), 4 + 43 * 5 + 4 + 4);
+    EXPECT_EQ(lines()[4], "0.100  timBall_Timer");
+    list().set_timer_events(false);
+    EXPECT_EQ(lines(), folded);
+}
+
+// The list against the whole log's last lines.
+std::vector<std::string> tail(const std::vector<std::string>& all, std::size_t n) {
+    return {all.end() - std::ptrdiff_t(std::min(n, all.size())), all.end()};
+}
+
+TEST_F(EventListTest, HoldsTheNewestLinesUpToItsCapacity) {
+    Lines all;
+    s().runtime().add_observer(all);
+    s().click("cmdBall");
+    s().advance(100 * 2600);  // four or five lines a tick: past the capacity
+    ASSERT_GT(all.text.size(), forms::EventList::kCapacity);
+    EXPECT_EQ(lines(), tail(all.text, forms::EventList::kCapacity));
+}
+
+TEST_F(EventListTest, APauseKeepsTheListAsItIsAndResumingCatchesUp) {
+    Lines all;
+    s().runtime().add_observer(all);
+    s().click("cmdBall");
+    s().advance(300);
+    const auto before = lines();
+    list().set_paused(true);
+    s().advance(500);
+    s().click("cmdBeep");
+    EXPECT_EQ(lines(), before);
+    list().set_paused(false);
+    EXPECT_EQ(lines(), all.text);
+}
+
+TEST_F(EventListTest, ClearEmptiesTheListAndTheLogGoesOn) {
+    s().click("cmdBeep");
+    list().clear();
+    EXPECT_TRUE(lines().empty());
+    s().click("cmdBeep");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0.000  cmdBeep_Click", "         Beep"}));
+}
+
+// A face that follows the changes alone lists what the list holds, through folds, drops at
+// the capacity, pauses, clears and toggles.
+TEST_F(EventListTest, AFaceFollowingTheChangesListsTheSameLines) {
+    std::vector<std::string> face;
+    const std::function<void()> steps[] = {
+        [&] { s().click("cmdBall"); },
+        [&] { s().advance(250); },
+        [&] { list().set_timer_events(false); },
+        [&] { s().advance(100); },
+        [&] { s().advance(1700); },
+        [&] { s().click("chkBall"); },
+        [&] { list().set_timer_events(true); },
+        [&] { s().advance(100 * 2500); },  // past the capacity
+        [&] { s().advance(100); },
+        [&] { list().set_paused(true); },
+        [&] { s().advance(3000); },
+        [&] { list().set_paused(false); },
+        [&] { list().set_timer_events(false); },
+        [&] { s().advance(100 * 3000); },
+        [&] { list().clear(); },
+        [&] { s().advance(700); },
+    };
+    int step = 0;
+    for (const auto& act : steps) {
+        act();
+        follow(face);
+        ASSERT_EQ(face, lines()) << "after step " << step;
+        ++step;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ namespace sample::testing {
 
 class SampleTest : public ::testing::Test {
   protected:
+    // A suite's change to the form before start-up, beyond its definition's text.
+    virtual void alter(forms::FormClass&) {}
+
     // Replaces one piece of the form definition's text before start-up.
     void edit(const std::string& from, const std::string& to) {
         const auto at = definition_.find(from);
@@ -26,6 +29,7 @@ class SampleTest : public ::testing::Test {
     forms::headless::Session& make(forms::headless::Options options = {}) {
         forms::ProjectDescription description = project();
         description.forms.front().definition = definition_;
+        alter(description.forms.front());
         session_.emplace(std::move(description), options);
         forms::TestHooks(session_->runtime()).set_trace([this](const forms::TraceEntry& entry) {
             trace_.push_back(entry);

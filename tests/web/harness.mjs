@@ -18,7 +18,7 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 export async function serve(dir) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(dir, path === '/' ? 'index.html' : path);
+    const file = join(dir, path.endsWith('/') ? join(path, 'index.html') : path);
     if (!file.startsWith(dir) || !existsSync(file)) {
       response.writeHead(404).end();
       return;
@@ -34,32 +34,47 @@ export async function serve(dir) {
   }};
 }
 
-// Debian's Chromium: SAMPLE_CHROMIUM, else `chromium` on the PATH. Nothing is downloaded.
+// Debian's browsers: SAMPLE_CHROMIUM or SAMPLE_FIREFOX, else `chromium` or `firefox-esr` on the
+// PATH. Nothing is downloaded.
 export function chromiumPath() {
   if (process.env.SAMPLE_CHROMIUM) return process.env.SAMPLE_CHROMIUM;
   return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 }
+export function firefoxPath() {
+  if (process.env.SAMPLE_FIREFOX) return process.env.SAMPLE_FIREFOX;
+  return execFileSync('sh', ['-c', 'command -v firefox-esr'], {encoding: 'utf8'}).trim();
+}
 
-// `scrollbars`: show them as a person sees them (puppeteer hides them unless told).
-export async function launch({scrollbars = false} = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'sample-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    // The ball beeps from a timer, which a page may do only after a gesture otherwise.
-    '--autoplay-policy=no-user-gesture-required',
-  ];
-  // Chromium's sandbox cannot run as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
-                                          ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : []});
+// `browser`: 'chromium', or 'firefox' (Firefox ESR over WebDriver BiDi). `scrollbars`: show
+// them as a person sees them (puppeteer hides them in Chromium unless told).
+export async function launch({browser: kind = 'chromium', scrollbars = false} = {}) {
+  const profile = mkdtempSync(join(tmpdir(), `sample-${kind}-`));
+  let browser;
+  if (kind === 'firefox') {
+    browser = await puppeteer.launch({browser: 'firefox', executablePath: firefoxPath(),
+                                      headless: true, userDataDir: profile,
+                                      // The ball beeps from a timer, before any gesture.
+                                      extraPrefsFirefox: {'media.autoplay.default': 0}});
+  } else {
+    const args = [
+      '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+      // The ball beeps from a timer, which a page may do only after a gesture otherwise.
+      '--autoplay-policy=no-user-gesture-required',
+    ];
+    // Chromium's sandbox cannot run as root.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
+                                      ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : []});
+  }
   return {browser, close: async () => {
     await browser.close();
     rmSync(profile, {recursive: true, force: true});
   }};
 }
 
-// Opens the page and waits for the window to show. Every request the page makes is kept.
+// Opens the page and waits for the window to show. Every request the page makes, its errors and
+// its console's lines are kept.
 export async function openPage(browser, origin, query = '') {
   const page = await browser.newPage();
   await page.setViewport({width: 500, height: 480});
@@ -67,10 +82,12 @@ export async function openPage(browser, origin, query = '') {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  const said = [];  // the console's lines
+  page.on('console', (message) => said.push(message.text()));
   await page.goto(`${origin}/${query}`);
   await page.waitForFunction(() => typeof formsPage !== 'undefined' &&
       (document.querySelector('.forms-window:not([hidden])') || document.querySelector('dialog[open]')));
-  return {page, requests, errors};
+  return {page, requests, errors, said};
 }
 
 export const selector = (name) => `[data-name="${name}"]`;
@@ -155,20 +172,20 @@ export async function clientPixels(page) {
 
 // The page's folder served and a browser started before a file's tests, both ended after them
 // however they end (a server left listening would keep node running until the time-out and hide
-// a launch's error). `open` opens the page in a new tab.
-export function servedPage(dir) {
+// a launch's error). `open` opens the page in a new tab. `browser` as for launch().
+export function servedPage(dir, {browser = 'chromium'} = {}) {
   const site = {
     server: null,
-    chromium: null,
-    open: (query) => openPage(site.chromium.browser, site.server.origin, query),
+    browser: null,  // as launch() returns it
+    open: (query) => openPage(site.browser.browser, site.server.origin, query),
   };
   before(async () => {
     site.server = await serve(dir);
-    site.chromium = await launch();
+    site.browser = await launch({browser});
   });
   after(async () => {
     site.server?.close();
-    await site.chromium?.close();
+    await site.browser?.close();
   });
   return site;
 }

@@ -443,8 +443,9 @@ describe('the page', () => {
     await page.close();
   });
 
+  // The test page (test-page/): the same program, whose address can make a property call fail.
   test('a run-time error is reported in the page and ends the program there', async () => {
-    const {page} = await open('?fault=lblPick.Caption.write');
+    const {page} = await open('test-page/?fault=lblPick.Caption.write');
     await click(page, 'cmdBall');  // the ball runs, so that the end must stop it
     await (await page.$(`${selector('hsbPick')} .forms-arrow-right`)).click();
     await waitFor(page, () => document.querySelector('dialog[open]'));
@@ -462,10 +463,37 @@ describe('the page', () => {
   });
 
   test('an error during the load is reported and the window never shows', async () => {
-    const {page} = await open('?fault=shpBall.Height.read');
+    const {page} = await open('test-page/?fault=shpBall.Height.read');
     assert.match(await page.$eval('dialog[open] p', (e) => e.textContent), /Form_Load/);
     assert.ok(await page.$eval('.forms-window', (e) => e.hidden), 'the window stays hidden');
     await page.close();
+  });
+
+  test('the released page takes no fault from its address', async () => {
+    const {page, errors} = await open('?fault=lblPick.Caption.write');
+    await (await page.$(`${selector('hsbPick')} .forms-arrow-right`)).click();
+    await waitFor(page, () => document.querySelector('[data-name="lblPick"]').textContent === ' 1');
+    assert.equal(await page.$('dialog'), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('only a whole "fault" key asks the test page for a fault', async () => {
+    const cases = [
+      ['default=lblPick.Caption.write', false],
+      ['xfault=lblPick.Caption.write&faults=1', false],
+      ['a=1&fault=lblPick.Nothing.write', true],
+    ];
+    for (const [query, wrong] of cases) {
+      const {page, said} = await open(`test-page/?${query}`);
+      await (await page.$(`${selector('hsbPick')} .forms-arrow-right`)).click();
+      await waitFor(page, () => document.querySelector('[data-name="lblPick"]').textContent === ' 1');
+      assert.equal(await page.$('dialog'), null, query);
+      const told = said.filter((line) => /fault/.test(line));
+      assert.equal(told.length, wrong ? 1 : 0, `${query}: ${told}`);
+      if (wrong) assert.match(told[0], /^Sample: the address's fault "lblPick\.Nothing\.write"/);
+      await page.close();
+    }
   });
 
   test('closing the window ends the program at once', async () => {

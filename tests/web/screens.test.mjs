@@ -288,7 +288,7 @@ describe('the page on any screen', () => {
   });
 
   test('the browser finds nothing to report about the form fields', async () => {
-    const page = await site.chromium.browser.newPage();
+    const page = await site.browser.browser.newPage();
     const session = await page.createCDPSession();
     const issues = [];
     session.on('Audits.issueAdded', ({issue}) => issues.push(issue));

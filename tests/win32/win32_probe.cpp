@@ -1,15 +1,33 @@
 // Reads the running Sample's window from outside, as Windows shows it, for the real-window tests
 // under Wine; and puts text on the clipboard for the paste tests.
 //   win32_probe dump CAPTION   one line for the window, then one per control window
-//   win32_probe clip BYTES [lines]   BYTES letters on the clipboard; with "lines", a line
-//                                    break ("\r\n") ends every 64 characters
+//   win32_probe clip BYTES [lines]   text of BYTES bytes (as the runtime counts them) on the
+//                                    clipboard: letters, and with "lines" a line break ("\r\n"
+//                                    on the clipboard, one byte to the runtime) as every 64th
+// A window that does not answer within kAnswer is reported busy, not waited for: the tests poll
+// again.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+constexpr UINT kAnswer = 5000;  // ms
+
+struct Busy {};
+
+LRESULT ask(HWND hwnd, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswer,
+                             &result)) {
+        throw Busy{};
+    }
+    return static_cast<LRESULT>(result);
+}
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -22,10 +40,10 @@ std::string utf8(const std::wstring& text) {
 }
 
 std::wstring text_of(HWND hwnd) {
-    const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    const LRESULT length = ask(hwnd, WM_GETTEXTLENGTH);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT got = SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
-                                     reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT got = ask(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                            reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(got));
     return text;
 }
@@ -61,13 +79,18 @@ void describe(HWND hwnd, HWND focus) {
     GetWindowRect(hwnd, &box);
     const std::string text = utf8(text_of(hwnd));
     const bool scroll_bar = std::wstring(name) == L"ScrollBar";
+    const bool edit = std::wstring(name) == L"Edit";
+    DWORD start = 0, end = 0;
+    if (edit)
+        ask(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const int undo = edit ? static_cast<int>(ask(hwnd, EM_CANUNDO)) : 0;
     std::printf(
         "id=%d class=%s visible=%d enabled=%d check=%d pos=%d focus=%d "
-        "box=%ld,%ld,%ld,%ld bytes=%zu text=%s\n",
+        "box=%ld,%ld,%ld,%ld sel=%lu,%lu undo=%d bytes=%zu text=%s\n",
         GetDlgCtrlID(hwnd), utf8(name).c_str(), IsWindowVisible(hwnd) ? 1 : 0,
-        IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(SendMessageW(hwnd, BM_GETCHECK, 0, 0)),
+        IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(ask(hwnd, BM_GETCHECK)),
         scroll_bar ? GetScrollPos(hwnd, SB_CTL) : 0, hwnd == focus ? 1 : 0, box.left, box.top,
-        box.right - box.left, box.bottom - box.top, text.size(),
+        box.right - box.left, box.bottom - box.top, start, end, undo, text.size(),
         escaped(text.substr(0, 200)).c_str());
 }
 
@@ -81,32 +104,41 @@ int dump(const wchar_t* caption) {
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    std::printf("window client=%ld,%ld origin=%ld,%ld dpi=%u\n", client.right, client.bottom,
-                origin.x, origin.y, GetDpiForWindow(window));
     const HWND focus = focus_of(window);
+    // Gathered first: a window too busy to answer gives no partial dump.
+    std::vector<HWND> children;
     EnumChildWindows(
         window,
-        [](HWND child, LPARAM focused) -> BOOL {
-            describe(child, reinterpret_cast<HWND>(focused));
+        [](HWND child, LPARAM found) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(focus));
+        reinterpret_cast<LPARAM>(&children));
+    std::printf("window client=%ld,%ld origin=%ld,%ld dpi=%u\n", client.right, client.bottom,
+                origin.x, origin.y, GetDpiForWindow(window));
+    try {
+        for (HWND child : children) describe(child, focus);
+    } catch (const Busy&) {
+        std::printf("busy\n");
+        return 1;
+    }
     return 0;
 }
 
 int clip(long count, bool lines) {
     if (count < 0) return 2;
-    const std::size_t bytes = (static_cast<std::size_t>(count) + 1) * sizeof(wchar_t);
+    std::wstring text;
+    for (long i = 0; i < count; ++i) {
+        if (lines && i % 64 == 63) {
+            text += L"\r\n";
+        } else {
+            text += static_cast<wchar_t>(L'a' + i % 26);
+        }
+    }
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (memory == nullptr) return 1;
-    auto* text = static_cast<wchar_t*>(GlobalLock(memory));
-    for (long i = 0; i < count; ++i) {
-        const long column = i % 64;
-        text[i] = lines && column == 62   ? L'\r'
-                  : lines && column == 63 ? L'\n'
-                                          : static_cast<wchar_t>(L'a' + i % 26);
-    }
-    text[count] = L'\0';
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
     GlobalUnlock(memory);
     if (!OpenClipboard(nullptr)) return 1;
     EmptyClipboard();

@@ -166,10 +166,23 @@ class Session:
         if not number:
             raise Failure("Xvfb did not start")
         self.display = ":" + number
-        self._spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
-        wait_for("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        window_manager = [None]
+        exits = []
+
+        def managed():
+            # A window manager that ended before it managed the screen is started again.
+            if window_manager[0] is None or window_manager[0].poll() is not None:
+                if window_manager[0] is not None:
+                    exits.append(window_manager[0].returncode)
+                window_manager[0] = self._spawn(["openbox"], env=self.env(),
+                                                stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        try:
+            wait_for("openbox to manage the screen", managed)
+        except Failure as failure:
+            raise Failure(f"{failure}; openbox ended with {exits}") from None
 
     def _start_bell_watch(self):
         watch = self._spawn([os.path.join(self.build, "host-tests", "bell_watch")],
@@ -224,7 +237,8 @@ class Session:
         except subprocess.TimeoutExpired:
             return None
         lines = out.splitlines()
-        if not lines or not lines[0].startswith("window "):
+        # "busy": a control did not answer in time; the next poll asks again.
+        if not lines or not lines[0].startswith("window ") or "busy" in lines:
             return None
         window = dict(item.split("=", 1) for item in lines[0].split()[1:])
         controls = {}
@@ -233,7 +247,8 @@ class Session:
             fields = dict(item.split("=", 1) for item in head.split())
             fields["text"] = text.replace("\\n", "\n").replace("\\r", "\r").replace("\\\\", "\\")
             fields["box"] = tuple(int(v) for v in fields["box"].split(","))
-            for key in ("id", "visible", "enabled", "check", "pos", "focus", "bytes"):
+            fields["sel"] = tuple(int(v) for v in fields["sel"].split(","))
+            for key in ("id", "visible", "enabled", "check", "pos", "focus", "undo", "bytes"):
                 fields[key] = int(fields[key])
             controls[fields["id"]] = fields
         window["client"] = tuple(int(v) for v in window["client"].split(","))
@@ -266,6 +281,13 @@ class Session:
             wait_end = time.monotonic() + 2
             while not done() and time.monotonic() < wait_end:
                 time.sleep(0.1)
+
+    def clip(self, count, lines=False):
+        """Puts `count` bytes of text on the clipboard, in lines of 64 or on one line."""
+        put = subprocess.run(["wine", os.path.join(self.build, "win32_probe.exe"), "clip",
+                              str(count), *(["lines"] if lines else [])], env=self.env(),
+                             capture_output=True, text=True, check=False, timeout=DEADLINE)
+        check("the clipboard set", put.stdout.strip(), "ok")
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env=self.env(), check=True,
@@ -535,33 +557,62 @@ def case_typing(build, definition, names, dpi):
         session.xdotool("key", "Return")
         session.xdotool("type", "--delay", "20", "wine")
         window.wait("the typed text", lambda s: window.control("txtBox", s)["text"] == "hello\r\nwine")
-        # A paste that fills the box to its 64 KiB exactly arrives whole.
-        session.xdotool("key", "ctrl+a", "BackSpace")
-        window.wait("the box empty", lambda s: window.control("txtBox", s)["bytes"] == 0)
-        put = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "clip", "65536"],
-                             env=session.env(), capture_output=True, text=True, check=False)
-        check("the clipboard set", put.stdout.strip(), "ok")
-        session.xdotool("key", "ctrl+v")
-        window.wait("64 KiB pasted", lambda s: window.control("txtBox", s)["bytes"] == 65536)
+        # The control's own undo, which only it can foresee, is taken as it comes.
+        bells = session.bell_count()
+        session.xdotool("key", "ctrl+z")
+        window.wait("the typing undone", lambda s: window.control("txtBox", s)["text"] != "hello\r\nwine")
+        session.xdotool("key", "ctrl+z")
+        window.wait("the undo undone", lambda s: window.control("txtBox", s)["text"] == "hello\r\nwine")
+        check("bells from undoing", session.bell_count(), bells)
+
+        def box():
+            return window.control("txtBox")
+
+        def emptied():
+            session.xdotool("key", "ctrl+a", "BackSpace")
+            window.wait("the box empty", lambda s: window.control("txtBox", s)["bytes"] == 0)
+
+        def paste(count, lines, what, wanted_bytes):
+            session.clip(count, lines)
+            started = time.monotonic()
+            session.xdotool("key", "ctrl+v")
+            window.wait(what, lambda s: window.control("txtBox", s)["bytes"] == wanted_bytes)
+            print(f"typing: {what} in {time.monotonic() - started:.2f} s")
+
+        # A paste that fills the box to its 64 KiB exactly, in lines as a user's text comes,
+        # arrives whole (the control's text has "\r\n" where the runtime counts one byte).
+        emptied()
+        paste(65536, True, "64 KiB in lines pasted", 65536 + 65536 // 64)
         # One more byte is refused with the beep, and the box stays as it was.
+        before = box()
         bells = session.bell_count()
         session.xdotool("key", "x")
         wait_for("the refusal's bell", lambda: session.bell_count() == bells + 1)
-        check("the full box", window.control("txtBox")["bytes"], 65536)
-        # A paste of 1 MiB into the emptied box is refused whole; the program goes on.
-        session.xdotool("key", "ctrl+a", "BackSpace")
-        session.xdotool("type", "ok")
-        window.wait("the box holds ok", lambda s: window.control("txtBox", s)["text"] == "ok")
-        put = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "clip",
-                              str(1024 * 1024), "lines"], env=session.env(), capture_output=True, text=True,
-                             check=False)
-        check("the clipboard set", put.stdout.strip(), "ok")
-        bells = session.bell_count()
-        session.xdotool("key", "ctrl+v")
-        # Wine's edit control lays a megabyte out slowly before the runtime can refuse it.
-        wait_for("the 1 MiB paste's bell", lambda: session.bell_count() == bells + 1,
-                 deadline=4 * DEADLINE)
-        check("the box after the refused paste", window.control("txtBox")["text"], "ok")
+        after = box()
+        check("the full box", (after["bytes"], after["sel"]), (before["bytes"], before["sel"]))
+        # One long line, as long as Wine's edit control lays out quickly, arrives whole.
+        emptied()
+        paste(4096, False, "a line of 4 KiB pasted", 4096)
+        # A paste of 1 MiB is refused whole and at once, on one line (which the control would
+        # take hours to lay out) as in lines: the text, its selection and the control's undo as
+        # they were, for it never reached the control.
+        emptied()
+        session.xdotool("type", "--delay", "20", "okay")
+        window.wait("the box holds okay", lambda s: window.control("txtBox", s)["text"] == "okay")
+        session.xdotool("key", "shift+Left", "shift+Left")
+        window.wait("ay selected", lambda s: window.control("txtBox", s)["sel"] == (2, 4))
+        check("typing to undo", box()["undo"], 1)
+        for lines, shape in ((False, "on one line"), (True, "in lines")):
+            session.clip(1024 * 1024, lines)
+            bells = session.bell_count()
+            started = time.monotonic()
+            session.xdotool("key", "ctrl+v")
+            wait_for(f"the bell of 1 MiB {shape}", lambda: session.bell_count() == bells + 1)
+            print(f"typing: 1 MiB {shape} refused with the bell in "
+                  f"{time.monotonic() - started:.2f} s")
+            after = box()
+            check(f"the box after 1 MiB {shape}", (after["text"], after["sel"], after["undo"]),
+                  ("okay", (2, 4), 1))
         check("the program", session.program.poll(), None)
 
 

@@ -14,17 +14,19 @@ using namespace xvfb;
 
 TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
     const struct Case {
-        const char* timeout;  // SAMPLE_DISPLAY_TIMEOUT
+        const char* timeout;  // SAMPLE_DISPLAY_TIMEOUT; nullptr: not set
         const char* said;     // in "within ... s"
-    } cases[] = {{"1", "1"}, {"0.5", "0.5"}};
+    } cases[] = {{"1", "1"}, {"0.5", "0.5"}, {"", "10"}, {nullptr, "10"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.timeout);
+        SCOPED_TRACE(c.timeout ? c.timeout : "not set");
         XServer server(false);
         server.stop_answering();
         const auto started = Clock::now();
-        Child app = Child::spawn(
-            {"env", std::string("SAMPLE_DISPLAY_TIMEOUT=") + c.timeout, SAMPLE_EXECUTABLE},
-            server.display_name(), Output::Capture);
+        Child app = Child::spawn({"env",
+                                  c.timeout ? std::string("SAMPLE_DISPLAY_TIMEOUT=") + c.timeout
+                                            : std::string("--unset=SAMPLE_DISPLAY_TIMEOUT"),
+                                  SAMPLE_EXECUTABLE},
+                                 server.display_name(), Output::Capture);
         // Generous: it bounds only a failing run, on a machine that may be loaded.
         const auto status = app.wait(60000ms);
         ASSERT_TRUE(status) << "the program still waits on the stopped server";
@@ -34,7 +36,7 @@ TEST(StoppedDisplay, TheProgramEndsAtItsDeadlineWithItsMessageAndStatusOne) {
         EXPECT_EQ(app.stderr_text(), "Sample: cannot open display " + server.display_name() +
                                          ": the server did not answer within " + c.said + " s\n");
         // It waited for the server as long as it was told to before it gave up.
-        EXPECT_GE(took, std::stod(c.timeout));
+        EXPECT_GE(took, std::stod(c.said));
     }
 }
 

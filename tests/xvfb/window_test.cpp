@@ -668,6 +668,55 @@ TEST_F(SampleWindow, TheScrollBarsThumbIsDrawnWhereAPressTakesIt) {
     }
 }
 
+// A press on the thumb's first or last pixel takes the thumb (the value stays), one pixel
+// beside it pages; a drag taken from the thumb's middle moves it with the pointer, pixel for
+// pixel: half the travel is half the range.
+TEST_F(SampleWindow, TheThumbIsTakenToItsEdgesAndFollowsThePointerExactly) {
+    const int bar_y = kHsbPick.cy();
+    const auto shows = [&](const std::vector<std::uint32_t>& wanted) {
+        return eventually([&] { return label_text() == wanted; });
+    };
+    const auto key_to_change = [&](const char* key) {
+        const auto before = label_text();
+        server_->key(key);
+        EXPECT_TRUE(eventually([&] { return label_text() != before; })) << key;
+        return label_text();
+    };
+    click(thumb_middle(0), bar_y);  // the focus; the value stays 0
+    const auto hundred = key_to_change("End");
+    const auto zero = key_to_change("Home");
+    for (int i = 0; i < 4; ++i) key_to_change("Page_Down");
+    const auto fifty = key_to_change("Page_Down");
+    const auto forty = key_to_change("Page_Up");
+    key_to_change("Page_Down");
+
+    const int first = kHsbPick.x + kArrow + kTravel / 2;  // the thumb at 50: 11 of 22 pixels
+    const int last = first + kArrow - 1;
+    for (const auto& [x, after, what] :
+         {std::tuple{first, fifty, "the thumb's first pixel takes it"},
+          {last, fifty, "its last pixel takes it"},
+          {first - 1, forty, "the pixel before it pages left"}}) {
+        SCOPED_TRACE(what);
+        click(x, bar_y);
+        // One step on and one back: the value the press left, once the program has answered.
+        key_to_change("Right");
+        key_to_change("Left");
+        EXPECT_TRUE(shows(after));
+        if (after != fifty) key_to_change("Page_Down");
+        ASSERT_TRUE(shows(fifty));
+    }
+
+    key_to_change("Home");
+    ASSERT_TRUE(shows(zero));
+    const int middle = thumb_middle(0);
+    server_->press(origin_.x + middle, origin_.y + bar_y);
+    server_->move(origin_.x + middle + kTravel / 2, origin_.y + bar_y);
+    EXPECT_TRUE(shows(fifty)) << "half the travel from 0 is not 50";
+    server_->move(origin_.x + middle + kTravel, origin_.y + bar_y);
+    EXPECT_TRUE(shows(hundred)) << "the whole travel from 0 is not 100";
+    server_->release();
+}
+
 TEST_F(SampleWindow, BeepRingsTheBellOncePerClick) {
     ASSERT_EQ(server_->bells(), 0);
     click(kCmdBeep);

@@ -155,6 +155,12 @@ constexpr std::pair<std::string_view, MapMode> kMapModes[] = {
     {"hienglish", MapMode::HiEnglish}, {"twips", MapMode::Twips},
     {"isotropic", MapMode::Isotropic}, {"anisotropic", MapMode::Anisotropic},
 };
+constexpr std::pair<std::string_view, StretchMode> kStretchModes[] = {
+    {"blackonwhite", StretchMode::BlackOnWhite},
+    {"whiteonblack", StretchMode::WhiteOnBlack},
+    {"coloroncolor", StretchMode::ColorOnColor},
+    {"halftone", StretchMode::Halftone},
+};
 constexpr std::pair<std::string_view, PolyFillMode> kFillModes[] = {
     {"alternate", PolyFillMode::Alternate},
     {"winding", PolyFillMode::Winding},
@@ -392,6 +398,9 @@ class Compiler {
             {"windoworg", &Compiler::windoworg},
             {"windowext", &Compiler::windowext},
             {"polyfill", &Compiler::polyfill},
+            {"stretchmode", &Compiler::stretchmode},
+            {"mapperflags", &Compiler::mapperflags},
+            {"relabs", &Compiler::relabs},
             {"bkmode", &Compiler::bkmode},
             {"bkcolor", &Compiler::bkcolor},
             {"textcolor", &Compiler::textcolor},
@@ -594,6 +603,19 @@ class Compiler {
 
     void polyfill(Cursor& in) {
         builder_->set_poly_fill_mode(in.choice(Names<PolyFillMode>(kFillModes), "fill mode"));
+    }
+
+    void stretchmode(Cursor& in) {
+        builder_->set_stretch_blt_mode(
+            in.choice(Names<StretchMode>(kStretchModes), "stretch mode"));
+    }
+
+    void mapperflags(Cursor& in) {
+        builder_->set_mapper_flags(static_cast<std::uint32_t>(in.integer("flags", 0, 1)));
+    }
+
+    void relabs(Cursor& in) {
+        builder_->set_rel_abs(static_cast<std::uint16_t>(in.integer("mode", 1, 2)));
     }
 
     void bkmode(Cursor& in) {

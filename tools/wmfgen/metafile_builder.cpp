@@ -219,6 +219,22 @@ void MetafileBuilder::set_poly_fill_mode(PolyFillMode mode) {
     record(Function::SetPolyFillMode, params);
 }
 
+void MetafileBuilder::set_stretch_blt_mode(StretchMode mode) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
+    record(Function::SetStretchBltMode, params);
+}
+
+void MetafileBuilder::set_mapper_flags(std::uint32_t flags) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(flags & 0xFFFF),
+                                    static_cast<std::uint16_t>(flags >> 16)};
+    record(Function::SetMapperFlags, params);
+}
+
+void MetafileBuilder::set_rel_abs(std::uint16_t mode) {
+    const std::uint16_t params[] = {mode};
+    record(Function::SetRelAbs, params);
+}
+
 void MetafileBuilder::set_bk_mode(BkMode mode) {
     const std::uint16_t params[] = {static_cast<std::uint16_t>(mode)};
     record(Function::SetBkMode, params);

@@ -118,6 +118,9 @@ void AtkAdapter::notify(const a11y::Notification& n) {
         case W::Alert:
             show_alert(n.text);
             break;
+        case W::Announcement:
+            show_notice(n.text);
+            break;
     }
     // The bridge has queued what it sends; the main context flushes it.
     schedule_pump();
@@ -140,17 +143,48 @@ bool AtkAdapter::key(const KeyEvent& e) {
 }
 
 void AtkAdapter::show_alert(const std::string& text) {
-    if (alert_ == nullptr) {
-        alert_ = ATK_OBJECT(g_object_new(alert_get_type(), nullptr));
-        atk_object_initialize(alert_, nullptr);
-        alert_->role = ATK_ROLE_ALERT;
-        atk_object_set_parent(alert_, root_);
-        g_signal_emit_by_name(root_, "children-changed::add", 1, alert_);
+    if (alert_.dialog == nullptr) {
+        const auto view = host_.alert_view();
+        alert_ = make_alert(root_, view ? view->title : host_.application_name(), text);
+        g_signal_emit_by_name(root_, "children-changed::add", host_.window_shown() ? 1 : 0,
+                              alert_.dialog);
+    } else {
+        atk_object_set_name(alert_.text, text.c_str());
     }
-    atk_object_set_name(alert_, text.c_str());
-    g_signal_emit_by_name(alert_, "create");
-    g_signal_emit_by_name(alert_, "activate");
-    atk_object_notify_state_change(alert_, ATK_STATE_SHOWING, TRUE);
+    // Before the bridge listens (a report during the load), it is said once it does.
+    if (!announce_pending_) say_alert();
+}
+
+// The dialog comes to the front with its button focused, as a screen reader expects of one.
+void AtkAdapter::say_alert() {
+    g_signal_emit_by_name(alert_.dialog, "create");
+    atk_object_notify_state_change(alert_.dialog, ATK_STATE_SHOWING, TRUE);
+    g_signal_emit_by_name(alert_.dialog, "activate");
+    atk_object_notify_state_change(alert_.button, ATK_STATE_FOCUSED, TRUE);
+    atk_focus_tracker_notify(alert_.button);
+    schedule_pump();
+}
+
+void AtkAdapter::show_notice(const std::string& text) {
+    AtkObject* window = object_of(&tree().window().root());
+    if (notice_ == nullptr) {
+        notice_ = ATK_OBJECT(g_object_new(notice_get_type(), nullptr));
+        atk_object_initialize(notice_, nullptr);
+        notice_->role = ATK_ROLE_NOTIFICATION;
+        atk_object_set_parent(notice_, window);
+        g_signal_emit_by_name(window, "children-changed::add",
+                              static_cast<gint>(tree().children(tree().window().root()).size()),
+                              notice_);
+    } else if (notice_showing(notice_)) {
+        set_notice_showing(notice_, false);
+        atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, FALSE);
+    }
+    atk_object_set_name(notice_, text.c_str());
+    set_notice_showing(notice_, true);
+    atk_object_notify_state_change(notice_, ATK_STATE_SHOWING, TRUE);
+#if ATK_CHECK_VERSION(2, 50, 0)
+    atk_object_announce(window, text.c_str());
+#endif
     schedule_pump();
 }
 
@@ -159,6 +193,7 @@ void AtkAdapter::show_alert(const std::string& text) {
 void AtkAdapter::announce() {
     if (!announce_pending_) return;
     announce_pending_ = false;
+    if (alert_.dialog != nullptr) return say_alert();
     if (!tree().states(tree().window().root()).has(a11y::State::Active)) return;
     g_signal_emit_by_name(object_of(&tree().window().root()), "activate");
     if (Control* focused = tree().focused()) {

@@ -48,14 +48,34 @@ void window_init(gpointer g_iface, gpointer);
 void text_init(gpointer g_iface, gpointer);
 void editable_init(gpointer g_iface, gpointer);
 
-// --- root.cpp: the application object, the alert, AtkUtil and the key snoopers -------------
+// --- root.cpp: the application object, AtkUtil and the key snoopers ------------------------
 
 GType application_get_type();
-GType alert_get_type();
 void install_util();
 bool has_key_snoopers();
 // Hands a key to every snooper; true when one of them takes it.
 bool snoop_key(AtkKeyEventStruct& event);
+
+// --- alert.cpp: the report of a run-time error, a dialog of the alert role -----------------
+
+// The dialog, its text as a label (with that text to read) and its OK button, which has the
+// focus while it shows. The dialog's name is the report's title; the adapter owns all three.
+struct AlertObjects {
+    AtkObject* dialog = nullptr;
+    AtkObject* text = nullptr;
+    AtkObject* button = nullptr;
+};
+AlertObjects make_alert(AtkObject* parent, const std::string& title, const std::string& text);
+
+// --- notice.cpp: the window's announcements ----------------------------------------------
+
+// An object of the notification role that screen readers speak when it shows: each
+// announcement hides it, gives it the new text and shows it again.
+GType notice_get_type();
+// AtkText for an object whose text is its name.
+void name_text_init(gpointer g_iface, gpointer);
+bool notice_showing(AtkObject* notice);
+void set_notice_showing(AtkObject* notice, bool showing);
 
 // --- pump.cpp: GLib's main context on the program's event loop ------------------------------
 
@@ -96,7 +116,10 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
 
     void notify(const a11y::Notification& notification) override;
     void announce();
-    AtkObject* alert() { return alert_; }
+    AtkObject* alert() { return alert_.dialog; }
+    const AlertObjects& alert_objects() const { return alert_; }
+    AtkObject* notice() { return notice_; }
+    void show_notice(const std::string& text);
     void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
     void pump();
@@ -104,12 +127,14 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
   private:
     AtkObject* build(Control& control, AtkObject* parent);
     void schedule_pump();
+    void say_alert();
     void watch_sources(const std::vector<GPollFD>& fds, int timeout);
 
     Host& host_;
     GMainContext* context_;
     AtkObject* root_ = nullptr;
-    AtkObject* alert_ = nullptr;
+    AlertObjects alert_;
+    AtkObject* notice_ = nullptr;
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;

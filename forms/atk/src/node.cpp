@@ -104,14 +104,31 @@ const gchar* node_get_name(AtkObject* object) {
 }
 
 namespace {
+const gchar* node_get_description(AtkObject* object) {
+    const std::string description = adapter->tree().description(control_of(object));
+    g_free(object->description);
+    object->description = g_strdup(description.c_str());
+    return object->description;
+}
+
+// The window's announcements, once there are any, follow its controls.
+AtkObject* notice_of(AtkObject* object) {
+    return &control_of(object) == &adapter->tree().window().root() ? adapter->notice() : nullptr;
+}
+
 gint node_get_n_children(AtkObject* object) {
-    return static_cast<gint>(adapter->tree().children(control_of(object)).size());
+    return static_cast<gint>(adapter->tree().children(control_of(object)).size()) +
+           (notice_of(object) != nullptr ? 1 : 0);
 }
 
 AtkObject* node_ref_child(AtkObject* object, gint index) {
     const auto children = adapter->tree().children(control_of(object));
-    if (index < 0 || index >= static_cast<gint>(children.size())) return nullptr;
-    AtkObject* child = adapter->object_of(children[static_cast<std::size_t>(index)]);
+    AtkObject* child = nullptr;
+    if (index >= 0 && index < static_cast<gint>(children.size())) {
+        child = adapter->object_of(children[static_cast<std::size_t>(index)]);
+    } else if (index == static_cast<gint>(children.size())) {
+        child = notice_of(object);
+    }
     return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
 }
 
@@ -153,6 +170,8 @@ AtkRelationSet* node_ref_relation_set(AtkObject* object) {
 void node_finalize(GObject* object) {
     g_free(ATK_OBJECT(object)->name);
     ATK_OBJECT(object)->name = nullptr;
+    g_free(ATK_OBJECT(object)->description);
+    ATK_OBJECT(object)->description = nullptr;
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
 
@@ -220,6 +239,7 @@ void component_init(gpointer g_iface, gpointer) {
 void node_class_init(gpointer klass, gpointer) {
     AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
     atk->get_name = node_get_name;
+    atk->get_description = node_get_description;
     atk->get_n_children = node_get_n_children;
     atk->ref_child = node_ref_child;
     atk->get_index_in_parent = node_get_index_in_parent;

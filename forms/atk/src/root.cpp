@@ -1,8 +1,9 @@
 // The application object at the root of what the program publishes (its window, and the
-// alert while a report is up) and ATK's global AtkUtil: the root, the toolkit's name, the
+// report while it is up: alert.cpp) and ATK's global AtkUtil: the root, the toolkit's name, the
 // bridge's event listeners as GLib emission hooks, and the key snoopers.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "adapter.h"
 
@@ -17,43 +18,27 @@ struct ApplicationClass {
     AtkObjectClass parent;
 };
 
-gint application_get_n_children(AtkObject*) { return adapter->alert() != nullptr ? 2 : 1; }
-AtkObject* application_ref_child(AtkObject*, gint index) {
-    AtkObject* child = index == 0   ? adapter->object_of(&adapter->tree().window().root())
-                       : index == 1 ? adapter->alert()
-                                    : nullptr;
-    return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
-}
-
-// The alert: a message the program stops on, said whole as a screen reader says a dialog.
-AtkStateSet* alert_ref_state_set(AtkObject*) {
-    AtkStateSet* set = atk_state_set_new();
-    for (AtkStateType state : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE,
-                               ATK_STATE_MODAL, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) {
-        atk_state_set_add_state(set, state);
+// The window once it has been shown, then the report while there is one: a report that
+// comes during the load is published alone.
+std::vector<AtkObject*> application_children() {
+    std::vector<AtkObject*> children;
+    if (adapter->host().window_shown()) {
+        children.push_back(adapter->object_of(&adapter->tree().window().root()));
     }
-    return set;
+    if (adapter->alert() != nullptr) children.push_back(adapter->alert());
+    return children;
 }
-gint alert_get_index_in_parent(AtkObject*) { return 1; }
 
-void alert_class_init(gpointer klass, gpointer) {
-    ATK_OBJECT_CLASS(klass)->ref_state_set = alert_ref_state_set;
-    ATK_OBJECT_CLASS(klass)->get_index_in_parent = alert_get_index_in_parent;
+gint application_get_n_children(AtkObject*) {
+    return static_cast<gint>(application_children().size());
+}
+
+AtkObject* application_ref_child(AtkObject*, gint index) {
+    const auto children = application_children();
+    if (index < 0 || index >= static_cast<gint>(children.size())) return nullptr;
+    return ATK_OBJECT(g_object_ref(children[static_cast<std::size_t>(index)]));
 }
 }  // namespace
-
-GType alert_get_type() {
-    static GType type = 0;
-    if (type == 0) {
-        const GTypeInfo info{
-            sizeof(ApplicationClass), nullptr, nullptr, alert_class_init, nullptr, nullptr,
-            sizeof(Application),      0,       nullptr, nullptr};
-        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsAlert", &info, GTypeFlags{});
-        const GInterfaceInfo window{window_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
-    }
-    return type;
-}
 
 namespace {
 void application_class_init(gpointer klass, gpointer) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "accessible_words.h"
 #include "forms/kind.h"
 #include "forms/placement.h"
 #include "forms/runtime.h"
@@ -97,6 +98,8 @@ std::string_view what_name(Notification::What what) {
             return "child-removed";
         case W::Alert:
             return "alert";
+        case W::Announcement:
+            return "announcement";
     }
     return "?";
 }
@@ -130,10 +133,12 @@ class WindowTree final : public Tree, public StoreObserver {
         }
         // The program's names and relations for this form, by control.
         if (const FormClass* form = window_.runtime().form_class(window_.form_name())) {
-            for (const Naming& naming : form->accessibility) {
+            said_ = form->accessibility;
+            for (const Naming& naming : said_.names) {
                 Control* control = window_.find(naming.control);
                 if (control == nullptr) continue;  // a table naming a control that went away
                 if (!naming.name.empty()) names_[control] = naming.name;
+                if (!naming.description.empty()) descriptions_[control] = naming.description;
                 for (const std::string& target : naming.controls) {
                     if (Control* other = window_.find(target)) {
                         controls_[control].push_back(other);
@@ -173,6 +178,12 @@ class WindowTree final : public Tree, public StoreObserver {
         if (const auto given = names_.find(&control); given != names_.end()) return given->second;
         if (const Control* source = named_by(control)) return source->string(Prop::Caption);
         return {};
+    }
+
+    std::string description(const Control& control) const override {
+        const auto found = descriptions_.find(&control);
+        return found == descriptions_.end() ? std::string{}
+                                            : fill_fields(found->second, *this, said_.colours);
     }
 
     States states(const Control& control) const override {
@@ -228,6 +239,19 @@ class WindowTree final : public Tree, public StoreObserver {
 
     std::optional<Range> range(const Control& control) const override {
         return kind_of(control).range(control);
+    }
+
+    std::optional<ScrollBarParts> scroll_bar_parts(const Control& control) const override {
+        if (role(control) != Role::ScrollBar) return std::nullopt;
+        const Bounds b = bounds(control);
+        const ScrollBarLayout l = scroll_bar_layout(control, b.width, b.height);
+        const auto part = [&](int from, int to) {
+            return Bounds{b.x + from, b.y, to - from, b.height};
+        };
+        const int thumb_end = l.thumb_x + l.thumb_width;
+        return ScrollBarParts{
+            part(0, l.arrow), part(l.track_x, l.thumb_x), part(l.thumb_x, thumb_end),
+            part(thumb_end, l.track_x + l.track_width), part(l.width - l.arrow, l.width)};
     }
 
     std::optional<std::string> text(const Control& control) const override {
@@ -424,8 +448,33 @@ class WindowTree final : public Tree, public StoreObserver {
     void add_listener(Listener& listener) override { listeners_.push_back(&listener); }
     void remove_listener(Listener& listener) override { std::erase(listeners_, &listener); }
 
+    void beeped(std::string_view handler) override {
+        if (!by_handler()) return;
+        const Announcement* said = nullptr;
+        for (const Announcement& a : said_.announcements) {
+            if (!a.control.empty()) continue;
+            if (a.handler == handler) {
+                said = &a;
+                break;
+            }
+            if (a.handler.empty() && said == nullptr) said = &a;
+        }
+        if (said != nullptr) announce(said->text);
+    }
+
     void stored(Control& control, Prop prop, const Value& previous) override {
         if (control.value(prop) == previous) return;
+        changed(control, prop, previous);
+        // Said after what the change itself sends: a picture has come before it is announced.
+        if (by_handler()) {
+            for (const Announcement& a : said_.announcements) {
+                if (a.control == control.name() && a.property == prop_name(prop)) announce(a.text);
+            }
+        }
+    }
+
+  private:
+    void changed(Control& control, Prop prop, const Value& previous) {
         if (!in_tree(control) && !(prop == Prop::Visible && comes_and_goes(control))) return;
         switch (prop) {
             case Prop::Caption:
@@ -465,7 +514,6 @@ class WindowTree final : public Tree, public StoreObserver {
         }
     }
 
-  private:
     // Pixels between a text box's edge and its first character, for the estimate.
     static constexpr int text_margin = 3;
 
@@ -476,6 +524,18 @@ class WindowTree final : public Tree, public StoreObserver {
     std::vector<int> line_starts(const Control& control) const {
         const TextLayout* layout = layout_of(control);
         return layout != nullptr ? layout->line_starts() : std::vector<int>{};
+    }
+
+    // What a handler does while the window runs is announced; the load's set-up is not.
+    bool by_handler() const {
+        return window_.runtime().phase() == Phase::Running &&
+               !window_.runtime().running_handler().empty();
+    }
+
+    void announce(const std::string& text) {
+        Notification n = plain(W::Announcement, &window_.root());
+        n.text = fill_fields(text, *this, said_.colours);
+        if (!n.text.empty()) send(n);
     }
 
     void send(Notification notification) {
@@ -686,7 +746,8 @@ class WindowTree final : public Tree, public StoreObserver {
     bool active_ = false;
     std::map<const Control*, Caret> carets_;
     std::map<const Control*, const TextLayout*> layouts_;
-    std::map<const Control*, std::string> names_;
+    Accessibility said_;
+    std::map<const Control*, std::string> names_, descriptions_;
     std::map<const Control*, std::vector<Control*>> orders_;  // placed_children, as last seen
     std::map<const Control*, std::vector<Control*>> controls_, controlled_by_;
     std::vector<Listener*> listeners_;

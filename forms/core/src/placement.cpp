@@ -87,6 +87,43 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
     return out;
 }
 
+ScrollBarLayout scroll_bar_layout(int width, int height, int min, int max, int value) {
+    ScrollBarLayout l;
+    l.width = std::max(0, width);
+    l.height = std::max(0, height);
+    l.min = min;
+    l.max = max;
+    l.arrow = l.width >= 3 * l.height ? l.height : 0;
+    l.track_x = l.arrow;
+    l.track_width = l.width - 2 * l.arrow;
+    l.thumb_width = std::max(1, std::min(l.height, l.track_width));
+    const double fraction =
+        max == min ? 0.0 : std::clamp(double(value - min) / double(max - min), 0.0, 1.0);
+    l.thumb_x = l.track_x + static_cast<int>(std::lround(fraction * l.travel()));
+    return l;
+}
+
+ScrollBarLayout scroll_bar_layout(const Control& bar, int width, int height) {
+    return scroll_bar_layout(width, height, static_cast<int>(stored_number(bar, Prop::Min)),
+                             static_cast<int>(stored_number(bar, Prop::Max)),
+                             static_cast<int>(stored_number(bar, Prop::Value)));
+}
+
+ScrollBarLayout::Part ScrollBarLayout::part_at(int x, int slack) const {
+    if (x >= thumb_x - slack && x < thumb_x + thumb_width + slack) return Part::Thumb;
+    if (x < track_x) return Part::LineLeft;
+    if (x >= track_x + track_width) return Part::LineRight;
+    return x < thumb_x ? Part::PageLeft : Part::PageRight;
+}
+
+int ScrollBarLayout::travel() const { return std::max(0, track_width - thumb_width); }
+
+int ScrollBarLayout::value_at(int thumb_left) const {
+    if (travel() == 0) return min;
+    const double fraction = std::clamp(double(thumb_left - track_x) / travel(), 0.0, 1.0);
+    return min + static_cast<int>(std::lround(fraction * (max - min)));
+}
+
 bool moves_control(Prop prop) {
     switch (prop) {
         case Prop::Left:

@@ -491,6 +491,9 @@ void Runtime::beep() {
         log(entry);
     }
     backend_.beep();
+    for (const auto& window : windows_) {
+        if (StoreObserver* observer = window->observer()) observer->beeped(running_handler());
+    }
 }
 
 void Runtime::user_click(Control& control) {

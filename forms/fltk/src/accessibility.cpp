@@ -83,11 +83,11 @@ void fd_ready(int, void* data) { (*static_cast<std::function<void()>*>(data))();
 }  // namespace
 
 Accessibility::Accessibility(FormView& form, std::function<Fl_Widget*(const Control&)> widget_of,
-                             std::function<Control*(const Fl_Widget*)> control_of,
-                             std::function<void(const std::function<void()>&)> deliver,
-                             std::string application)
+                             std::function<Control*(const Fl_Widget*)> control_of, Runner deliver,
+                             Runner run, std::string application)
     : form_(form),
       deliver_(std::move(deliver)),
+      run_(std::move(run)),
       widget_of_(std::move(widget_of)),
       control_of_(std::move(control_of)),
       application_(std::move(application)) {}
@@ -236,6 +236,7 @@ void Accessibility::publish(const std::string& bus) {
     // The module stays open for the rest of the run: ATK's types live in it.
     adapter_.reset(adapter);
     published_bus_ = bus;
+    if (dialog_ != nullptr && dialog_->shown()) tree_->alert(dialog_->message());
 }
 
 void Accessibility::after_event() {
@@ -308,6 +309,7 @@ bool Accessibility::window_active() const {
 }
 
 bool Accessibility::grab_focus(Control& control) {
+    if (dialog_ != nullptr) return false;  // nothing moves behind the report
     Fl_Widget* widget = widget_of_(control);
     if (widget == nullptr || widget->take_focus() == 0) return false;
     // As a click that gives the focus does: the runtime's focus follows.
@@ -316,11 +318,26 @@ bool Accessibility::grab_focus(Control& control) {
     return true;
 }
 
-void Accessibility::alert(const std::string& text) {
-    if (tree_) tree_->alert(text);
+void Accessibility::alert(ReportDialog& dialog) {
+    dialog_ = &dialog;
+    if (tree_) tree_->alert(dialog.message());
+    // A report during the load comes before the first paint: assistive technology is looked
+    // for now.
+    start();
+}
+
+std::optional<atk::AlertView> Accessibility::alert_view() {
+    if (dialog_ == nullptr || !dialog_->shown()) return std::nullopt;
+    return atk::AlertView{dialog_->title(), dialog_->window_bounds(), dialog_->text_bounds(),
+                          dialog_->button_bounds()};
+}
+
+void Accessibility::close_alert() {
+    if (dialog_ != nullptr) dialog_->close();
 }
 
 bool Accessibility::set_caret(Control& control, accessible::Caret caret) {
+    if (dialog_ != nullptr) return false;
     auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(control));
     if (editor == nullptr || editor->buffer() == nullptr) return false;
     Fl_Text_Buffer& buffer = *editor->buffer();
@@ -375,7 +392,8 @@ std::optional<accessible::TextLayout::Box> Accessibility::EditorLayout::characte
 }
 
 void Accessibility::defer(std::function<void()> action) {
-    auto deferred = std::make_unique<Deferred>(Deferred{deliver_, std::move(action)});
+    // The runtime refuses what the user may not do now (the program has ended, say).
+    auto deferred = std::make_unique<Deferred>(Deferred{run_, std::move(action)});
     Fl::add_timeout(0, run_deferred, deferred.release());  // run_deferred owns it
 }
 

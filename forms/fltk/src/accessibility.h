@@ -15,6 +15,7 @@
 #include "forms/a11ybus/probe.h"
 #include "forms/accessible.h"
 #include "forms/atk/host.h"
+#include "report_dialog.h"
 #include "views/form_view.h"
 
 namespace forms::fltk {
@@ -22,10 +23,11 @@ namespace forms::fltk {
 class Accessibility final : public atk::Host {
   public:
     // `widget_of` and `control_of` map controls and widgets; `deliver` runs what assistive
-    // technology asks for as a user action; `application` names the program in messages.
+    // technology asks for as a user action (nothing once input is closed), `run` the adapter's
+    // own work, also while a report is up; `application` names the program in messages.
+    using Runner = std::function<void(const std::function<void()>&)>;
     Accessibility(FormView& form, std::function<Fl_Widget*(const Control&)> widget_of,
-                  std::function<Control*(const Fl_Widget*)> control_of,
-                  std::function<void(const std::function<void()>&)> deliver,
+                  std::function<Control*(const Fl_Widget*)> control_of, Runner deliver, Runner run,
                   std::string application);
     ~Accessibility() override;
     Accessibility(const Accessibility&) = delete;
@@ -38,8 +40,10 @@ class Accessibility final : public atk::Host {
     bool published() const { return adapter_ != nullptr; }
     // A key press or release: true when a screen reader took it for itself.
     bool key(int event);
-    // The window shows a message the program stops on.
-    void alert(const std::string& text);
+    // The window shows a message the program stops on, until alert_closed(); published even
+    // when it comes before the window was ever shown.
+    void alert(ReportDialog& dialog);
+    void alert_closed() { dialog_ = nullptr; }
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
@@ -49,6 +53,9 @@ class Accessibility final : public atk::Host {
     void window_origin(int& x, int& y) override;
     bool grab_focus(Control& control) override;
     bool set_caret(Control& text_box, accessible::Caret caret) override;
+    bool window_shown() override { return form_.shown(); }
+    std::optional<atk::AlertView> alert_view() override;
+    void close_alert() override;
     void defer(std::function<void()> action) override;
     void watch(int fd, int events, std::function<void()> ready) override;
     void wake_after(double seconds, std::function<void()> wake) override;
@@ -78,10 +85,11 @@ class Accessibility final : public atk::Host {
     static void give_up(void* self);
 
     FormView& form_;
-    std::function<void(const std::function<void()>&)> deliver_;
+    Runner deliver_, run_;
     std::function<Fl_Widget*(const Control&)> widget_of_;
     std::function<Control*(const Fl_Widget*)> control_of_;
     std::string application_;
+    ReportDialog* dialog_ = nullptr;
     bool started_ = false;
     bool forced_ = false;
     std::string session_, given_bus_, published_bus_;

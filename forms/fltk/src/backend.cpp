@@ -28,6 +28,7 @@
 #include "forms/runtime.h"
 #include "idle_work.h"
 #include "input_method.h"
+#include "report_dialog.h"
 #include "units.h"
 #include "views/form_view.h"
 #include "views/view.h"
@@ -151,7 +152,11 @@ struct FltkBackend::Impl {
     // User actions and ticks reach the runtime only while the program runs; an exception that
     // escapes the runtime is a fault of ours and must not unwind through FLTK.
     void deliver(const std::function<void()>& action) {
-        if (input_closed) return;
+        if (!input_closed) run(action);
+    }
+
+    // Also while a report is up: the screen reader's own work, and its OK.
+    void run(const std::function<void()>& action) {
         try {
             action();
         } catch (const std::exception& error) {
@@ -239,6 +244,17 @@ struct FltkBackend::Impl {
         if (impl->events && !impl->forms.empty()) impl->events->place_beside(*impl->forms.front());
     }
 
+    void make_accessibility(FormView& form) {
+        accessibility = std::make_unique<Accessibility>(
+            form,
+            [this](const Control& control) -> Fl_Widget* {
+                View* view = view_of(control);
+                return view != nullptr ? &view->widget() : nullptr;
+            },
+            [this](const Fl_Widget* widget) { return control_of(widget); }, context.deliver,
+            [this](const std::function<void()>& action) { run(action); }, window_class);
+    }
+
     static void start_accessibility(void* accessibility) {
         static_cast<Accessibility*>(accessibility)->start();
     }
@@ -250,7 +266,15 @@ struct FltkBackend::Impl {
             instance->input_method.focused(fl_xid(window));
         }
         FormView* form = instance != nullptr ? instance->form_of(window) : nullptr;
-        if (form == nullptr) return Fl::handle_(event, window);
+        if (form == nullptr) {
+            // The report's keys are heard too, so that a screen reader can read it again.
+            if ((event == FL_KEYBOARD || event == FL_KEYUP) && instance != nullptr &&
+                window != nullptr && window == instance->report_dialog && instance->accessibility &&
+                instance->accessibility->key(event)) {
+                return 1;
+            }
+            return Fl::handle_(event, window);
+        }
         Window& runtime_window = form->control().window();
         // A screen reader hears each key first and may keep it (its own commands).
         if ((event == FL_KEYBOARD || event == FL_KEYUP) && instance->accessibility &&
@@ -322,7 +346,8 @@ struct FltkBackend::Impl {
     std::unique_ptr<Accessibility> accessibility;  // for the start-up window
     std::unique_ptr<EventsWindow> events;          // with --events
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    bool input_closed = false;  // the program is ending: no more actions or ticks
+    ReportDialog* report_dialog = nullptr;  // while a report shows
+    bool input_closed = false;              // the program is ending: no more actions or ticks
     bool ended = false;
     int status = 0;
 };
@@ -386,20 +411,11 @@ void FltkBackend::show(Window& window) {
         for (const auto& image : impl_->icon_images) images.push_back(image.get());
         form->icons(images.data(), static_cast<int>(images.size()));
     }
-    Impl* impl = impl_.get();
-    if (!impl_->accessibility) {
-        impl_->accessibility = std::make_unique<Accessibility>(
-            *form,
-            [impl](const Control& control) -> Fl_Widget* {
-                View* view = impl->view_of(control);
-                return view != nullptr ? &view->widget() : nullptr;
-            },
-            [impl](const Fl_Widget* widget) { return impl->control_of(widget); },
-            impl_->context.deliver, impl_->window_class);
-    }
+    if (!impl_->accessibility) impl_->make_accessibility(*form);
     // The log's window first, so that the program's own window opens in front, with the
     // keyboard, as it does without it.
     if (impl_->events && impl_->forms.front().get() == form) impl_->events->show(*form);
+    Impl* impl = impl_.get();
     form->show();
     if (const Control* focused = window.focused()) impl_->show_focus(*focused);
     // The user's input method (reading the locale's compose table is most of its cost) is
@@ -465,9 +481,15 @@ void FltkBackend::report(const Report& report) {
     // Nothing more may happen in the program while the user reads why it ends.
     impl_->input_closed = true;
     impl_->stop_timers();
-    fl_message_title(report.title.c_str());
-    if (impl_->accessibility) impl_->accessibility->alert(report.message);
-    fl_alert("%s", report.message.c_str());
+    ReportDialog dialog(report.title, report.message);
+    // An error during the load comes before the window has shown: the report is published alone.
+    if (!impl_->accessibility && !impl_->forms.empty())
+        impl_->make_accessibility(*impl_->forms.front());
+    impl_->report_dialog = &dialog;
+    if (impl_->accessibility) impl_->accessibility->alert(dialog);
+    dialog.run();
+    if (impl_->accessibility) impl_->accessibility->alert_closed();
+    impl_->report_dialog = nullptr;
 }
 
 int FltkBackend::run_event_loop() {

@@ -1,10 +1,12 @@
-// Icon file decoding: directory, then each image's BITMAPINFOHEADER, palette, colour bits
-// (rows bottom-up, each padded to 32 bits) and 1-bit AND mask.
+// Icon file decoding: directory, then each image's BITMAPINFOHEADER checked against the
+// directory, its colour bitmap through the DIB decoder, and its 1-bit AND mask.
 #include "forms/icon/icon.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
+
+#include "forms/dib/dib.h"
 
 namespace forms::icon {
 
@@ -93,27 +95,24 @@ Image decode_image(Reader& r, const Entry& entry) {
         throw Error(o + 32, name + ": a colour table of " + std::to_string(colours_used) +
                                 " entries, at most " + std::to_string(palette_limit) + " allowed");
     }
-    const std::size_t table_size =
-        colours_used != 0 ? colours_used : (bit_count <= 8 ? palette_limit : 0);
-    r.seek(o + kInfoHeaderBytes);
-    const auto table = r.take(table_size * 4, name + "'s colour table");
+    r.seek(o);
+    forms::dib::PixelBudget budget(static_cast<std::uint64_t>(kMaxDimension) * kMaxDimension);
+    const forms::dib::Bitmap bitmap = forms::dib::read(
+        r, {.name = name + "'s bitmap", .rows = entry.height, .alpha = true, .indices = true},
+        budget);
 
     Image image;
     image.width = width;
     image.height = entry.height;
     image.bit_count = bit_count;
-    if (bit_count <= 8) {
-        for (std::size_t i = 0; i < table_size; ++i) {
-            image.palette.push_back({table[4 * i + 2], table[4 * i + 1], table[4 * i]});
-        }
+    for (const std::uint32_t c : bitmap.palette) {
+        image.palette.push_back({static_cast<std::uint8_t>(c >> 16),
+                                 static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
     }
+    image.indices = bitmap.indices;
 
     const int w = image.width;
     const int h = image.height;
-    const std::size_t colour_stride = row_stride(w, bit_count);
-    const std::size_t colour_at = r.pos();
-    const auto colours =
-        r.take(colour_stride * static_cast<std::size_t>(h), name + "'s colour bitmap");
     const std::size_t mask_stride = row_stride(w, 1);
     if (r.remaining() == 0) {
         throw Error(r.pos(), name + " has no AND mask: its data ends after the colour bitmap");
@@ -123,45 +122,24 @@ Image decode_image(Reader& r, const Entry& entry) {
     const auto pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     image.mask.resize(pixels);
     image.pixels.resize(pixels);
-    if (bit_count <= 8) image.indices.resize(pixels);
 
     bool any_alpha = false;
     for (int y = 0; y < h; ++y) {
         const auto stored_row = static_cast<std::size_t>(h - 1 - y);  // rows are bottom-up
-        const auto colour_row = colours.subspan(stored_row * colour_stride, colour_stride);
         const auto mask_row = mask.subspan(stored_row * mask_stride, mask_stride);
         for (int x = 0; x < w; ++x) {
             const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                   static_cast<std::size_t>(x);
             const auto ux = static_cast<std::size_t>(x);
             image.mask[p] = (mask_row[ux / 8] >> (7 - ux % 8)) & 1;
+            const std::uint32_t c = bitmap.pixels[p];
             Pixel& out = image.pixels[p];
-            if (bit_count <= 8) {
-                const std::size_t bit = ux * bit_count;
-                const int shift = 8 - bit_count - static_cast<int>(bit % 8);
-                const auto index = static_cast<std::uint8_t>((colour_row[bit / 8] >> shift) &
-                                                             ((1u << bit_count) - 1));
-                if (index >= image.palette.size()) {
-                    throw Error(colour_at + stored_row * colour_stride + bit / 8,
-                                name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                                    ") has colour " + std::to_string(index) +
-                                    ", but the palette has " +
-                                    std::to_string(image.palette.size()));
-                }
-                image.indices[p] = index;
-                const Colour c = image.palette[index];
-                out.red = c.red;
-                out.green = c.green;
-                out.blue = c.blue;
-            } else {
-                const auto bgr = colour_row.subspan(ux * (bit_count / 8));
-                out.red = bgr[2];
-                out.green = bgr[1];
-                out.blue = bgr[0];
-                if (bit_count == 32) {
-                    out.alpha = bgr[3];
-                    any_alpha = any_alpha || bgr[3] != 0;
-                }
+            out.red = static_cast<std::uint8_t>(c >> 16);
+            out.green = static_cast<std::uint8_t>(c >> 8);
+            out.blue = static_cast<std::uint8_t>(c);
+            if (bit_count == 32) {
+                out.alpha = static_cast<std::uint8_t>(c >> 24);
+                any_alpha = any_alpha || out.alpha != 0;
             }
         }
     }

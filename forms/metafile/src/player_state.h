@@ -309,6 +309,7 @@ class Player {
 
     void on(const Escape& r);
 
+    void on(const NoEffect&) {}
     void on(const UnknownRecord&);
 
     // ---- Helpers ----

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "dib.h"
+#include "forms/dib/dib.h"
 #include "forms/metafile/metafile.h"
 #include "records.h"
 
@@ -122,7 +122,7 @@ Reader record_reader(std::span<const std::uint8_t> bytes, std::size_t begin, std
     return Reader(bytes, begin, end, record_piece, static_cast<std::uint32_t>(function));
 }
 
-RecordBody body(Function function, Reader& in, std::uint32_t size_words, PixelBudget& budget) {
+RecordBody body(Function function, Reader& in, std::uint32_t size_words, dib::PixelBudget& budget) {
     if (auto r = read_shape(function, in)) return std::move(*r);
     if (auto r = read_object(function, in)) return std::move(*r);
     if (auto r = read_state(function, in)) return std::move(*r);
@@ -277,7 +277,7 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
     bool warned_of_largest = false;
     // No input holds 2^56 bytes; the cap only keeps the product in range.
     const std::uint64_t counted = std::min<std::uint64_t>(bytes.size(), std::uint64_t{1} << 56);
-    PixelBudget bitmaps(kMaxDibPixels + kDecodedPixelsPerByte * counted);
+    dib::PixelBudget bitmaps(dib::kMaxPixels + kDecodedPixelsPerByte * counted);
 
     std::size_t pos = begin + kHeaderBytes;
     for (;;) {
@@ -333,7 +333,7 @@ Metafile read(std::span<const std::uint8_t> bytes, Strictness strictness) {
         try {
             picture.records.push_back(
                 Record{pos, function, body(function, params, size_words, bitmaps)});
-        } catch (const OverBudget& error) {
+        } catch (const dib::OverBudget& error) {
             // Not a fault of the file, so a warning even when strict.
             picture.warnings.push_back(
                 {error.offset(), error.problem() + "; the rest of the file is skipped"});

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
 #include "forms/bytes/reader.h"
+#include "forms/dib/dib.h"
 #include "forms/metafile/metafile.h"
 
 namespace forms::metafile {
@@ -26,9 +26,12 @@ std::optional<RecordBody> read_state(Function function, Reader& in);
 std::optional<RecordBody> read_clip(Function function, Reader& in);
 // Strings and their alignment and spacing.
 std::optional<RecordBody> read_text(Function function, Reader& in);
+// A bitmap of a record: `colour_usage` 1 means its table holds palette indices.
+Dib read_dib(Reader& in, std::uint16_t colour_usage, dib::PixelBudget& budget);
+
 // Bitmaps and pattern brushes; their pixels come out of `budget`.
 std::optional<RecordBody> read_bitmap(Function function, Reader& in, std::uint32_t size_words,
-                                      PixelBudget& budget);
+                                      dib::PixelBudget& budget);
 
 inline Colour colour(Reader& in, const char* field) {
     const auto bytes = in.take(4, field);

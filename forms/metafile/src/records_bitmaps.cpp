@@ -1,17 +1,24 @@
 // Bitmap and pattern brush records.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "records.h"
 
 namespace forms::metafile {
+
+Dib read_dib(Reader& in, std::uint16_t colour_usage, dib::PixelBudget& budget) {
+    dib::Bitmap bitmap = dib::read(in, {.colour_usage = colour_usage}, budget);
+    return Dib{bitmap.width, bitmap.height, std::move(bitmap.pixels), bitmap.palette_indices,
+               bitmap.bottom_up};
+}
 
 namespace {
 
 // The bitmap records. A record with no room beyond its fixed fields (the high byte of its
 // function gives their number of words) carries no bitmap, and then has a reserved word.
 BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_words,
-                           PixelBudget& budget) {
+                           dib::PixelBudget& budget) {
     BitmapRecord r;
     const std::uint32_t fixed_words = static_cast<std::uint16_t>(function) >> 8;
     const bool has_bitmap = size_words != fixed_words + 3;
@@ -62,7 +69,7 @@ BitmapRecord bitmap_record(Function function, Reader& in, std::uint32_t size_wor
 }  // namespace
 
 std::optional<RecordBody> read_bitmap(Function function, Reader& in, std::uint32_t size_words,
-                                      PixelBudget& budget) {
+                                      dib::PixelBudget& budget) {
     switch (function) {
         case Function::StretchDib:
         case Function::DibStretchBlt:

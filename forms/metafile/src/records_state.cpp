@@ -6,7 +6,12 @@
 
 namespace forms::metafile {
 
+bool has_no_effect(Function function) {
+    return function == Function::SetMapperFlags || function == Function::SetRelAbs;
+}
+
 std::optional<RecordBody> read_state(Function function, Reader& in) {
+    if (has_no_effect(function)) return NoEffect{};
     switch (function) {
         case Function::SetMapMode:
             return SetMapMode{in.u16("map mode")};

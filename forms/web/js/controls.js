@@ -32,14 +32,39 @@ var formsControls = (page) => {
     // The runtime answers the keys (Tab in its own order, the arrows in a group of option
     // buttons, Enter and Space on buttons, the scroll bar's keys); what it answers, the browser
     // does not also do. A text box keeps the keys it edits with.
+    // Space on a button presses it when released, as a native button does: until then the
+    // button shows pressed, and a press that loses the focus first is cancelled.
+    const space = keys.indexOf(' ');
+    let pressed = null;
+    const unpress = () => {
+      if (pressed) pressed.classList.remove('forms-pressed');
+      pressed = null;
+    };
     win.addEventListener('keydown', (event) => {
       if (event.target === close) return;
       const key = keyOf(event);
       if (key < 0) return;
+      if (key === space && event.target.matches('.forms-button')) {
+        event.preventDefault();
+        if (event.repeat) return;
+        unpress();
+        pressed = event.target;
+        pressed.classList.add('forms-pressed');
+        return;
+      }
       let answered = 0;
       deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
       if (answered) event.preventDefault();
     });
+    win.addEventListener('keyup', (event) => {
+      if (event.key !== ' ' || !pressed) return;
+      const target = pressed;
+      unpress();
+      event.preventDefault();
+      if (event.target !== target) return;
+      deliver(() => _forms_key(id, space, event.shiftKey ? 1 : 0));
+    });
+    win.addEventListener('focusout', (event) => { if (event.target === pressed) unpress(); });
     // A press on what takes no focus (the surface, a frame, a label) leaves the focus where it
     // is, as on the desktop, instead of sending it to the page.
     win.addEventListener('mousedown', (event) => {
@@ -98,6 +123,33 @@ var formsControls = (page) => {
     view.caption = element('span', '', view.element);
   }
 
+  // UTF-8 bytes of a text, as the runtime counts them (a lone half of a pair is U+FFFD, 3).
+  function utf8Length(text) {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; ++i) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) continue;
+      if (unit < 0x800) { bytes += 1; continue; }
+      // 3 bytes for any other unit, and a pair's 4 for its 2 units.
+      bytes += 2;
+      if ((unit & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) ++i;
+    }
+    return bytes;
+  }
+
+  // What an input would put in the box in place of its selection; null for what adds no text
+  // (deletions, undo) or what cannot be refused beforehand (an input method's composition).
+  function inserted(event) {
+    switch (event.inputType) {
+      case 'insertText': return event.data || '';
+      case 'insertLineBreak': case 'insertParagraph': return '\n';
+      case 'insertFromPaste': case 'insertFromPasteAsQuotation': case 'insertFromDrop':
+      case 'insertFromYank': case 'insertReplacementText':
+        return event.dataTransfer ? event.dataTransfer.getData('text/plain') : event.data || '';
+      default: return null;
+    }
+  }
+
   function makeTextBox(id, view) {
     const area = element('textarea', 'forms-text');
     area.tabIndex = -1;
@@ -105,7 +157,22 @@ var formsControls = (page) => {
     area.spellcheck = false;
     view.element = area;
     view.focus = area;
-    area.addEventListener('input', () => deliver(() => withText(area.value, (p) => _forms_type(id, p))));
+    // What would take the text past the box's capacity is refused before the browser puts it
+    // in: the box keeps its text and its selection, and a paste of megabytes costs no copy. A
+    // text of more UTF-16 units than the capacity has more bytes too, and is not counted.
+    area.addEventListener('beforeinput', (event) => {
+      const added = inserted(event);
+      if (added === null || view.capacity === undefined || !event.cancelable) return;
+      const fits = (text, room) => text.length <= room && utf8Length(text) <= room;
+      const value = area.value;
+      const kept = utf8Length(value.slice(0, area.selectionStart)) +
+                   utf8Length(value.slice(area.selectionEnd));
+      if (fits(added, view.capacity - kept)) return;
+      event.preventDefault();
+      deliver(() => _forms_refuse(id));
+    });
+    area.addEventListener('input', () => deliver(() => withText(page.wellFormed(area.value),
+                                                                 (p) => _forms_type(id, p))));
   }
 
   function makePictureBox(view) {

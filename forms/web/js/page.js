@@ -16,6 +16,10 @@ var formsPage = (() => {
   const px = (n) => n + 'px';
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const deliver = (action) => { if (input) action(); };
+  // A lone half of a surrogate pair (an input method committing halves, a script) is U+FFFD to
+  // the runtime, as UTF-8 has no other way to carry it; the module's own encoder would join it
+  // with whatever code unit follows.
+  const wellFormed = (text) => text.toWellFormed();
 
   // Strings go to the runtime as UTF-8 in the module's memory, for the length of one call.
   function withText(text, action) {
@@ -110,7 +114,7 @@ var formsPage = (() => {
     if (event.shiftKey) views[id].close.focus({focusVisible: true}); else _forms_refocus(id);
   });
 
-  const controls = formsControls({views, deliver, element, withText, host: () => host});
+  const controls = formsControls({views, deliver, element, withText, wellFormed, host: () => host});
   const tree = formsAccessible({views, view});
   const placeThumb = controls.placeThumb;
 
@@ -211,9 +215,15 @@ var formsPage = (() => {
       v.element.setAttribute('aria-valuenow', String(value));
       placeThumb(v);
     },
+    // The runtime's text shows unless the box shows it already, lone halves of pairs as they
+    // were typed: the box is not written over with what the user has not typed.
     text(id, text) {
       const v = view(id);
-      if (v && v.kind === 'TextBox' && v.element.value !== text) v.element.value = text;
+      if (v && v.kind === 'TextBox' && wellFormed(v.element.value) !== text) v.element.value = text;
+    },
+    textCapacity(id, bytes) {
+      const v = view(id);
+      if (v && v.kind === 'TextBox') v.capacity = bytes;
     },
     // Label: 0 left, 1 right, 2 centred; a single border or none.
     labelStyle(id, alignment, border) {
@@ -331,10 +341,11 @@ var formsPage = (() => {
       line.textContent = 'The program has ended. Reload the page to start it again.';
     },
     // For tests: how many beeps were asked for, whether the audio is quiet, how many timers run,
-    // and a control's stored value as the runtime describes it.
+    // the module's memory, and a control's stored value as the runtime describes it.
     beeps() { return beeps; },
     audioState() { return audio ? audio.state : 'none'; },
     runningTimers() { return timers.size; },
+    heapBytes() { return HEAP8.length; },
     timing() { return timing; },
     property(name, prop) {
       const id = views.findIndex((v) => v && v.name === name);

@@ -1,15 +1,15 @@
 // The forms runtime's backend in a web page: each control is a DOM element that the page's side
-// (js/page.js) keeps, the user's actions come back through the exported calls at the end of this
+// (js/) keeps, the user's actions come back through the exported calls at the end of this
 // file, and the browser's own event loop runs the program.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +18,6 @@
 
 #include "accessible_page.h"
 #include "forms/runtime.h"
-#include "forms/test_hooks.h"
 #include "forms/web/start.h"
 #include "page.h"
 #include "views.h"
@@ -131,48 +130,23 @@ void deliver(int id, Action action) {
     }
 }
 
-std::optional<Fault> fault_from_query(const std::string& query) {
-    const std::string key = "fault=";
-    const auto at = query.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string asked = query.substr(at + key.size());
-    asked = asked.substr(0, asked.find('&'));
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const auto dot = asked.find('.', start);
-        parts.push_back(asked.substr(start, dot - start));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
-    const auto prop = prop_from_name(parts[1]);
-    if (!prop || (parts[2] != "read" && parts[2] != "write")) return std::nullopt;
-    Fault fault{parts[0], *prop, parts[2] == "read" ? Access::Read : Access::Write, 0};
-    if (parts.size() == 4) {
-        const std::string& count = parts[3];
-        const auto [end, error] =
-            std::from_chars(count.data(), count.data() + count.size(), fault.skip);
-        if (error != std::errc{} || end != count.data() + count.size() || fault.skip < 0) {
-            return std::nullopt;
-        }
-    }
-    return fault;
-}
-
 }  // namespace
 
-void start(ProjectDescription description) {
+void start(ProjectDescription description) { start(std::move(description), {}); }
+
+void start(ProjectDescription description, const std::function<void(Runtime&)>& prepare) {
     // Both live for the page's life: the program runs on after this returns.
     static WebBackend web_backend;
     static std::optional<Runtime> runtime;
     backend = &web_backend;
     program_name = description.title;
     runtime.emplace(std::move(description), web_backend);
-    if (const auto fault = fault_from_query(page::query())) {
-        forms::TestHooks(*runtime).inject(*fault);
-    } else if (page::query().find("fault=") != std::string::npos) {
-        std::fprintf(stderr, "%s: the address asks for a fault it does not name rightly\n",
-                     program_name.c_str());
+    if (prepare) {
+        try {
+            prepare(*runtime);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", program_name.c_str(), error.what());
+        }
     }
     runtime->start();
 }
@@ -220,6 +194,12 @@ EMSCRIPTEN_KEEPALIVE void forms_type(int id, const char* text) {
             forms::web::page::text(backend->id_of(control), control.string(forms::Prop::Text));
         }
     });
+}
+
+// The page refused what the user typed or pasted into the text box before it went in (past its
+// capacity): the refusal's beep.
+EMSCRIPTEN_KEEPALIVE void forms_refuse(int id) {
+    deliver(id, [](Control&, Runtime& runtime) { runtime.beep(); });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_tick(int id) {

@@ -31,6 +31,9 @@ EM_JS(void, forms_page_range, (int id, int min, int max, int value), {
 EM_JS(void, forms_page_text, (int id, const char* text), {
     formsPage.text(id, UTF8ToString(text));
 });
+EM_JS(void, forms_page_text_capacity, (int id, double bytes), {
+    formsPage.textCapacity(id, bytes);
+});
 EM_JS(void, forms_page_label_style, (int id, int alignment, int border), {
     formsPage.labelStyle(id, alignment, !!border);
 });
@@ -45,13 +48,6 @@ EM_JS(void, forms_page_report, (const char* title, const char* message), {
     formsPage.report(UTF8ToString(title), UTF8ToString(message));
 });
 EM_JS(void, forms_page_end, (int closed), { formsPage.end(!!closed); });
-EM_JS(char*, forms_page_query, (), {
-    const text = location.search || "";
-    const size = lengthBytesUTF8(text) + 1;
-    const pointer = _malloc(size);
-    stringToUTF8(text, pointer, size);
-    return pointer;
-});
 // clang-format on
 
 namespace forms::web::page {
@@ -75,6 +71,9 @@ void enabled(int id, bool on) { forms_page_enabled(id, on); }
 void checked(int id, int state) { forms_page_checked(id, state); }
 void range(int id, int min, int max, int value) { forms_page_range(id, min, max, value); }
 void text(int id, const std::string& text) { forms_page_text(id, text.c_str()); }
+void text_capacity(int id, std::size_t bytes) {
+    forms_page_text_capacity(id, static_cast<double>(bytes));
+}
 void label_style(int id, int alignment, bool border) {
     forms_page_label_style(id, alignment, border);
 }
@@ -87,11 +86,4 @@ void report(const std::string& title, const std::string& message) {
     forms_page_report(title.c_str(), message.c_str());
 }
 void end(bool closed) { forms_page_end(closed); }
-std::string query() {
-    char* text = forms_page_query();
-    std::string result = text;
-    std::free(text);
-    return result;
-}
-
 }  // namespace forms::web::page

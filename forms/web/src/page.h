@@ -1,7 +1,8 @@
-// The calls into the page's side of the backend (js/page.js): one per thing the page keeps.
-// Controls are known there by number.
+// The calls into the page's side of the backend (js/page.js and the files it uses): one per thing
+// the page keeps. Controls are known there by number.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace forms::web::page {
@@ -19,6 +20,7 @@ void enabled(int id, bool on);
 void checked(int id, int state);  // 0 clear, 1 set, 2 grayed
 void range(int id, int min, int max, int value);
 void text(int id, const std::string& text);
+void text_capacity(int id, std::size_t bytes);  // of UTF-8
 void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);
 void show(int id);
@@ -27,7 +29,5 @@ void timer(int id, long interval);  // counts afresh from now; 0 stops it
 void beep();
 void report(const std::string& title, const std::string& message);
 void end(bool closed);
-// The page's address query ("?fault=..."), for test builds of the page.
-std::string query();
 
 }  // namespace forms::web::page

@@ -11,6 +11,7 @@
 #include "forms/metafile/player.h"
 #include "forms/presentation/presentation.h"
 #include "forms/runtime.h"
+#include "forms/schema.h"
 #include "forms/shape_drawing/shape_drawing.h"
 #include "page.h"
 
@@ -61,7 +62,11 @@ class ScrollBarView final : public View {
 
 class TextBoxView final : public View {
   public:
-    using View::View;
+    // The page refuses what would take the text past the box's capacity before the browser
+    // inserts it (a paste of megabytes would otherwise be copied into the module first).
+    TextBoxView(Control& control, int id) : View(control, id) {
+        page::text_capacity(id, kTextBoxCapacity);
+    }
     void update(Prop prop) override {
         if (prop == Prop::Text) return page::text(id_, control_.string(prop));
         View::update(prop);

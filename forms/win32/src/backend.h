@@ -1,6 +1,5 @@
-// The forms runtime's backend on Win32: a top-level window of our own class, the platform's own
-// controls for buttons, frames, labels, text and scroll bars, and child windows of our own,
-// drawn through the GDI+ painter, for picture boxes, shapes and images.
+// The forms runtime's backend on Win32: a top-level window of our own class, its message loop
+// and timers, and the seam to the runtime; each control's window is its view's (views/).
 #pragma once
 
 #include <windows.h>
@@ -8,17 +7,16 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <type_traits>
 #include <unordered_map>
-#include <vector>
 
+#include "fonts.h"
 #include "forms/runtime.h"
 #include "forms/win32/gdiplus_painter.h"
+#include "views/view.h"
 
 namespace forms::win32 {
 
-class Win32Backend final : public Backend {
+class Win32Backend final : public Backend, private ViewHost {
   public:
     explicit Win32Backend(std::string title);
     ~Win32Backend() override;
@@ -35,33 +33,28 @@ class Win32Backend final : public Backend {
     int run_event_loop() override;
     void end(int status) override;
 
-    // The window procedures' way back in.
-    LRESULT form_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT picture_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT control_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                            UINT_PTR subclass);
+    // The window procedure's way back in, and what a frame passes on.
+    LRESULT form_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
   private:
-    struct Fonts;
-    HWND create_view(Control& control, HWND parent);
-    void update(Control& control, Prop prop);
-    void layout(Control& control);
-    void layout_all();
-    void apply_fonts();
-    void show_value(Control& control);
-    void set_text(Control& control);
-    // Gives the runtime what the user typed into a text box; refused text goes back.
-    void text_edited(Control& box, DWORD selection_start, DWORD selection_end);
+    // The views' host.
+    HFONT font(const Font& font) override;
+    HBRUSH brush(COLORREF colour) override;
+    HWND form() const override { return form_; }
+    View* view_of(const Control& control) const override;
+    const std::string& program() const override { return title_; }
+    bool ended() const override { return ended_; }
+
+    View* view_at(HWND hwnd) const;
+    // Places the window's client area from its stored place and size at the window's DPI.
+    void place_form();
+    void update_form(Prop prop);
+    // The controls drawn on `container`'s colour are drawn again.
+    void container_colour_changed(const Control& container);
+    void set_icons();
     // The key is the runtime's to answer; true when it did.
     bool key_down(const MSG& message);
     bool wheel(const MSG& message);
-    void paint_picture(Control& control, HWND hwnd);
-    void command(WPARAM wparam, LPARAM lparam);
-    void scroll(WPARAM wparam, LPARAM lparam);
-    LRESULT control_colour(HDC dc, HWND hwnd);
-    HBRUSH brush(COLORREF colour);
-    Control* control_of(HWND hwnd) const;
-    HWND hwnd_of(const Control& control) const;
     Runtime& runtime() const { return window_->runtime(); }
 
     std::string title_;
@@ -69,27 +62,14 @@ class Win32Backend final : public Backend {
     UINT dpi_ = 96;
     Window* window_ = nullptr;
     HWND form_ = nullptr;
-    std::unordered_map<const Control*, HWND> views_;
-    std::unordered_map<HWND, Control*> controls_;
+    std::unordered_map<const Control*, std::unique_ptr<View>> views_;
+    std::unordered_map<HWND, View*> by_window_;
     std::map<COLORREF, HBRUSH> brushes_;
-    std::unique_ptr<Fonts> fonts_;
-    // The images' pictures, drawn once per size and back colour.
-    struct BitmapDeleter {
-        void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-    };
-    using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
-    struct Drawn {
-        int width = 0, height = 0;
-        COLORREF under = 0;
-        Bitmap bitmap;
-    };
-    std::unordered_map<const Control*, Drawn> drawn_;
+    std::unique_ptr<FontCache> fonts_;
     std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;
     bool ended_ = false;
-    bool reported_ = false;
-    int quiet_ = 0;  // >0 while the backend itself changes a control: its notifications are ours
 };
 
 }  // namespace forms::win32

@@ -29,6 +29,14 @@ struct Caret {
     friend bool operator==(const Caret&, const Caret&) = default;
 };
 
+// A scroll bar's parts in window pixels, as every face lays them out (scroll_bar_layout,
+// placement.h); a part the bar lacks (no arrows on a short bar, no track beside a thumb at an
+// end) is 0 wide.
+struct ScrollBarParts {
+    Bounds line_left, page_left, thumb, page_right, line_right;
+    friend bool operator==(const ScrollBarParts&, const ScrollBarParts&) = default;
+};
+
 struct Notification {
     enum class What {
         StateChanged,  // state, on
@@ -47,6 +55,9 @@ struct Notification {
         ChildRemoved,  // it left the tree, or its place (before coming to a new one); offset: where
                        // it was
         Alert,         // text: what the window says at once (a run-time error's report)
+        // text: a polite message of the program's, said once, after what the user is hearing
+        // (what a handler's change did); the window's node is the control.
+        Announcement,
     };
     What what{};
     Control* control = nullptr;
@@ -80,10 +91,15 @@ class Tree {
 
     virtual Role role(const Control& control) const = 0;
     virtual std::string name(const Control& control) const = 0;
+    // What the program says of a control when asked, read now; empty when it says nothing.
+    virtual std::string description(const Control& control) const = 0;
     virtual States states(const Control& control) const = 0;
     virtual std::vector<Relation> relations(const Control& control) const = 0;
     virtual Bounds bounds(const Control& control) const = 0;
     virtual std::optional<Range> range(const Control& control) const = 0;
+    // For a reader that offers a scroll bar's arrows, track and thumb as its parts; nothing for
+    // other kinds.
+    virtual std::optional<ScrollBarParts> scroll_bar_parts(const Control& control) const = 0;
     // The text of a text box, or the caption a frame shows; nothing for other kinds.
     virtual std::optional<std::string> text(const Control& control) const = 0;
     virtual Caret caret(const Control& control) const = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/schema.h"
@@ -23,6 +24,8 @@ class StoreObserver {
     virtual void stored(Control& control, Prop prop, const Value& previous) = 0;
     // The keyboard focus moved; either may be nullptr.
     virtual void focus_moved(Control* /*from*/, Control* /*to*/) {}
+    // Program code sounded the beep; `handler`: the handler running then, or empty.
+    virtual void beeped(std::string_view /*handler*/) {}
 };
 
 class Control {

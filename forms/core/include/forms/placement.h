@@ -36,6 +36,35 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel);
 // never moves the others.
 std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel);
 
+// A horizontal scroll bar's parts, in pixels from the left of the area inside its border: a
+// square arrow at each end while the bar is at least three times as long as it is high, the
+// track between them, and in the track a square thumb, placed by Value between Min and Max
+// (either may be the larger; Min == Max puts it at the track's start). The thumb is square
+// whatever LargeChange is, as on the classic bar. Every face that draws its own bar draws it
+// from this and hit-tests and drags with it, and the accessible tree gives its parts' extents.
+struct ScrollBarLayout {
+    enum class Part { LineLeft, PageLeft, Thumb, PageRight, LineRight };
+
+    int width = 0, height = 0;
+    int arrow = 0;  // each arrow's width, as high as the bar; 0: no arrows
+    int track_x = 0, track_width = 0;
+    int thumb_x = 0, thumb_width = 0;
+    int min = 0, max = 0;
+
+    // The part under x (any x: left of the bar is the left arrow's). The thumb takes `slack`
+    // pixels on each side as well, over an arrow too, so that a touch beside it at either end
+    // takes it.
+    Part part_at(int x, int slack = 0) const;
+    // How far the thumb's left edge goes, from Min's place to Max's.
+    int travel() const;
+    // The value that puts the thumb's left edge nearest x, within Min..Max.
+    int value_at(int thumb_left) const;
+};
+
+ScrollBarLayout scroll_bar_layout(int width, int height, int min, int max, int value);
+// From the bar's stored Min, Max and Value, in an inner area of width x height.
+ScrollBarLayout scroll_bar_layout(const Control& bar, int width, int height);
+
 // Whether a change of the property moves or resizes the control (and so what it holds).
 bool moves_control(Prop prop);
 

@@ -42,7 +42,7 @@ struct FormClass {
     std::string_view definition;    // its text
     std::function<std::unique_ptr<Form>()> create;
     std::vector<Binding> bindings;
-    std::vector<accessible::Naming> accessibility{};  // names and relations for screen readers
+    accessible::Accessibility accessibility{};  // what screen readers are told beyond the form
 };
 
 // The settled choices of a program and everything the runtime starts it from.
@@ -94,6 +94,10 @@ class Runtime : private KindContext {
     int run();
 
     Phase phase() const { return phase_; }
+    // The innermost handler now running; empty between events.
+    std::string_view running_handler() const {
+        return running_.empty() ? std::string_view{} : std::string_view{running_.back()};
+    }
     std::optional<int> exit_status() const { return exit_status_; }
     const std::optional<Report>& final_report() const { return report_; }
     Backend& backend() const { return backend_; }

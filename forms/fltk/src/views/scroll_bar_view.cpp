@@ -6,17 +6,18 @@
 #include <FL/x.H>
 
 #include <algorithm>
-#include <cmath>
 
+#include "forms/placement.h"
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
 
 namespace {
 
-// A horizontal scroll bar drawn from one layout of our own, which the mouse's hit test reads as
-// well: the arrows, the track and the thumb are where they are drawn, on any FLTK version. Each
-// press becomes the runtime's line or page step and the thumb's drag its drag.
+// A horizontal scroll bar drawn from the runtime's layout (placement.h), which the mouse's hit
+// test and drag read as well: the arrows, the track and the thumb are where they are drawn, on
+// any FLTK version and on every face. Each press becomes the runtime's line or page step and the
+// thumb's drag its drag.
 class ScrollBarView : public Fl_Widget, public View {
   public:
     ScrollBarView(Control& control, const ViewContext& context, const Rect& r)
@@ -46,8 +47,8 @@ class ScrollBarView : public Fl_Widget, public View {
             case FL_DRAG:
                 mouse_x_ = Fl::event_x();
                 mouse_inside_ = Fl::event_inside(this);
-                if (part_ == Part::Thumb) drag();
-                return part_ != Part::Nothing;
+                if (part_ == Press::Thumb) drag();
+                return part_ != Press::Nothing;
             case FL_RELEASE:
                 return release();
             case FL_MOUSEWHEEL: {
@@ -70,55 +71,51 @@ class ScrollBarView : public Fl_Widget, public View {
     void draw() override {
         const Layout l = layout();
         draw_box(box(), x(), y(), w(), h(), color());
-        if (l.arrows) {
-            draw_arrow(l, true, part_ == Part::LineLeft);
-            draw_arrow(l, false, part_ == Part::LineRight);
+        if (l.parts.arrow > 0) {
+            draw_arrow(l, true, part_ == Press::LineLeft);
+            draw_arrow(l, false, part_ == Press::LineRight);
         }
-        draw_box(raised_box(), l.thumb_x, l.y, l.thumb_w, l.h, palette::face);
+        const int thumb_x = l.x + l.parts.thumb_x;
+        draw_box(raised_box(), thumb_x, l.y, l.parts.thumb_width, l.parts.height, palette::face);
         if (Fl::focus() == this && Fl::visible_focus()) {
-            draw_focus(raised_box(), l.thumb_x, l.y, l.thumb_w, l.h);
+            draw_focus(raised_box(), thumb_x, l.y, l.parts.thumb_width, l.parts.height);
         }
     }
 
   private:
-    enum class Part { Nothing, LineLeft, LineRight, PageLeft, PageRight, Thumb };
+    using Part = ScrollBarLayout::Part;
+    // What the held button is doing: a part's step, a drag of the thumb, or nothing.
+    enum class Press { Nothing, LineLeft, LineRight, PageLeft, PageRight, Thumb };
 
-    // Inside the bar's box: a square arrow at each end when the bar is at least three times as
-    // long as it is high, the track between them, and in the track a square thumb placed by the
-    // value between Min and Max.
+    // The runtime's layout of the bar (placement.h) inside the widget's box, and where that
+    // inner area starts on the window.
     struct Layout {
-        int x, y, w, h;
-        bool arrows;
-        int track_x, track_w;
-        int thumb_x, thumb_w;
+        int x, y;
+        ScrollBarLayout parts;
     };
 
     Layout layout() const {
-        Layout l{};
-        l.x = x() + Fl::box_dx(box());
-        l.y = y() + Fl::box_dy(box());
-        l.w = w() - Fl::box_dw(box());
-        l.h = h() - Fl::box_dh(box());
-        l.arrows = l.w >= 3 * l.h;
-        l.track_x = l.arrows ? l.x + l.h : l.x;
-        l.track_w = l.arrows ? l.w - 2 * l.h : l.w;
-        l.thumb_w = std::max(1, std::min(l.h, l.track_w));
-        const double min = stored_number(control_, Prop::Min);
-        const double range = stored_number(control_, Prop::Max) - min;
-        const double fraction =
-            range == 0 ? 0.5
-                       : std::clamp((stored_number(control_, Prop::Value) - min) / range, 0.0, 1.0);
-        l.thumb_x = l.track_x + static_cast<int>(fraction * (l.track_w - l.thumb_w) + .5);
-        return l;
+        const int inner_w = w() - Fl::box_dw(box());
+        const int inner_h = h() - Fl::box_dh(box());
+        return {x() + Fl::box_dx(box()), y() + Fl::box_dy(box()),
+                scroll_bar_layout(control_, inner_w, inner_h)};
     }
 
-    Part hit(int mx) const {
+    Press hit(int mx) const {
         const Layout l = layout();
-        if (mx < l.track_x) return Part::LineLeft;
-        if (mx >= l.track_x + l.track_w) return Part::LineRight;
-        if (mx < l.thumb_x) return Part::PageLeft;
-        if (mx >= l.thumb_x + l.thumb_w) return Part::PageRight;
-        return Part::Thumb;
+        switch (l.parts.part_at(mx - l.x)) {
+            case Part::LineLeft:
+                return Press::LineLeft;
+            case Part::PageLeft:
+                return Press::PageLeft;
+            case Part::Thumb:
+                return Press::Thumb;
+            case Part::PageRight:
+                return Press::PageRight;
+            case Part::LineRight:
+                return Press::LineRight;
+        }
+        return Press::Nothing;
     }
 
     int push() {
@@ -126,8 +123,9 @@ class ScrollBarView : public Fl_Widget, public View {
         mouse_x_ = Fl::event_x();
         mouse_inside_ = true;
         part_ = hit(mouse_x_);
-        if (part_ == Part::Thumb) {
-            grab_dx_ = mouse_x_ - layout().thumb_x;
+        if (part_ == Press::Thumb) {
+            const Layout l = layout();
+            grab_dx_ = mouse_x_ - (l.x + l.parts.thumb_x);
             return 1;
         }
         step_once();
@@ -137,42 +135,36 @@ class ScrollBarView : public Fl_Widget, public View {
     }
 
     int release() {
-        const Part part = part_;
-        part_ = Part::Nothing;
+        const Press part = part_;
+        part_ = Press::Nothing;
         Fl::remove_timeout(repeat, this);
         redraw();
-        if (part == Part::Thumb) deliver([this] { runtime().user_release(control_); });
-        return part != Part::Nothing;
+        if (part == Press::Thumb) deliver([this] { runtime().user_release(control_); });
+        return part != Press::Nothing;
     }
 
+    // The thumb keeps the pointer where it was taken.
     void drag() {
         const Layout l = layout();
-        const int travel = l.track_w - l.thumb_w;
-        const double fraction =
-            travel > 0 ? std::clamp(static_cast<double>(mouse_x_ - grab_dx_ - l.track_x) / travel,
-                                    0.0, 1.0)
-                       : 0.0;
-        const double min = stored_number(control_, Prop::Min);
-        const double value =
-            min + std::round(fraction * (stored_number(control_, Prop::Max) - min));
-        const auto integer = static_cast<Integer>(std::clamp(value, -32768.0, 32767.0));
+        const int value = l.parts.value_at(mouse_x_ - grab_dx_ - l.x);
+        const auto integer = static_cast<Integer>(std::clamp(value, -32768, 32767));
         deliver([this, integer] { runtime().user_drag(control_, integer); });
     }
 
     // One step of the pressed part; a held track press stops once the thumb reaches the mouse.
     void step_once() {
         switch (part_) {
-            case Part::LineLeft:
+            case Press::LineLeft:
                 scroll(ScrollAction::LineLeft);
                 break;
-            case Part::LineRight:
+            case Press::LineRight:
                 scroll(ScrollAction::LineRight);
                 break;
-            case Part::PageLeft:
-                if (hit(mouse_x_) == Part::PageLeft) scroll(ScrollAction::PageLeft);
+            case Press::PageLeft:
+                if (hit(mouse_x_) == Press::PageLeft) scroll(ScrollAction::PageLeft);
                 break;
-            case Part::PageRight:
-                if (hit(mouse_x_) == Part::PageRight) scroll(ScrollAction::PageRight);
+            case Press::PageRight:
+                if (hit(mouse_x_) == Press::PageRight) scroll(ScrollAction::PageRight);
                 break;
             default:
                 break;
@@ -199,13 +191,14 @@ class ScrollBarView : public Fl_Widget, public View {
     // An arrow's raised square, pressed while the mouse holds it, with its arrowhead: a notched
     // head a third of the inner height deep, one pixel down and right when pressed.
     void draw_arrow(const Layout& l, bool left, bool pressed) {
-        const int bx = left ? l.x : l.x + l.w - l.h;
-        draw_box(pressed ? fl_down(raised_box()) : raised_box(), bx, l.y, l.h, l.h, palette::face);
+        const int a = l.parts.arrow;
+        const int bx = left ? l.x : l.x + l.parts.width - a;
+        draw_box(pressed ? fl_down(raised_box()) : raised_box(), bx, l.y, a, a, palette::face);
         fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
-        const int depth = std::max(1, (l.h - 4) / 3);
+        const int depth = std::max(1, (a - 4) / 3);
         const int shift = pressed ? 1 : 0;
-        const int tip = bx + (l.h - depth - 1) / 2 + shift;  // the head's left edge
-        const int cy = l.y + (l.h - 2 * depth - 1) / 2 + depth + shift;
+        const int tip = bx + (a - depth - 1) / 2 + shift;  // the head's left edge
+        const int cy = l.y + (a - 2 * depth - 1) / 2 + depth + shift;
         if (left) {
             fl_polygon(tip, cy, tip + depth, cy + depth, tip + depth - 1, cy, tip + depth,
                        cy - depth);
@@ -218,7 +211,7 @@ class ScrollBarView : public Fl_Widget, public View {
     static constexpr double kNextRepeat = 0.05;
     static constexpr double kEventsFirst = 0.005;
 
-    Part part_ = Part::Nothing;
+    Press part_ = Press::Nothing;
     int mouse_x_ = 0;
     bool mouse_inside_ = false;
     int grab_dx_ = 0;

@@ -44,6 +44,7 @@ using forms::metafile::MapMode;
 using forms::metafile::PenStyle;
 using forms::metafile::PolyFillMode;
 using forms::metafile::Rop2;
+using forms::metafile::StretchMode;
 using Hatch = forms::metafile::HatchStyle;
 
 struct Font {
@@ -81,6 +82,10 @@ class MetafileBuilder {
     void set_window_org(std::int16_t x, std::int16_t y);
     void set_window_ext(std::int16_t width, std::int16_t height);
     void set_poly_fill_mode(PolyFillMode mode);
+    void set_stretch_blt_mode(StretchMode mode);
+    // Records that change nothing drawn, as writers emit them.
+    void set_mapper_flags(std::uint32_t flags);
+    void set_rel_abs(std::uint16_t mode);
     void set_bk_mode(BkMode mode);
     void set_bk_colour(Colour colour);
     void set_text_colour(Colour colour);

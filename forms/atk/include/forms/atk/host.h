@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/accessible.h"
@@ -14,6 +15,13 @@ namespace forms::atk {
 
 // Readiness of a file descriptor, as poll(2) has it.
 enum FdEvents : int { Readable = 1, Writable = 2, Failed = 4 };
+
+// The window that shows a message the program stops on (a run-time error's report), as the
+// program shows it: its title, and where it and its parts are, in screen pixels.
+struct AlertView {
+    std::string title;
+    accessible::Bounds window, text, button;
+};
 
 class Host {
   public:
@@ -29,6 +37,13 @@ class Host {
     virtual bool grab_focus(Control& control) = 0;
     // Moves a text box's caret and selection (characters), as the user's keys would.
     virtual bool set_caret(Control& text_box, accessible::Caret caret) = 0;
+    // Whether the window has been shown: a report that comes during the load is published
+    // alone.
+    virtual bool window_shown() = 0;
+    // The report's window while it shows; nothing before or after.
+    virtual std::optional<AlertView> alert_view() = 0;
+    // Its OK button pressed.
+    virtual void close_alert() = 0;
 
     // The event loop: run soon (never inside the caller), call back when a descriptor is
     // ready (events: FdEvents; 0 stops watching it), and call back once after a delay

@@ -507,6 +507,14 @@ struct CreatePatternBrush {
     Dib pattern;
     friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
 };
+// A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
+// to the device's aspect) and META_SETRELABS (a mode that nothing of the format reads). Kept, and
+// played as nothing; `has_no_effect` lists them.
+struct NoEffect {
+    friend bool operator==(const NoEffect&, const NoEffect&) = default;
+};
+// Whether records of this function are read as NoEffect.
+bool has_no_effect(Function function);
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
@@ -521,7 +529,7 @@ using RecordBody =
                  SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
                  Escape, MoveTo, LineTo, SetPixel, IntersectClipRect, ExcludeClipRect,
                  OffsetClipRgn, SelectClipRegion, CreateRegion, TextOut, ExtTextOut, SetTextAlign,
-                 SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
+                 SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush, NoEffect,
                  UnknownRecord>;
 
 struct Record {

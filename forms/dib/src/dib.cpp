@@ -1,14 +1,14 @@
 // Bitmaps: the 40-byte (and larger) info headers and the old 12-byte core header; 1, 4, 8, 16,
 // 24 and 32 bits a pixel; colour tables, bit fields, and the RLE8 and RLE4 encodings; rows
 // bottom-up or top-down.
-#include "dib.h"
+#include "forms/dib/dib.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
 
-namespace forms::metafile {
+namespace forms::dib {
 
 namespace {
 
@@ -41,14 +41,28 @@ std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
 
 class Decoder {
   public:
-    Decoder(Reader& in, std::uint16_t colour_usage, PixelBudget& budget)
-        : in_(in), palette_indices_(colour_usage == 1), budget_(budget) {}
+    Decoder(Reader& in, const Options& options, PixelBudget& budget)
+        : in_(in),
+          options_(options),
+          palette_indices_(options.colour_usage == 1),
+          budget_(budget),
+          run_field_(field("run")),
+          jump_field_(field("jump")),
+          literal_field_(field("literal run")),
+          padding_field_(field("run padding")) {}
 
-    Dib run() {
+    Bitmap run() {
         read_header();
         read_colour_table();
+        if (options_.rows > std::abs(header_.height)) {
+            fail(header_.at + 8, "of " + std::to_string(options_.rows) +
+                                     " rows is taller than its header's " +
+                                     std::to_string(std::abs(header_.height)));
+        }
         dib_.width = static_cast<int>(header_.width);
-        dib_.height = static_cast<int>(std::abs(header_.height));
+        dib_.height =
+            options_.rows > 0 ? options_.rows : static_cast<int>(std::abs(header_.height));
+        dib_.bits = header_.bits;
         dib_.palette_indices = palette_indices_;
         dib_.bottom_up = header_.height > 0;
         if (header_.compression == kRle8 || header_.compression == kRle4) {
@@ -58,7 +72,7 @@ class Decoder {
         }
         const std::uint64_t pixels = static_cast<std::uint64_t>(dib_.width) * dib_.height;
         if (!budget_.take(pixels)) {
-            throw OverBudget(header_.at, in_.piece() + ": a bitmap of " +
+            throw OverBudget(header_.at, in_.piece() + ": " + options_.name + " of " +
                                              std::to_string(dib_.width) + " x " +
                                              std::to_string(dib_.height) +
                                              " pixels takes the file's bitmaps past their "
@@ -66,82 +80,87 @@ class Decoder {
                                              std::to_string(budget_.left()) + " pixels left)");
         }
         dib_.pixels.assign(static_cast<std::size_t>(dib_.width) * dib_.height, opaque(0, 0, 0));
+        keep_indices_ = options_.indices && header_.bits <= 8 && header_.compression == kRgb;
+        if (keep_indices_) dib_.indices.assign(dib_.pixels.size(), 0);
         if (header_.compression == kRle8 || header_.compression == kRle4) {
             read_rle(header_.compression == kRle4);
         } else {
             read_rows();
         }
+        dib_.palette.assign(table_.begin(), table_.begin() + static_cast<long>(table_count_));
         return std::move(dib_);
     }
 
   private:
+    std::string field(const char* what) const { return options_.name + " " + what; }
+
     [[noreturn]] void fail(std::size_t at, const std::string& problem) const {
-        throw Error(at, in_.piece() + ": " + problem);
+        throw Error(at, in_.piece() + ": " + options_.name + " " + problem);
     }
 
     void read_header() {
         header_.at = in_.pos();
-        header_.size = in_.u32("bitmap header size");
+        header_.size = in_.u32(field("header size"));
         if (header_.size == 12) {
-            header_.width = in_.u16("bitmap width");
-            header_.height = in_.u16("bitmap height");
-            in_.u16("bitmap planes");
-            header_.bits = in_.u16("bitmap bits per pixel");
+            header_.width = in_.u16(field("width"));
+            header_.height = in_.u16(field("height"));
+            in_.u16(field("planes"));
+            header_.bits = in_.u16(field("bits per pixel"));
             // The old header knows only palettes and 24-bit colour.
             const auto bits = header_.bits;
             if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-                fail(header_.at + 10, "a bitmap under the 12-byte core header cannot have " +
+                fail(header_.at + 10, "under the 12-byte core header cannot have " +
                                           std::to_string(bits) + " bits per pixel");
             }
         } else if (header_.size >= 40) {
-            header_.width = in_.i32("bitmap width");
-            header_.height = in_.i32("bitmap height");
-            in_.u16("bitmap planes");
-            header_.bits = in_.u16("bitmap bits per pixel");
-            header_.compression = in_.u32("bitmap compression");
-            in_.u32("bitmap image size");
-            in_.u32("bitmap resolution");
-            in_.u32("bitmap resolution");
-            header_.colours_used = in_.u32("bitmap colours used");
-            in_.u32("bitmap important colours");
-            in_.skip(header_.size - 40, "bitmap header");
+            header_.width = in_.i32(field("width"));
+            header_.height = in_.i32(field("height"));
+            in_.u16(field("planes"));
+            header_.bits = in_.u16(field("bits per pixel"));
+            header_.compression = in_.u32(field("compression"));
+            in_.u32(field("image size"));
+            in_.u32(field("resolution"));
+            in_.u32(field("resolution"));
+            header_.colours_used = in_.u32(field("colours used"));
+            in_.u32(field("important colours"));
+            in_.skip(header_.size - 40, field("header"));
         } else {
-            fail(header_.at, "bitmap header size " + std::to_string(header_.size) +
-                                 " is neither 12 nor at least 40");
+            fail(header_.at,
+                 "header size " + std::to_string(header_.size) + " is neither 12 nor at least 40");
         }
         const std::uint16_t bits = header_.bits;
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-            fail(header_.at + 14, "bitmap of " + std::to_string(bits) + " bits per pixel");
+            fail(header_.at + 14, "of " + std::to_string(bits) + " bits per pixel");
         }
         const bool rle_fits = (header_.compression == kRle8 && bits == 8) ||
                               (header_.compression == kRle4 && bits == 4);
         const bool fields_fit = header_.compression == kBitFields && (bits == 16 || bits == 32);
         if (header_.compression != kRgb && !rle_fits && !fields_fit) {
-            fail(header_.at + 16, "bitmap compression " + std::to_string(header_.compression) +
-                                      " with " + std::to_string(bits) + " bits per pixel");
+            fail(header_.at + 16, "compression " + std::to_string(header_.compression) + " with " +
+                                      std::to_string(bits) + " bits per pixel");
         }
         if (header_.width <= 0 || header_.height == 0 ||
             header_.height == std::int64_t{INT32_MIN}) {
-            fail(header_.at + 4, "bitmap size " + std::to_string(header_.width) + " x " +
-                                     std::to_string(header_.height));
+            fail(header_.at + 4,
+                 "size " + std::to_string(header_.width) + " x " + std::to_string(header_.height));
         }
         const std::uint64_t pixels = static_cast<std::uint64_t>(header_.width) *
                                      static_cast<std::uint64_t>(std::abs(header_.height));
-        if (pixels > kMaxDibPixels) {
-            fail(header_.at + 4, "bitmap of " + std::to_string(header_.width) + " x " +
+        if (pixels > kMaxPixels) {
+            fail(header_.at + 4, "of " + std::to_string(header_.width) + " x " +
                                      std::to_string(std::abs(header_.height)) +
                                      " pixels is larger than 4096 x 4096");
         }
         if (header_.compression == kBitFields) {
             if (header_.size == 40) {
-                masks_ = {in_.u32("bitmap red mask"), in_.u32("bitmap green mask"),
-                          in_.u32("bitmap blue mask")};
+                masks_ = {in_.u32(field("red mask")), in_.u32(field("green mask")),
+                          in_.u32(field("blue mask"))};
             } else {
                 // Larger headers hold the masks at the same place, right after the 40 bytes.
                 Reader masks(in_);
                 masks.seek(header_.at + 40);
-                masks_ = {masks.u32("bitmap red mask"), masks.u32("bitmap green mask"),
-                          masks.u32("bitmap blue mask")};
+                masks_ = {masks.u32(field("red mask")), masks.u32(field("green mask")),
+                          masks.u32(field("blue mask"))};
             }
         } else if (header_.bits == 16) {
             masks_ = {0x7C00, 0x03E0, 0x001F};
@@ -156,31 +175,31 @@ class Decoder {
             const std::size_t entry = header_.size == 12 ? 3 : 4;
             const std::size_t count = header_.colours_used;
             if (count > in_.remaining() / entry) {
-                fail(in_.pos(), "bitmap colour count " + std::to_string(count) +
-                                    " does not fit in the record");
+                fail(in_.pos(),
+                     "colour count " + std::to_string(count) + " does not fit in what is left");
             }
-            in_.skip(count * entry, "bitmap colour table");
+            in_.skip(count * entry, field("colour table"));
             return;
         }
         const std::size_t full = std::size_t{1} << header_.bits;
         const std::size_t count = header_.colours_used == 0 ? full : header_.colours_used;
         if (count > 256) {
-            fail(header_.at + 32,
-                 "bitmap colour count " + std::to_string(count) + " is more than 256");
+            fail(header_.at + 32, "colour count " + std::to_string(count) + " is more than 256");
         }
         const std::size_t entry = palette_indices_ ? 2 : header_.size == 12 ? 3 : 4;
         if (count > in_.remaining() / entry) {
-            fail(in_.pos(), "bitmap colour table of " + std::to_string(count) + " entries needs " +
-                                std::to_string(count * entry) + " bytes, the record has " +
-                                std::to_string(in_.remaining()));
+            fail(in_.pos(), "colour table of " + std::to_string(count) + " entries needs " +
+                                std::to_string(count * entry) + " bytes, only " +
+                                std::to_string(in_.remaining()) + " are left");
         }
         table_.assign(256, opaque(0, 0, 0));
+        table_count_ = count;
         for (std::size_t i = 0; i < count; ++i) {
             if (palette_indices_) {
-                const auto index = static_cast<std::uint8_t>(in_.u16("bitmap palette index"));
+                const auto index = static_cast<std::uint8_t>(in_.u16(field("palette index")));
                 table_[i] = opaque(index, index, index);
             } else {
-                const auto b = in_.take(entry, "bitmap colour");
+                const auto b = in_.take(entry, field("colour"));
                 table_[i] = opaque(b[2], b[1], b[0]);
             }
         }
@@ -199,11 +218,11 @@ class Decoder {
     void check_rows() const {
         const std::uint64_t needed = stride() * static_cast<std::uint64_t>(dib_.height);
         if (needed > in_.remaining()) {
-            fail(in_.pos(), "bitmap of " + std::to_string(dib_.width) + " x " +
+            fail(in_.pos(), "of " + std::to_string(dib_.width) + " x " +
                                 std::to_string(dib_.height) + " pixels at " +
                                 std::to_string(header_.bits) + " bits needs " +
-                                std::to_string(needed) + " bytes, the record has " +
-                                std::to_string(in_.remaining()));
+                                std::to_string(needed) + " bytes, only " +
+                                std::to_string(in_.remaining()) + " are left");
         }
     }
 
@@ -214,7 +233,7 @@ class Decoder {
         const std::uint64_t most = kRleAllowance + kRlePixelsPerByte * bytes;
         const std::uint64_t claimed = static_cast<std::uint64_t>(dib_.width) * dib_.height;
         if (claimed > most) {
-            fail(header_.at + 4, "run-length bitmap of " + std::to_string(dib_.width) + " x " +
+            fail(header_.at + 4, "of " + std::to_string(dib_.width) + " x " +
                                      std::to_string(dib_.height) + " pixels cannot come from " +
                                      std::to_string(bytes) + " bytes of runs (at most " +
                                      std::to_string(most) + " pixels)");
@@ -224,12 +243,30 @@ class Decoder {
     void read_rows() {
         const std::uint64_t stride = this->stride();
         const std::uint64_t needed = stride * static_cast<std::uint64_t>(dib_.height);
-        const auto bytes = in_.take(static_cast<std::size_t>(needed), "bitmap pixels");
+        const std::size_t at = in_.pos();
+        const auto bytes = in_.take(static_cast<std::size_t>(needed), field("pixels"));
         const auto w = static_cast<std::size_t>(dib_.width);
         for (std::size_t line = 0; line < static_cast<std::size_t>(dib_.height); ++line) {
             const std::uint8_t* row = bytes.data() + line * stride;
-            std::uint32_t* out = dib_.pixels.data() + row_of(line) * w;
-            for (std::size_t x = 0; x < w; ++x) out[x] = pixel(row, x);
+            const std::size_t top = row_of(line);
+            std::uint32_t* out = dib_.pixels.data() + top * w;
+            if (!keep_indices_) {
+                for (std::size_t x = 0; x < w; ++x) out[x] = pixel(row, x);
+                continue;
+            }
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t bit = x * header_.bits;
+                const auto index = static_cast<std::uint8_t>(
+                    (row[bit / 8] >> (8 - header_.bits - bit % 8)) & ((1u << header_.bits) - 1));
+                if (index >= table_count_) {
+                    fail(at + line * stride + bit / 8,
+                         "pixel (" + std::to_string(x) + ", " + std::to_string(top) +
+                             ") has colour " + std::to_string(index) + ", but the palette has " +
+                             std::to_string(table_count_));
+                }
+                dib_.indices[top * w + x] = index;
+                out[x] = table_[index];
+            }
         }
     }
 
@@ -251,6 +288,7 @@ class Decoder {
                 const std::uint32_t v = row[4 * x] | (row[4 * x + 1] << 8) |
                                         (row[4 * x + 2] << 16) |
                                         (std::uint32_t{row[4 * x + 3]} << 24);
+                if (options_.alpha && header_.compression == kRgb) return v;
                 return opaque(channel(v, masks_[0]), channel(v, masks_[1]), channel(v, masks_[2]));
             }
         }
@@ -259,7 +297,7 @@ class Decoder {
     // Runs of one value, escapes for the end of a line, the end of the bitmap, a jump, or
     // literal values; pixels that a run would put outside the bitmap are dropped.
     void read_rle(bool four) {
-        if (header_.height < 0) fail(header_.at + 8, "a run-length bitmap cannot be top-down");
+        if (header_.height < 0) fail(header_.at + 8, "coded in runs cannot be top-down");
         const auto w = static_cast<std::size_t>(dib_.width);
         const auto h = static_cast<std::size_t>(dib_.height);
         std::size_t x = 0, line = 0;
@@ -268,8 +306,8 @@ class Decoder {
             ++x;
         };
         while (in_.remaining() >= 2) {
-            const std::uint8_t count = in_.u8("bitmap run");
-            const std::uint8_t value = in_.u8("bitmap run");
+            const std::uint8_t count = in_.u8(run_field_);
+            const std::uint8_t value = in_.u8(run_field_);
             if (count > 0) {
                 for (int i = 0; i < count && x < w; ++i) {
                     put(four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
@@ -282,34 +320,38 @@ class Decoder {
             } else if (value == 1) {
                 return;
             } else if (value == 2) {
-                x += in_.u8("bitmap jump");
-                line += in_.u8("bitmap jump");
+                x += in_.u8(jump_field_);
+                line += in_.u8(jump_field_);
             } else {
                 const std::size_t bytes = four ? (value + 1) / 2 : value;
-                const auto literal = in_.take(bytes, "bitmap literal run");
+                const auto literal = in_.take(bytes, literal_field_);
                 for (int i = 0; i < value; ++i) {
                     put(four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF)
                              : literal[i]);
                 }
-                if (bytes % 2 != 0 && in_.remaining() > 0) in_.u8("bitmap run padding");
+                if (bytes % 2 != 0 && in_.remaining() > 0) in_.u8(padding_field_);
             }
             if (line >= h) return;
         }
     }
 
     Reader& in_;
+    const Options& options_;
     bool palette_indices_;
     PixelBudget& budget_;
+    std::string run_field_, jump_field_, literal_field_, padding_field_;
+    std::size_t table_count_ = 0;
+    bool keep_indices_ = false;
     Header header_;
     std::array<std::uint32_t, 3> masks_{};
     std::vector<std::uint32_t> table_;
-    Dib dib_;
+    Bitmap dib_;
 };
 
 }  // namespace
 
-Dib read_dib(Reader& in, std::uint16_t colour_usage, PixelBudget& budget) {
-    return Decoder(in, colour_usage, budget).run();
+Bitmap read(Reader& in, const Options& options, PixelBudget& budget) {
+    return Decoder(in, options, budget).run();
 }
 
-}  // namespace forms::metafile
+}  // namespace forms::dib

@@ -1,0 +1,51 @@
+// Image: its picture stretched to its size, on its container's colour. The picture is read and
+// decoded once, when it is first shown and again only when Picture changes, so what the reader
+// says about it is said once; it is drawn again only for a new size or colour.
+#include <cstdio>
+
+#include "forms/metafile/player.h"
+#include "forms/presentation/presentation.h"
+#include "views/drawn_view.h"
+#include "views/views.h"
+
+namespace forms::win32 {
+
+namespace {
+
+class ImageView final : public DrawnView {
+  public:
+    using DrawnView::DrawnView;
+
+    void update(Prop prop) override {
+        if (prop == Prop::Picture) read_.reset();
+        DrawnView::update(prop);
+    }
+
+  protected:
+    COLORREF under() const override {
+        return colour_of(*control_.container(), Prop::BackColor, COLOR_BTNFACE);
+    }
+
+    void draw(painter::Painter& painter, int width, int height) override {
+        if (!read_) {
+            read_ = presentation::read_picture(control_);
+            // A picture that cannot be read shows nothing, and says why once.
+            for (const std::string& message : read_->messages) {
+                std::fprintf(stderr, "%s: %s: %s\n", host_.program().c_str(),
+                             control_.name().c_str(), message.c_str());
+            }
+        }
+        if (read_->picture) metafile::play(*read_->picture, painter, width, height);
+    }
+
+  private:
+    std::optional<presentation::PictureRead> read_;
+};
+
+}  // namespace
+
+std::unique_ptr<View> make_image_view(Control& control, ViewHost& host) {
+    return std::make_unique<ImageView>(control, host);
+}
+
+}  // namespace forms::win32
