@@ -290,13 +290,20 @@ TEST(Probe, AnswersFromTheSession) {
 }
 
 TEST(Probe, ChecksTheAccessibilityBusItWasGiven) {
-    FakeBus bus;
-    Probe probe("", bus.address(), true);
-    bus.accept();
-    bus.send("OK 0123\r\n" + reply(1, "s", string_arguments({":1.1"})));
-    drive(probe);
-    EXPECT_EQ(probe.outcome(), Probe::Outcome::Listening);
-    EXPECT_EQ(probe.bus_address(), bus.address());
+    // Listening once the bus has answered Hello and the registry's ping, answered or refused:
+    // the registry is up before the bridge starts.
+    for (const bool registry : {true, false}) {
+        FakeBus bus;
+        Probe probe("", bus.address(), true);
+        bus.accept();
+        bus.send("OK 0123\r\n" + reply(1, "s", string_arguments({":1.1"})));
+        drive(probe);
+        EXPECT_EQ(probe.outcome(), Probe::Outcome::Pending) << "before the registry answered";
+        bus.send(reply(6, "", "", !registry));
+        drive(probe);
+        EXPECT_EQ(probe.outcome(), Probe::Outcome::Listening) << registry;
+        EXPECT_EQ(probe.bus_address(), bus.address());
+    }
 
     FakeBus refusing;
     Probe refused("", refusing.address(), true);

@@ -93,6 +93,7 @@ class Session:
         """A private session bus, then the accessibility bus on it, switched on or not."""
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.bus = bus
         address = bus.stdout.readline().decode().strip()
         check(address, "the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -114,11 +115,11 @@ class Session:
             env=self.env, capture_output=True, text=True, timeout=DEADLINE)
         return result.stdout.strip()
 
-    def start_sample(self, **env):
+    def start_sample(self, *arguments, **env):
         environment = dict(self.env, **env)
         self.stderr_path = os.path.join(self.work, "stderr")
         self.started_at = time.monotonic()
-        self.program = self.start([self.sample], env=environment,
+        self.program = self.start([self.sample, *arguments], env=environment,
                                   stderr=open(self.stderr_path, "wb"))
         return self.program
 
@@ -433,6 +434,31 @@ def case_announcements(session, pyatspi, app):
           f"the notification reads {notice.name!r}")
 
 
+def close_window(session):
+    """Asks the window to close, as its close box does, and waits for the program's end."""
+    tool = os.path.join(os.path.dirname(session.bell_watch), "close_window")
+    subprocess.run([tool, session.window_id()], env=session.env, check=True, timeout=DEADLINE)
+    return session.program.wait(timeout=DEADLINE)
+
+
+def case_close(session, pyatspi, app):
+    """Closed while it is published and read: the bridge leaves without a complaint."""
+    # The events a screen reader listens to: the bridge sends only those that someone wants.
+    pyatspi.Registry.registerEventListener(
+        lambda e: None, "object:state-changed", "object:children-changed",
+        "object:property-change", "object:bounds-changed", "window:activate",
+        "window:deactivate", "window:destroy", "focus:")
+    for node in nodes(app):
+        node.name  # a client that has read every node, as a screen reader has
+    find(app, "push button", "Beep!").queryAction().doAction(0)  # an announcement made
+    wait_for("the announcement", lambda: any(n.getRoleName() == "notification"
+                                             for n in app[0] if n is not None))
+    status = close_window(session)
+    check(status == 0, f"the program ended with {status}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+
+
 def case_scroll(session, pyatspi, app):
     bar = find(app, "scroll bar", "Pick a Number")
     label = find(app, "label", "0")
@@ -534,7 +560,8 @@ def case_text(session, pyatspi, app):
     check((rx, ry) == places[0][:2] and rw > 3 * places[0][2], f"the first word {rx},{ry} {rw}")
 
     attributes = dict(a.split(":", 1) for a in t.getDefaultAttributes().split(";"))
-    check(attributes.get("family-name") == "MS Sans Serif" and attributes.get("size") == "9.75",
+    # The face drawn: the one installed in the definition's "MS Sans Serif"'s place.
+    check(attributes.get("family-name") == "DejaVu Sans" and attributes.get("size") == "9.75",
           f"the box's font {attributes}")
     run = t.getAttributeRun(3, True)
     check((run[1], run[2]) == (0, 22), f"one run over the text: {run[1:]}")
@@ -698,6 +725,26 @@ def case_silent_accessibility_bus(session):
     silent.close()
 
 
+def case_stalled(sample, bell_watch):
+    """A session bus that stalls at start-up is given up with one line, and the window is
+    published once it answers again."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    os.kill(session.bus.pid, signal.SIGSTOP)
+    try:
+        session.start_sample()
+        mapped_and_alive(session)
+        line = wait_for("the give-up line", lambda: session.stderr())
+        check("the session's bus did not answer within 1.5 s" in line, f"said {line!r}")
+    finally:
+        os.kill(session.bus.pid, signal.SIGCONT)
+    pyatspi = connect_atspi(session)
+    app = wait_for("Sample on the bus once it answers", lambda: find_application(pyatspi))
+    wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+    check(session.stderr().count("\n") == 1, f"said {session.stderr()!r}")
+    return session
+
+
 def glib_complaints(text):
     """GLib's and its libraries' CRITICAL and WARNING lines ("(Sample:12): Atk-CRITICAL **")."""
     return [line for line in text.splitlines() if "-CRITICAL **" in line or "-WARNING **" in line
@@ -789,6 +836,43 @@ def set_enabled(session, value):
                   "org.a11y.Status", "IsEnabled", "<true>" if value else "<false>")
 
 
+def case_events(sample, bell_watch):
+    """With --events the log's window is published beside the window: a frame with a list of
+    the log's lines, read as they come."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    session.start_sample("--events")
+    app = wait_for("Sample on the accessibility bus", lambda: find_application(pyatspi))
+    wait_for("both windows", lambda: app.childCount == 2)
+    check(app[0].getRoleName() == "frame" and app[0].name == "Lumora - Sample", "the window first")
+    events = app[1]
+    check(events.getRoleName() == "frame" and events.name == "Lumora - Sample: Events",
+          f"the events window, not {events.getRoleName()} {events.name!r}")
+    check(events.childCount == 1, "the events window holds its list")
+    log = events[0]
+    check(log.getRoleName() == "list" and log.name == "Events", "a list named Events")
+
+    def names():
+        return [log[i].name for i in range(log.childCount)]
+    wait_for("the load's lines", lambda: any(n.endswith("  Form_Load") for n in names()))
+    lines = names()
+    load = next(i for i, n in enumerate(lines) if n.endswith("  Form_Load"))
+    check(lines[load + 1].strip() == "optBlue.Value = True     (was False)",
+          f"the load's first write after it, not {lines[load + 1]!r}")
+    check(all(log[i].getRoleName() == "list item" for i in range(log.childCount)),
+          "each line a list item")
+
+    beep = find(app[0], "push button", "Beep!")
+    check(beep.queryAction().doAction(0), "Beep! takes its action")
+
+    def clicked():
+        lines = names()
+        return len(lines) >= 2 and lines[-2].endswith("  cmdBeep_Click") and lines[-1].strip() == "Beep"
+    wait_for("the click's lines, newest last", clicked)
+    return session
+
+
 def case_late(sample, bell_watch):
     """A screen reader switched on after the program started, off again, and its bus restarted:
     the program follows each without a restart."""
@@ -826,6 +910,151 @@ def case_late(sample, bell_watch):
         timeout=DEADLINE).stdout)
     check(session.program.poll() is None and session.stderr() == "",
           f"the program ran on quietly: {session.stderr()!r}")
+    return session
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def open_fds(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def fd_kinds(pid):
+    """What the descriptors are: files, pipes, sockets (a listening one by its path)."""
+    paths = {}
+    with open("/proc/net/unix") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if len(fields) >= 8:
+                paths[fields[6]] = fields[7]
+    kinds = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            path = paths.get(target[8:-1], "")
+            target = "socket " + (os.path.basename(os.path.dirname(path)) + "/" +
+                                  os.path.basename(path) if path else "connected")
+        kinds[target] = kinds.get(target, 0) + 1
+    return kinds
+
+
+def case_toggles(sample, bell_watch):
+    """Published and withdrawn 40 times: what each publish made is freed (memory and
+    descriptors flat), and nothing is complained of."""
+    session = Session(sample, bell_watch)
+    session.start_bus(enabled=False)
+    pyatspi = connect_atspi(session)
+    session.start_sample()
+    mapped_and_alive(session)
+    responsive(session)
+    pid = session.program.pid
+    measured = {}
+    try:
+        toggle_40_times(session, pyatspi, pid, measured)
+    except Failure as failure:
+        raise Failure(f"{failure}; the program said {session.stderr()!r}")
+    print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds, "
+          "fds not the bridge's)")
+    # The bridge (at-spi2-core 2.46) listens on a socket of its own at each start and never
+    # closes it (atk_bridge_adaptor_cleanup leaves its DBusServer open): one per publish. Every
+    # other descriptor is given back (a question to the session may still be on its way).
+    def own(kinds):
+        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    try:
+        wait_for("the program's own descriptors as after 10",
+                 lambda: own(fd_kinds(pid)) <= measured[10][2])
+    except Failure:
+        raise Failure(f"descriptors grew beyond the bridge's: {fd_kinds(pid)}")
+    kinds = fd_kinds(pid)
+    check(sum(kinds.values()) - own(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
+    # Each publish frees its tree; what grows is the bridge's own (its server, its copy of the
+    # addresses, its reference on the root): about 4 KiB a publish, against 11 KiB when the
+    # tree was kept.
+    grown = measured[40][0] - measured[10][0]
+    check(grown <= 30 * 6, f"memory grew by {grown} KiB over 30 publishes: {measured}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
+    return session
+
+
+def toggle_40_times(session, pyatspi, pid, measured):
+    for toggle in range(1, 41):
+        set_enabled(session, True)
+        app = wait_for(f"Sample on the bus ({toggle})", lambda: find_application(pyatspi))
+        wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
+        for node in nodes(app):
+            node.name  # read as a screen reader reads it
+        set_enabled(session, False)
+        wait_for(f"Sample off the bus ({toggle})", lambda: find_application(pyatspi) is None)
+        check(session.program.poll() is None, f"the program ended: {session.program.poll()}")
+        responsive(session)
+        if toggle in (10, 40):
+            kinds = fd_kinds(pid)
+            own = sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+            measured[toggle] = (resident_kib(pid), open_fds(pid), own)
+
+
+DESKTOP_NAMES = (
+    "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
+    "d = Atspi.get_desktop(0); "
+    "print([d.get_child_at_index(i).get_name() for i in range(d.get_child_count())])")
+
+
+def listed(session):
+    """How many times the desktop of the current accessibility bus lists Sample, asked by a
+    fresh client (pyatspi keeps its first bus)."""
+    out = subprocess.run([sys.executable, "-c", DESKTOP_NAMES], env=session.env,
+                         capture_output=True, text=True, timeout=DEADLINE).stdout
+    return out.count("'Sample'")
+
+
+def restart_bus(session):
+    os.killpg(session.launcher.pid, signal.SIGTERM)
+    session.launcher.wait(timeout=DEADLINE)
+    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+    wait_for("the new accessibility bus", lambda: session.gdbus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+    set_enabled(session, True)
+
+
+def case_restarts(sample, bell_watch):
+    """The accessibility bus restarted 20 times: the program is listed once on each new bus,
+    complains of nothing, and keeps no more descriptors than the bridge's own."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    session.start_sample()
+    wait_for("Sample on the bus", lambda: listed(session) >= 1)
+    pid = session.program.pid
+
+    def own(kinds):  # the descriptors that are not the bridge's listening sockets
+        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    before = fd_kinds(pid)
+    for restart in range(1, 21):
+        restart_bus(session)
+        wait_for(f"Sample on the new bus ({restart})", lambda: listed(session) >= 1)
+        responsive(session)  # what the program had to do for the new bus is done
+        count = listed(session)
+        check(count == 1, f"listed {count} times after restart {restart}")
+    # A question to the session may still be on its way: wait for the count, not a time.
+    try:
+        wait_for("the program's own descriptors as before",
+                 lambda: own(fd_kinds(pid)) <= own(before))
+    except Failure:
+        raise Failure(f"descriptors grew: {before} before, {fd_kinds(pid)} after")
+    after = fd_kinds(pid)
+    bridge = sum(after.values()) - own(after)
+    print(f"descriptors: {before} before, {after} after 20 restarts")
+    check(bridge <= 21, f"more than the bridge's one socket per start: {after}")
+    complaints = glib_complaints(session.stderr())
+    check(not complaints, f"the program complained: {complaints}")
     return session
 
 
@@ -887,6 +1116,7 @@ CASES_WITH_BUS = {
     "ball": case_ball,
     "scroll": case_scroll,
     "announcements": case_announcements,
+    "close": case_close,
     "red": case_red,
     "typing": case_typing,
     "text": case_text,
@@ -960,8 +1190,16 @@ def main():
     try:
         if name == "late":
             session = case_late(sample, bell_watch)
+        elif name == "toggles":
+            session = case_toggles(sample, bell_watch)
+        elif name == "restarts":
+            session = case_restarts(sample, bell_watch)
+        elif name == "stalled":
+            session = case_stalled(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
+        elif name == "events":
+            session = case_events(sample, bell_watch)
         elif name == "error_load":
             session = case_error_load(sample, bell_watch, sys.argv[4])
         elif name == "ends_everything":

@@ -131,9 +131,10 @@ def step(session, orca, keys, expect, heard, label, printing):
 # What a blind user does, and what Orca must say, in order, for each step.
 WINDOW_STEPS = [
     ("Tab to Beep!", ["Tab"], ["tab", "Beep! push button"]),
+    ("Space on Beep!", ["space"], ["space", "notification Beep"]),
     ("Tab to the text box", ["Tab"], ["tab", "Type here text"]),
     ("Tab to the toys", ["Tab"], ["Toys panel", "Ball check box not checked"]),
-    ("Space on Ball", ["space"], ["space", "checked"]),
+    ("Space on Ball", ["space"], ["space", "checked", "notification Ball picture shown"]),
     ("Tab to Bear", ["Tab"], ["Bear check box not checked"]),
     ("Tab to Doll", ["Tab"], ["Doll check box not checked"]),
     ("Tab to Wagon", ["Tab"], ["Wagon check box not checked"]),
@@ -145,10 +146,16 @@ WINDOW_STEPS = [
     ("Home on the bar", ["Home"], ["0"]),
     ("Tab to Top", ["Tab"], ["Toys panel", "Top check box not checked"]),
     ("Tab to the ball's box", ["Tab"], ["Bouncing ball panel"]),
+    ("where am I on the ball's box", ["KP_Enter"], ["Bouncing ball", "Ball stopped, near the bottom"]),
     ("Tab to Start", ["Tab"], ["Start push button"]),
+    ("Space on Start", ["space"], ["notification Ball moving, near the bottom"]),
+    ("the ball at the top", [], ["notification Bounce at the top"]),
+    ("Space on Stop", ["space"], ["notification Ball stopped, near the"]),
     ("Tab round to the colours", ["Tab"], ["Color panel", "Blue", "selected radio button"]),
-    ("Down in the colours", ["Down"], ["Red", "selected radio button"]),
-    ("Up in the colours", ["Up"], ["Blue", "selected radio button"]),
+    ("Down in the colours", ["Down"], ["Red", "selected radio button",
+                                       "notification Window colour: Red"]),
+    ("Up in the colours", ["Up"], ["Blue", "selected radio button",
+                                   "notification Window colour: Blue"]),
     ("Shift+Tab back to Start", ["shift+Tab"], ["Start push button"]),
     ("Tab on to the text box", ["Tab", "Tab", "Tab"], ["Blue", "tab", "Type here text"]),
     ("typing two lines", ["type:hello", "Return", "type:world"], ["h", "return", "w", "d"]),
@@ -179,6 +186,11 @@ def run(sample, bell_watch, faulty, printing):
              printing)
         for label, keys, expect in WINDOW_STEPS:
             step(session, orca, keys, expect, heard, label, printing)
+        # Closed while Orca reads it: the bridge leaves without a complaint.
+        status = a11y.close_window(session)
+        complaints = a11y.glib_complaints(session.stderr())
+        check(printing or (status == 0 and not complaints),
+              f"closed with {status}, complaining {complaints}")
     finally:
         if orca:
             orca.close()
@@ -195,12 +207,48 @@ def run(sample, bell_watch, faulty, printing):
         session.xdotool("windowfocus", session.window_id())
         step(session, orca, [], ["Lumora - Sample frame", "Color panel", "Blue",
                                  "selected radio button"], heard, "first show", printing)
-        step(session, orca, ["shift+Tab", "Return"], ["Start push button", "shpBall", "Top"],
+        step(session, orca, ["shift+Tab", "Return"],
+             ["Start push button", "alert Sample", "Run-time error in timBall_Timer", "shpBall.Top"],
              heard, "a run-time error", printing)
+        read_the_report_again_and_close_it(session, orca, heard, "timBall_Timer", printing)
     finally:
         if orca:
             orca.close()
         session.close()
+    # A run-time error during the load: the report alone, before any window.
+    session = a11y.Session(faulty, bell_watch)
+    orca = None
+    try:
+        session.start_bus()
+        orca = Orca(session)
+        orca.said()
+        session.program = session.start([faulty, "load"], stderr=subprocess.DEVNULL)
+        step(session, orca, [], ["alert Sample", "Run-time error in Form_Load"], heard,
+             "an error during the load", printing)
+        read_the_report_again_and_close_it(session, orca, heard, "Form_Load", printing)
+    finally:
+        if orca:
+            orca.close()
+        session.close()
+
+
+def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
+    """Where-am-I on the report says its focused button; Return closes it and ends the program."""
+    report = a11y.wait_for("the report's window", lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^Sample$"], env=session.env, capture_output=True,
+        text=True).stdout.split())[0]
+    session.xdotool("windowfocus", report)
+    session.window_id = lambda: report
+    step(session, orca, ["KP_Enter"], ["OK push button"], heard, "where am I on the report",
+         printing)
+    # Orca keeps KP_Enter for itself; on a loaded machine its answer can come too late and the
+    # key reach the report, whose OK takes the keypad's Enter too: then it is already closed.
+    subprocess.run(["xdotool", "key", "--window", report, "Return"], env=session.env,
+                   capture_output=True, timeout=a11y.DEADLINE)
+    status = session.program.wait(timeout=a11y.DEADLINE)
+    check(printing or status == 1, f"the program ended with {status} after Return")
+    check(printing or handler in " ".join(s for label, said in heard for s in said),
+          f"the report of {handler} was said")
 
 
 def main():

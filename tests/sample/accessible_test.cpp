@@ -543,6 +543,25 @@ TEST_F(AccessibleTest, TheTextBoxIsReadByItsStretchesAndDrawnCharacters) {
               (TextSpan{0, 6, "ab c\xC3\xA9\n"}));
 }
 
+// A backend that draws another face in the font's place says which.
+class StandInLayout : public GridLayout {
+  public:
+    std::string family() const override { return "DejaVu Sans"; }
+};
+
+TEST_F(AccessibleTest, TheFamilyIsTheOneDrawn) {
+    tree();
+    const auto& box = control("txtBox");
+    EXPECT_EQ(tree().text_attributes(box).family, "MS Sans Serif") << "with no layout";
+    const StandInLayout drawn;
+    tree().set_text_layout(box, &drawn);
+    EXPECT_EQ(tree().text_attributes(box).family, "DejaVu Sans");
+    const GridLayout own;
+    tree().set_text_layout(box, &own);
+    EXPECT_EQ(tree().text_attributes(box).family, "MS Sans Serif") << "a layout of the font's own";
+    tree().set_text_layout(box, nullptr);
+}
+
 TEST_F(AccessibleTest, TheTextIsInTheBoxsFontAndColours) {
     const auto a = tree().text_attributes(control("txtBox"));
     EXPECT_EQ(a.family, "MS Sans Serif");

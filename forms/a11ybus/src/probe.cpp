@@ -281,7 +281,7 @@ std::optional<std::string> first_string(const Message& message) {
 
 namespace {
 constexpr std::uint32_t hello = 1, is_enabled = 2, screen_reader_enabled = 3, get_address = 4,
-                        watch_serial = 5;
+                        watch_serial = 5, registry_ping = 6;
 constexpr std::string_view bus_service = "org.a11y.Bus";
 constexpr std::string_view bus_object = "/org/a11y/bus";
 }  // namespace
@@ -362,7 +362,15 @@ void Probe::on_authenticated() {
     out_ += method_call(hello, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                         "org.freedesktop.DBus", "Hello");
     replies_wanted_ = 1;
-    if (stage_ == Stage::Bus) return;
+    if (stage_ == Stage::Bus) {
+        // The registry up before the bridge starts: a bridge that saw a registry go on an
+        // earlier bus registers once more when it sees one come (at-spi2-core 2.46), and the
+        // program would be listed twice. Activating it here is what the bridge does anyway.
+        out_ += method_call(registry_ping, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                            "org.freedesktop.DBus.Peer", "Ping");
+        ++replies_wanted_;
+        return;
+    }
     if (stage_ == Stage::Watch) {
         // The setting's changes, and the accessibility service's owner coming or going.
         const auto add_match = [&](std::string_view rule) {
@@ -477,6 +485,8 @@ void Probe::handle(const Message& message) {
     const bool error = message.type == Message::ErrorReply;
     if (message.reply_serial == hello) {
         if (error) return fail("the bus refused Hello: " + message.error_name);
+    } else if (stage_ == Stage::Bus && message.reply_serial == registry_ping) {
+        // Answered or refused, the bus has done what it does for the registry.
     } else if (stage_ == Stage::Session && message.reply_serial == get_address) {
         if (error) {
             address_error_ = message.error_name;

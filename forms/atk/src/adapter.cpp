@@ -35,6 +35,8 @@ bool AtkAdapter::start(std::string& error) {
     root_->role = ATK_ROLE_APPLICATION;
     atk_object_set_name(root_, host_.application_name().c_str());
     build(tree().window().root(), root_);
+    events_ = make_events_frame(root_, host_);
+    event_count_ = host_.event_count();
 
     g_main_context_acquire(context_);
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
@@ -50,12 +52,21 @@ bool AtkAdapter::start(std::string& error) {
 }
 
 AtkAdapter::~AtkAdapter() {
+    tree().remove_listener(*this);
     // Off the bus: a later start (a screen reader back, on a new bus) begins afresh.
     atk_bridge_adaptor_cleanup();
-    adapter = nullptr;
-    tree().remove_listener(*this);
     for (const auto& [fd, events] : watched_) host_.watch(fd, 0, {});
     host_.wake_after(-1, {});
+    // What this publish made, once the bridge has let go of it. A child holds its parent
+    // until it goes; the adapter holds each. (The bridge keeps a reference on the root that
+    // its cleanup never gives back, at-spi2-core 2.46: the root outlives this.)
+    for (AtkObject* part : {notice_, alert_.text, alert_.button, alert_.dialog}) {
+        if (part != nullptr) g_object_unref(part);
+    }
+    for (const auto& [control, object] : objects_) g_object_unref(object);
+    objects_.clear();
+    g_object_unref(root_);
+    adapter = nullptr;
 }
 
 void AtkAdapter::notify(const a11y::Notification& n) {
@@ -163,6 +174,12 @@ void AtkAdapter::say_alert() {
     atk_object_notify_state_change(alert_.button, ATK_STATE_FOCUSED, TRUE);
     atk_focus_tracker_notify(alert_.button);
     schedule_pump();
+}
+
+void AtkAdapter::events_changed() {
+    if (events_ == nullptr) return;
+    forms::atk::events_changed(event_count_);
+    event_count_ = host_.event_count();
 }
 
 void AtkAdapter::show_notice(const std::string& text) {

@@ -172,7 +172,9 @@ void node_finalize(GObject* object) {
     ATK_OBJECT(object)->name = nullptr;
     g_free(ATK_OBJECT(object)->description);
     ATK_OBJECT(object)->description = nullptr;
-    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+    // AtkObject's own: the subtypes inherit this function, so the class the object has is not
+    // the one to start from.
+    G_OBJECT_CLASS(g_type_class_peek(ATK_TYPE_OBJECT))->finalize(object);
 }
 
 }  // namespace

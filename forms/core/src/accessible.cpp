@@ -69,6 +69,22 @@ std::string_view state_name(State state) {
     return "?";
 }
 
+std::string_view relation_name(RelationKind kind) {
+    switch (kind) {
+        case RelationKind::MemberOf:
+            return "member of";
+        case RelationKind::LabelFor:
+            return "label for";
+        case RelationKind::LabelledBy:
+            return "labelled by";
+        case RelationKind::ControllerFor:
+            return "controller for";
+        case RelationKind::ControlledBy:
+            return "controlled by";
+    }
+    return "?";
+}
+
 std::string_view what_name(Notification::What what) {
     using W = Notification::What;
     switch (what) {
@@ -354,6 +370,10 @@ class WindowTree final : public Tree, public StoreObserver {
         if (!control.has(Prop::Font)) return a;
         const Font& font = std::get<Font>(control.value(Prop::Font));
         a.family = font.face;
+        // What the screen shows, where the backend draws another face in its place.
+        if (const TextLayout* layout = layout_of(control); layout && !layout->family().empty()) {
+            a.family = layout->family();
+        }
         a.points = font.points();
         a.weight = font.weight;
         a.italic = font.italic;

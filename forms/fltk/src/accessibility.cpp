@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "forms/presentation/presentation.h"
 #include "forms/runtime.h"
 
 namespace forms::fltk {
@@ -127,7 +128,11 @@ void Accessibility::start() {
 }
 
 void Accessibility::ask() {
-    if (probe_) return;
+    // A question still waiting is answered first; one already given up is asked afresh.
+    if (probe_ && !probe_given_up_) return;
+    if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
+    probe_fd_ = -1;
+    probe_given_up_ = false;
     probe_ = std::make_unique<a11ybus::Probe>(
         session_, given_bus_.empty() ? std::nullopt : std::optional<std::string>(given_bus_),
         forced_);
@@ -183,15 +188,15 @@ void Accessibility::probe_ready(int, void* data) {
 
 void Accessibility::give_up(void* data) {
     auto* self = static_cast<Accessibility*>(data);
-    if (self->probe_fd_ >= 0) Fl::remove_fd(self->probe_fd_);
-    self->probe_fd_ = -1;
-    const std::string silent(self->probe_->waiting_on());
-    self->probe_.reset();
-    self->say(silent + " did not answer within 1.5 s");
+    // Said once, and the program goes on; the question stays asked, so that a bus that
+    // answers later (a stopped one resumed) is published on then.
+    self->probe_given_up_ = true;
+    self->say(std::string(self->probe_->waiting_on()) + " did not answer within 1.5 s");
 }
 
 void Accessibility::probe_done() {
     Fl::remove_timeout(give_up, this);
+    probe_given_up_ = false;
     const auto probe = std::move(probe_);
     switch (probe->outcome()) {
         case a11ybus::Probe::Outcome::Listening:
@@ -222,7 +227,10 @@ void Accessibility::publish(const std::string& bus) {
     for (const auto& control : form_.control().window().controls()) {
         auto* editor = dynamic_cast<Fl_Text_Editor*>(widget_of_(*control));
         if (editor == nullptr) continue;
-        layouts_.push_back(std::make_unique<EditorLayout>(*editor));
+        // The face drawn: the definition's, or the installed one standing in for it.
+        const double twips = control->window().runtime().twips_per_pixel();
+        layouts_.push_back(std::make_unique<EditorLayout>(
+            *editor, presentation::font_look(presentation::font_of(*control), twips).family));
         tree_->set_text_layout(*control, layouts_.back().get());
     }
     after_event();
@@ -420,6 +428,19 @@ void Accessibility::wake_after(double seconds, std::function<void()> wake) {
     Fl::remove_timeout(fire, this);
     wake_ = std::move(wake);
     if (seconds >= 0 && wake_) Fl::add_timeout(seconds, fire, this);
+}
+
+std::string Accessibility::events_title() { return events_ ? events_->title() : std::string(); }
+
+std::size_t Accessibility::event_count() { return events_ ? events_->list().lines().size() : 0; }
+
+std::string Accessibility::event_line(std::size_t index) {
+    if (!events_ || index >= events_->list().lines().size()) return {};
+    return events_->list().lines()[index];
+}
+
+void Accessibility::events_changed() {
+    if (adapter_) adapter_->events_changed();
 }
 
 }  // namespace forms::fltk

@@ -37,6 +37,9 @@ class TextLayout {
         int x = 0, y = 0, width = 0, height = 0;
     };
     virtual std::optional<Box> character(int offset) const = 0;
+    // The family the text is drawn in (a face standing in for the one the font names); empty:
+    // the font's own.
+    virtual std::string family() const { return {}; }
 };
 
 // What a text is drawn in.

@@ -24,7 +24,7 @@
 
 namespace forms {
 
-// A handler of the program, bound to an event by its name: `cmdBall_Click`, `Form_Load`.
+// A handler of the program, bound to an event by its name: `cmdOk_Click`, `Form_Load`.
 struct Binding {
     std::string name;
     std::function<void(Form&)> handler;
