@@ -182,6 +182,15 @@ await ours.page.evaluate(() => {
 await ours.page.click(selector('cmdBall'));
 const running = await cpuOver(10);
 const tickTimes = await ours.page.evaluate(() => tickTimes);
+// The same ball with the event log shown beside the window, its timer events folded (as it
+// opens) and then each a line.
+await ours.page.click('[data-forms-events]');
+await until(() => ours.page.evaluate(() => document.querySelector('.forms-events-list > li') !== null),
+            'the event log\'s first line');
+const logged = await cpuOver(10);
+await ours.page.click('.forms-events-bar input[type=checkbox]');
+const loggedEveryTick = await cpuOver(10);
+await ours.page.click('[data-forms-events]');
 const ticks = Number(await ours.page.evaluate(() => formsPage.property('shpBall', 'Top')));
 // The 10 s right after Stop: the last beep's sound and its audio service going quiet count.
 await ours.page.click(selector('cmdBall'));
@@ -190,6 +199,9 @@ line('all processes\' CPU in 10 s, ball running', `${running.total.toFixed(3)} s
 console.log(`  ${types(running)}`);
 line('all processes\' CPU in the 10 s after Stop', `${stopped.total.toFixed(3)} s`, '<= 0.05 s');
 console.log(`  ${types(stopped)}`);
+line('ball running with the event log, against not', `${(logged.total / running.total).toFixed(2)}x`, '<= 1.5x');
+console.log(`  ${logged.total.toFixed(3)} s in 10 s with the log (${types(logged)}), ` +
+            `${running.total.toFixed(3)} s without; each tick a line of the log: ${loggedEveryTick.total.toFixed(3)} s`);
 const gaps = tickTimes.slice(1).map((t, i) => t - tickTimes[i]);
 const span = tickTimes[tickTimes.length - 1] - tickTimes[0];
 console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms apart on average ` +
