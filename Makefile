@@ -61,6 +61,7 @@ screenshot: deps-test build web windows tests/web/node_modules/.package-lock.jso
 	tests/win32/wine-prefix make $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
 	tests/win32/screenshot $(WINDOWS_DIR) docs/screenshot-windows.png
 	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
+	node tests/web/screenshot-events.mjs $(WEB_DIR) docs/screenshot-web-events.png
 
 bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 	./$(BUILD_DIR)/bench/sample_bench
