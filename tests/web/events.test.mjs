@@ -91,8 +91,16 @@ describe('the page\'s event log', () => {
                                'release', 'hsbPick', 'click', 'cmdBeep', 'type', 'txtBox', 'h',
                                'type', 'txtBox', 'hi']);
     assert.deepEqual(untimed(lines), untimed(expected));
-    // The times are the page's clock in seconds, each outermost line's.
-    assert.ok(lines.filter((l) => /^\d/.test(l)).every((l) => /^\d+\.\d{3} {2}\S/.test(l)), lines.join('\n'));
+    // The times are the page's clock in seconds, each outermost line's: they go on, and the
+    // ball ran for two ticks at least between Start and Stop.
+    const times = lines.filter((l) => /^\d/.test(l)).map((l) => /^(\d+\.\d{3}) {2}\S/.exec(l));
+    assert.ok(times.every(Boolean), lines.join('\n'));
+    const seconds = times.map((t) => Number(t[1]));
+    assert.ok(seconds.every((t, i) => i === 0 || t >= seconds[i - 1]), seconds.join());
+    const started = lines.findIndex((l) => l.endsWith('  cmdBall_Click'));
+    const stopped = lines.findLastIndex((l) => l.endsWith('  cmdBall_Click'));
+    assert.ok(Number(lines[stopped].slice(0, 5)) - Number(lines[started].slice(0, 5)) >= 0.19,
+              `${lines[started]} to ${lines[stopped]}`);
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -120,6 +128,13 @@ describe('the page\'s event log', () => {
     const lines = await listed(page);
     assert.equal(lines.length, 10000);
     assert.deepEqual(untimed(lines), untimed(all.slice(-10000)));
+    // Full, a line or two more each drop as many from the top.
+    for (const toy of ['chkBear', 'chkDoll']) {
+      await click(page, toy);
+      await listedAtLeast(page, `  img${toy.slice(3)}.Visible = True   (was False)`);
+      steps.push('click', toy);
+      assert.deepEqual(untimed(await listed(page)), untimed(headless(steps).slice(-10000)), `after ${toy}`);
+    }
     // Scrolled to the newest line.
     const list = await page.$eval('.forms-events-list', (l) => l.scrollHeight - l.clientHeight - l.scrollTop);
     assert.ok(list < 1, `${list} pixels below the list's view`);
@@ -133,6 +148,14 @@ describe('the page\'s event log', () => {
     await click(page, 'cmdBall');
     await waitFor(page, () => [...document.querySelectorAll('.forms-events-list > li')]
         .some((i) => /^\d+\.\d{3} {2}timBall_Timer \u00d7\d+, shpBall\.Top \d+ \u2192 \d+$/.test(i.textContent)));
+    // A line a second, each where the last left the ball, its last line replaced as ticks come.
+    await waitFor(page, () => [...document.querySelectorAll('.forms-events-list > li')]
+        .filter((i) => i.textContent.includes('timBall_Timer \u00d7')).length >= 3);
+    const folds = (await listed(page)).map((l) => /^(\d+\.\d{3}) {2}timBall_Timer \u00d7(\d+), shpBall\.Top (\d+) \u2192 (\d+)/.exec(l))
+        .filter(Boolean);
+    assert.ok(folds.every((f, i) => i === 0 || (f[1] !== folds[i - 1][1] && f[3] === folds[i - 1][4])),
+              folds.map((f) => f[0]).join('\n'));
+    assert.ok(folds.every((f) => Number(f[2]) <= 10), folds.map((f) => f[0]).join('\n'));
     // Each of the ball's moves counted.
     await page.$eval(selector('shpBall'), (ball) => {
       window.moves = 0;
