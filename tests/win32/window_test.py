@@ -978,7 +978,104 @@ def case_package(build, definition, names, dpi):
         check("the shortcut removed", [path for path in shortcuts if os.path.exists(path)], [])
 
 
-CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
+# MSAA's roles, as oleacc numbers them.
+ROLE_STATICTEXT, ROLE_GROUPING, ROLE_SCROLLBAR, ROLE_TEXT, ROLE_GRAPHIC, ROLE_ANIMATION = (
+    41, 20, 3, 42, 40, 54)
+
+
+def msaa_tree(session):
+    """The window as a Windows screen reader reads it: (depth, role, name, value, description)."""
+    try:
+        out = subprocess.run(["wine", os.path.join(session.build, "msaa_probe.exe"), "tree",
+                              CAPTION], env=session.env(), capture_output=True, text=True,
+                             check=False, timeout=DEADLINE).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    rows = []
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 6:
+            return None
+        depth, role, _state, name, value, description = fields
+        rows.append((int(depth), int(role), name, value, description))
+    return rows or None
+
+
+def case_msaa(build, definition, names, dpi):
+    """A Windows screen reader reads the runtime's names, roles and values, and hears what each
+    demo does: the announcements in order, and the scroll bar's value change."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
+            window.click("chk" + toy)
+        window.wait("every picture shown",
+                    lambda s: all(window.control("img" + t, s)["visible"] == 1
+                                  for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+        rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
+        found = {(role, name) for _, role, name, _, _ in rows}
+        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),
+                  (ROLE_TEXT, "Type here"), (ROLE_SCROLLBAR, "Pick a Number")}
+        wanted |= {(ROLE_GRAPHIC, f"{toy} picture")
+                   for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")}
+        check("the objects that MSAA reads", sorted(wanted - found), [])
+        ball = [description for _, role, name, _, description in rows
+                if (role, name) == (ROLE_ANIMATION, "Ball")]
+        check("the ball's description", bool(ball and ball[0].startswith("Ball")), True)
+        bar = [value for _, role, name, value, _ in rows if (role, name) == (ROLE_SCROLLBAR,
+                                                                               "Pick a Number")]
+        check("the scroll bar's value", bar, ["0"])
+        for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
+            window.click("chk" + toy)
+        window.wait("every picture hidden",
+                    lambda s: all(window.control("img" + t, s)["visible"] == 0
+                                  for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+
+        listener = session._spawn(["wine", os.path.join(build, "msaa_probe.exe"), "events",
+                                   CAPTION, "600"], env=session.env(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        check("the event listener", listener.stdout.readline().strip(), "listening")
+        heard, lock = [], threading.Lock()
+
+        def listen():
+            for line in listener.stdout:
+                with lock:
+                    heard.append(tuple(line.rstrip("\n").split("\t")))
+        threading.Thread(target=listen, daemon=True).start()
+
+        def announced():
+            with lock:
+                return [name for event, role, name in heard
+                        if event == "live-region" and role == str(ROLE_STATICTEXT)]
+
+        def said(text):
+            return lambda: any(a.startswith(text) for a in announced())
+        window.click("optRed")
+        wait_for("Window colour: Red", said("Window colour: Red"))
+        window.click("chkBear")
+        wait_for("Bear picture shown", said("Bear picture shown"))
+        window.click("cmdBall")
+        wait_for("a bounce", said("Bounce at the"))
+        window.click("cmdBall")
+        window.click("cmdBeep")
+        wait_for("Beep", said("Beep"))
+        order = [a for a in announced() if a.startswith(("Window colour", "Bear picture",
+                                                          "Bounce at", "Beep"))]
+        firsts = []
+        for text in order:
+            head = text.split(":")[0] if text.startswith("Window") else " ".join(text.split()[:2])
+            if head not in firsts:
+                firsts.append(head)
+        check("the announcements' order", firsts,
+              ["Window colour", "Bear picture", "Bounce at", "Beep"])
+        # The ball says where it is when it starts and stops and at a bounce, never per tick.
+        check("no announcement per tick", len(announced()) <= 8, True)
+
+        window.click("hsbPick", dx=window.control("hsbPick")["box"][2] - 3)
+        wait_for("the scroll bar's value change", lambda: any(
+            event == "value" and role == str(ROLE_SCROLLBAR) for event, role, _ in list(heard)))
+
+
+CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
          "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,

@@ -116,6 +116,16 @@ void Win32Backend::window_created(Window& window) {
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
     set_icons();
+    accessibility_ = std::make_unique<Accessibility>(window, form_, [this](const Control& control) {
+        const View* view = view_of(control);
+        return view != nullptr ? view->hwnd() : HWND{};
+    });
+}
+
+std::optional<LRESULT> Win32Backend::accessible_object(const Control& control, HWND hwnd,
+                                                       WPARAM wparam, LPARAM lparam) {
+    if (!accessibility_) return std::nullopt;
+    return accessibility_->object_for(control, hwnd, wparam, lparam);
 }
 
 // The icons at the sizes of the window's DPI; the ones they replace were ours.
@@ -255,6 +265,7 @@ int Win32Backend::run_event_loop() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    accessibility_.reset();
     return status_;
 }
 
@@ -262,6 +273,7 @@ void Win32Backend::end(int status) {
     status_ = status;
     if (ended_) return;
     ended_ = true;
+    accessibility_.reset();  // the tree watches the runtime's window, which ends first
     if (form_ != nullptr) {
         DestroyWindow(form_);
     } else {

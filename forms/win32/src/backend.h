@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/runtime.h"
 #include "forms/win32/gdiplus_painter.h"
@@ -42,6 +43,8 @@ class Win32Backend final : public Backend, private ViewHost {
     HBRUSH brush(COLORREF colour) override;
     HWND form() const override { return form_; }
     View* view_of(const Control& control) const override;
+    std::optional<LRESULT> accessible_object(const Control& control, HWND hwnd, WPARAM wparam,
+                                             LPARAM lparam) override;
     const std::string& program() const override { return title_; }
     bool ended() const override { return ended_; }
 
@@ -69,6 +72,8 @@ class Win32Backend final : public Backend, private ViewHost {
     std::unordered_map<HWND, View*> by_window_;
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<FontCache> fonts_;
+    // The window's tree for screen readers; gone with the window, before the runtime's.
+    std::unique_ptr<Accessibility> accessibility_;
     std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;
