@@ -196,6 +196,12 @@ void Win32Backend::focus_changed(Control& control) {
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
+long long Win32Backend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_)
+        .count();
+}
+
 void Win32Backend::report(const Report& report) {
     // No tick comes while the user reads it.
     if (window_ != nullptr && form_ != nullptr) {

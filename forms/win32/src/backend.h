@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ class Win32Backend final : public Backend, private ViewHost {
     void stop_timer(Control& timer) override;
     void focus_changed(Control& control) override;
     void beep() override;
+    long long milliseconds() const override;
     void report(const Report& report) override;
     int run_event_loop() override;
     void end(int status) override;
@@ -58,6 +60,7 @@ class Win32Backend final : public Backend, private ViewHost {
     Runtime& runtime() const { return window_->runtime(); }
 
     std::string title_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     GdiplusSession gdiplus_;
     UINT dpi_ = 96;
     Window* window_ = nullptr;

@@ -11,12 +11,13 @@
 
 namespace forms::win32 {
 
-void start(ProjectDescription description) {
+void start(ProjectDescription description, StartOptions options) {
     int status = 1;
     const std::string program = description.title;
     try {
         Win32Backend backend(description.title);
         Runtime runtime(std::move(description), backend);
+        for (EventObserver* observer : options.observers) runtime.add_observer(*observer);
         status = runtime.run();
     } catch (const std::exception& error) {
         // A fault of ours: there may be no console to read it in.
