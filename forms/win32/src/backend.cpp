@@ -194,6 +194,15 @@ void Win32Backend::focus_changed(Control& control) {
     SetFocus(view->hwnd());
 }
 
+bool Win32Backend::give_focus_back() {
+    if (ended_ || window_ == nullptr || window_->focused() == nullptr) return false;
+    const View* view = view_of(*window_->focused());
+    if (view == nullptr || !IsWindowVisible(view->hwnd())) return false;
+    Hush hush(*this);
+    SetFocus(view->hwnd());
+    return true;
+}
+
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
 long long Win32Backend::milliseconds() const {
@@ -332,6 +341,14 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
             }
             return 0;
         }
+        case WM_ACTIVATE:
+            // Coming back to the front, the window gives the keyboard to the control that had
+            // it, not to itself; a minimised window keeps none.
+            if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && give_focus_back()) return 0;
+            return DefWindowProcW(hwnd, message, wparam, lparam);
+        case WM_SETFOCUS:
+            give_focus_back();
+            return 0;
         case WM_CLOSE:
             // No handler runs and nothing is asked: the program ends at once.
             if (!ended_ && window_) runtime().user_close(*window_);

@@ -54,6 +54,8 @@ class Win32Backend final : public Backend, private ViewHost {
     // The controls drawn on `container`'s colour are drawn again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    // The runtime's focused control takes the keyboard; false when there is none to take it.
+    bool give_focus_back();
     // The key is the runtime's to answer; true when it did.
     bool key_down(const MSG& message);
     bool wheel(const MSG& message);
