@@ -8,15 +8,8 @@ namespace sample {
 
 namespace {
 
-#ifdef _WIN32
-// The Windows program has no events window yet.
-constexpr bool kEventsWindow = false;
-constexpr std::string_view usage = "Usage: Sample [--help] [--version] [--trace[=json]]\n";
-#else
-constexpr bool kEventsWindow = true;
 constexpr std::string_view usage =
     "Usage: Sample [--help] [--version] [--events] [--trace[=json]]\n";
-#endif
 
 // Kept in step with the manual page, packaging/Sample.1.
 constexpr std::string_view help =
@@ -25,15 +18,9 @@ constexpr std::string_view help =
     "choice, a bouncing ball, a number picker, toy pictures to show and hide, and a\n"
     "button that beeps.\n"
     "\n"
-#ifndef _WIN32
     "      --events        show the runtime's event log live in a second window: each\n"
     "                        event, the handler it ran, every property it read or wrote\n"
     "      --trace         write the same log to standard output as it happens\n"
-#else
-    "      --trace         write the runtime's event log to standard output as it\n"
-    "                        happens: each event, the handler it ran, every property it\n"
-    "                        read or wrote\n"
-#endif
     "      --trace=json    the same log as JSON, one object a line\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
@@ -96,7 +83,7 @@ std::optional<int> handle_command_line(std::span<const char* const> arguments, s
         } else if (argument == "--version") {
             print_version(out);
             return written(out, err);
-        } else if (kEventsWindow && argument == "--events") {
+        } else if (argument == "--events") {
             options.events = true;
         } else if (argument == "--trace") {
             options.trace = Options::Trace::Text;

@@ -92,6 +92,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return *status;
     }
     forms::win32::StartOptions start;
+    start.events_window = options.events;
     std::optional<forms::LogWriter> trace;
     if (options.trace != sample::Options::Trace::Off) {
         trace.emplace(options.trace == sample::Options::Trace::Json

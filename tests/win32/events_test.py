@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The event log of Sample.exe under Wine: `--trace` driven with the mouse and keyboard writes the
 same lines as the same session on the headless runtime (headless_trace.exe), `--trace=json` one
-object a line, and a reader that goes away ends the trace, not the program.
+object a line, and a reader that goes away ends the trace, not the program; `--events` opens the
+log's own window beside the program's, which stays as it is without it, its list read as a
+screen reader reads it (msaa_list.exe), with Pause, Clear and "Timer events".
 
     events_test.py BUILD_DIR FORM_DEFINITION CASE
 
@@ -11,6 +13,7 @@ copy of the prefix, and ends every process it started however it ends.
 import difflib
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -20,6 +23,10 @@ import window_test
 from window_test import DEADLINE, Failure, Session, Window, check, wait_for
 
 CAPTION = window_test.CAPTION
+EVENTS = CAPTION + ": Events"
+# The events window's controls, by their ids.
+LIST, PAUSE, CLEAR, TIMER_EVENTS = 1, 2, 3, 4
+FOLDED = re.compile(r"^\d+\.\d{3}  timBall_Timer ×\d+, shpBall\.Top -?\d+ → -?\d+$")
 
 
 def untimed(lines):
@@ -169,6 +176,198 @@ def case_trace_closed_pipe(build, definition, names):
         check("one line about it", "".join(said).count("the trace stops"), 1)
 
 
+class EventsWindow:
+    """The events window of the running program, read from outside."""
+
+    def __init__(self, session):
+        self.session = session
+        self.id = session.wait_window(EVENTS)
+
+    def controls(self):
+        """Each control's box and check state by its id, as win32_probe reads them."""
+        def dump():
+            out = self.session.run(["wine", os.path.join(self.session.build, "win32_probe.exe"),
+                                    "dump", EVENTS])
+            lines = out.splitlines()
+            if not lines or not lines[0].startswith("window ") or "busy" in lines:
+                return None
+            controls = {}
+            for line in lines[1:]:
+                fields = dict(item.split("=", 1) for item in line.partition(" text=")[0].split())
+                controls[int(fields["id"])] = {
+                    "box": tuple(int(v) for v in fields["box"].split(",")),
+                    "check": int(fields["check"]), "visible": int(fields["visible"])}
+            return controls
+        return wait_for("the probe to read the events window", dump)
+
+    def click(self, control_id):
+        x, y, w, h = self.controls()[control_id]["box"]
+        self.session.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+
+    def read(self):
+        """The list as a screen reader has it: its MSAA object, its items and its lines."""
+        def read_once():
+            out = self.session.run(["wine", os.path.join(self.session.build, "msaa_list.exe"),
+                                    EVENTS])
+            if not out.startswith("list ") or not out.endswith("\n"):
+                return None
+            read = {"items": [], "lines": []}
+            for line in out.splitlines():
+                kind, _, rest = line.partition(" ")
+                if kind == "list":
+                    role, name_and_count = rest.split(" ", 1)
+                    read["role"] = int(role)
+                    read["name"], _, count = name_and_count.rpartition(" ")
+                    read["count"] = int(count)
+                elif kind == "item":
+                    read["items"].append(rest.split(" ", 2)[2])
+                elif kind == "line":
+                    read["lines"].append(rest)
+                elif kind == "selected":
+                    read["selected"] = int(rest)
+            return read
+        return wait_for("the list read", read_once)
+
+    def lines(self):
+        read = self.read()
+        # Where the platform's list object has items (Windows), they are the lines.
+        if read["items"]:
+            check("the list's items", read["items"], read["lines"])
+        return read["lines"]
+
+    def wait_lines(self, what, test):
+        last = []
+
+        def probe():
+            last[:] = self.lines()
+            return test(last)
+        try:
+            wait_for(what, probe)
+        except Failure as failure:
+            raise Failure(f"{failure}; the list:\n" + "\n".join(last)) from None
+        return last
+
+
+def main_pixels(session, window):
+    x, y = window.state["origin"]
+    w, h = window.state["client"]
+    pixel = session.screen()
+    return [pixel(x + i, y + j) for j in range(h) for i in range(w)]
+
+
+def painted_pixels(session, window):
+    """The program's window once it is painted: the same on two looks in a row."""
+    last = [None]
+
+    def settled():
+        now = main_pixels(session, window)
+        same = now == last[0]
+        last[0] = now
+        return same
+    wait_for("the window to settle", settled)
+    return last[0]
+
+
+def case_events_window(build, definition, names):
+    with Session(build) as session:
+        # Alone first: the pixels to compare with.
+        window = window_test.start_window(session, names)
+        alone = painted_pixels(session, window)
+        session.press_until(session.wait_window(), "alt+F4",
+                            lambda: session.program.poll() is not None, "the program to end")
+
+        session.start("Sample.exe", "--events")
+        main_id = session.wait_window()
+        events = EventsWindow(session)
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        beside = []
+        try:
+            wait_for("the program's window as it is alone",
+                     lambda: beside.append(main_pixels(session, window)) or beside[-1] == alone)
+        except Failure:
+            differ = sum(a != b for a, b in zip(alone, beside[-1]))
+            raise Failure(f"the program's window differs in {differ} pixels with the events "
+                          "window open") from None
+        # The program's window opens in front with the keyboard, the log's to its right.
+        check("the active window", session.run(["xdotool", "getactivewindow"]).strip(), main_id)
+        check("the focus", window.focused(), "optBlue")
+        controls = events.controls()
+        main_left, main_top = window.state["origin"]
+        list_left = controls[LIST]["box"][0]
+        beyond = list_left - (main_left + window.state["client"][0])
+        check(f"the list {beyond} pixels right of the window", 0 < beyond < 48, True)
+        title = session.run(["xdotool", "getwindowname", events.id]).strip()
+        check("the title", title, EVENTS)
+        read = events.read()
+        check("the list's name", read["name"], "Events")
+        check("the load listed", untimed(events.lines())[:2],
+              ["Form_Load", "  optBlue.Value = True     (was False)"])
+
+        # Closing it leaves the program running.
+        session.press_until(events.id, "alt+F4",
+                            lambda: not session.run(["xdotool", "search", "--name",
+                                                     f"^{EVENTS}$"]).split(),
+                            "the events window to close")
+        window.click("optGreen")
+        wait_for("the surface green", lambda: window.surface() == (0, 255, 0))
+        check("the program", session.program.poll(), None)
+
+
+def case_events_list(build, definition, names):
+    with Session(build) as session:
+        path = os.path.join(session.work, "trace")
+        with open(path, "wb") as output:
+            session.program = session._spawn(
+                ["wine", os.path.join(build, "Sample.exe"), "--events", "--trace"],
+                env=session.env(), stdout=output, stderr=subprocess.PIPE)
+        trace = Trace(path)
+        session.wait_window()
+        events = EventsWindow(session)
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        # Without ticks the list is the trace, line for line.
+        window.click("optRed")
+        window.click("cmdBeep")
+        trace.wait("cmdBeep_Click")
+        events.wait_lines("the list to be the trace", lambda lines: lines == trace.lines())
+
+        # The ball's ticks folded, a line a second; then each tick, as the trace has them.
+        window.click("cmdBall")
+        events.wait_lines("a second's ticks folded",
+                          lambda lines: any(FOLDED.match(line) for line in lines))
+        events.click(TIMER_EVENTS)
+        wait_for("Timer events checked", lambda: events.controls()[TIMER_EVENTS]["check"] == 1)
+        trace.wait("timBall_Timer", 12)
+        window.click("cmdBall")
+        trace.wait('  cmdBall.Caption = "Start" (was "Stop")')
+        events.wait_lines("each tick listed, as in the trace", lambda lines: lines == trace.lines())
+
+        # Paused, the list stays as it is while the log goes on; resumed, it catches up.
+        events.click(PAUSE)
+        wait_for("Pause pressed", lambda: events.controls()[PAUSE]["check"] == 1)
+        before = events.lines()
+        window.click("optGreen")
+        trace.wait("optGreen_Click")
+        window.click("cmdBeep")
+        trace.wait("cmdBeep_Click", 2)
+        # Read a few times over: each read outlasts the list's wait between updates.
+        for _ in range(3):
+            check("the paused list", events.lines(), before)
+        events.click(PAUSE)
+        events.wait_lines("the list caught up", lambda lines: lines == trace.lines())
+
+        # Cleared, it lists only what comes after.
+        events.click(CLEAR)
+        events.wait_lines("the list cleared", lambda lines: lines == [])
+        window.click("optBlack")
+        trace.wait("optBlack_Click")
+        events.wait_lines("the next event alone",
+                          lambda lines: lines and lines == trace.lines()[-len(lines):] and
+                          lines[0].endswith("  optBlack_Click"))
+        check("the program", session.program.poll(), None)
+
+
 def case_options(build, definition, names):
     with Session(build) as session:
         def run(*arguments):
@@ -177,17 +376,18 @@ def case_options(build, definition, names):
                                   timeout=DEADLINE, check=False)
         shown = run("--help")
         check("--help status", shown.returncode, 0)
-        for option in ("--trace", "--trace=json"):
+        for option in ("--events", "--trace", "--trace=json"):
             check(f"--help names {option}", f"\n      {option} " in shown.stdout, True)
         refused = run("--trace=xml")
         check("--trace=xml status", refused.returncode, 2)
         check("--trace=xml said", "unknown trace format (text is the default, or json) in "
               "'--trace=xml'" in refused.stderr, True)
-        check("the usage", "Usage: Sample [--help] [--version] [--trace[=json]]" in refused.stderr,
-              True)
+        check("the usage", "Usage: Sample [--help] [--version] [--events] [--trace[=json]]"
+              in refused.stderr, True)
 
 
-CASES = {"options": case_options, "trace": case_trace, "trace_json": case_trace_json,
+CASES = {"options": case_options, "trace": case_trace, "events_window": case_events_window,
+         "events_list": case_events_list, "trace_json": case_trace_json,
          "trace_closed_pipe": case_trace_closed_pipe}
 
 

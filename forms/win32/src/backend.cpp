@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "conversions.h"
+#include "events_window.h"
 #include "forms/placement.h"
 #include "views/drawn_view.h"
 
@@ -139,6 +140,8 @@ void Win32Backend::place_form() {
 
 void Win32Backend::show(Window& window) {
     if (form_ == nullptr) return;
+    // First, so that the program's window opens in front of it with the keyboard.
+    if (events_ != nullptr) events_->show(form_);
     ShowWindow(form_, SW_SHOWNORMAL);
     UpdateWindow(form_);
     SetForegroundWindow(form_);
@@ -226,6 +229,7 @@ void Win32Backend::report(const Report& report) {
 int Win32Backend::run_event_loop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (events_ != nullptr && events_->dialog_message(message)) continue;
         if (key_down(message) || wheel(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

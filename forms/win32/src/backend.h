@@ -17,6 +17,8 @@
 
 namespace forms::win32 {
 
+class EventsWindow;
+
 class Win32Backend final : public Backend, private ViewHost {
   public:
     explicit Win32Backend(std::string title);
@@ -34,6 +36,9 @@ class Win32Backend final : public Backend, private ViewHost {
     void report(const Report& report) override;
     int run_event_loop() override;
     void end(int status) override;
+
+    // The event log's window, shown with the program's window, beside it.
+    void open_beside(EventsWindow& events) { events_ = &events; }
 
     // The window procedure's way back in, and what a frame passes on.
     LRESULT form_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -71,6 +76,7 @@ class Win32Backend final : public Backend, private ViewHost {
     std::unordered_map<HWND, View*> by_window_;
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<FontCache> fonts_;
+    EventsWindow* events_ = nullptr;
     std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;

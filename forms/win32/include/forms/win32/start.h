@@ -11,6 +11,8 @@ namespace forms::win32 {
 
 struct StartOptions {
     std::vector<EventObserver*> observers;  // hear the event log from the start on
+    // The event log in a second window of its own, beside the program's first one.
+    bool events_window = false;
 };
 
 [[noreturn]] void start(ProjectDescription description, StartOptions options = {});
