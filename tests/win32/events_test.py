@@ -196,7 +196,8 @@ class EventsWindow:
                 fields = dict(item.split("=", 1) for item in line.partition(" text=")[0].split())
                 controls[int(fields["id"])] = {
                     "box": tuple(int(v) for v in fields["box"].split(",")),
-                    "check": int(fields["check"]), "visible": int(fields["visible"])}
+                    "check": int(fields["check"]), "visible": int(fields["visible"]),
+                    "focus": int(fields["focus"])}
             return controls
         return wait_for("the probe to read the events window", dump)
 
@@ -303,6 +304,13 @@ def case_events_window(build, definition, names):
         check("the list's name", read["name"], "Events")
         check("the load listed", untimed(events.lines())[:2],
               ["Form_Load", "  optBlue.Value = True     (was False)"])
+
+        # Reached by the keyboard: in front, it gives the list the keyboard, and Tab the buttons.
+        def focused():
+            return [i for i, c in events.controls().items() if c["focus"]]
+        session.press_until(events.id, "Tab", lambda: focused() in ([PAUSE], [CLEAR],
+                                                                    [TIMER_EVENTS]),
+                            "Tab from the list to a button")
 
         # Closing it leaves the program running.
         session.press_until(events.id, "alt+F4",
