@@ -26,7 +26,9 @@ CAPTION = window_test.CAPTION
 EVENTS = CAPTION + ": Events"
 # The events window's controls, by their ids.
 LIST, PAUSE, CLEAR, TIMER_EVENTS = 1, 2, 3, 4
-FOLDED = re.compile(r"^\d+\.\d{3}  timBall_Timer ×\d+, shpBall\.Top -?\d+ → -?\d+$")
+# A second's ticks folded into one line; a bounce in it adds its beep.
+FOLDED = re.compile(r"^\d+\.\d{3}  timBall_Timer ×\d+, shpBall\.Top -?\d+ → -?\d+"
+                    r"(, Beep ×\d+)?$")
 
 
 def untimed(lines):
@@ -340,15 +342,24 @@ def case_events_list(build, definition, names):
         trace.wait("cmdBeep_Click")
         events.wait_lines("the list to be the trace", lambda lines: lines == trace.lines())
 
-        # The ball's ticks folded, a line a second; then each tick, as the trace has them.
+        # The ball's ticks folded, a line a second, counting every tick of the trace (the line of
+        # the running second is replaced as its count grows); then each tick, as the trace has it.
         window.click("cmdBall")
         events.wait_lines("a second's ticks folded",
                           lambda lines: any(FOLDED.match(line) for line in lines))
-        events.click(TIMER_EVENTS)
-        wait_for("Timer events checked", lambda: events.controls()[TIMER_EVENTS]["check"] == 1)
-        trace.wait("timBall_Timer", 12)
+        trace.wait("timBall_Timer", 15)
         window.click("cmdBall")
         trace.wait('  cmdBall.Caption = "Start" (was "Stop")')
+        ticks = untimed(trace.lines()).count("timBall_Timer")
+
+        def folded_ticks(lines):
+            return sum(int(line.split("×")[1].split(",")[0]) for line in lines
+                       if FOLDED.match(line))
+        events.wait_lines(f"{ticks} ticks in the folded lines",
+                          lambda lines: folded_ticks(lines) == ticks and
+                          "timBall_Timer" not in untimed(lines))
+        events.click(TIMER_EVENTS)
+        wait_for("Timer events checked", lambda: events.controls()[TIMER_EVENTS]["check"] == 1)
         events.wait_lines("each tick listed, as in the trace", lambda lines: lines == trace.lines())
 
         # Paused, the list stays as it is while the log goes on; resumed, it catches up.
