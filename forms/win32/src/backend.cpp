@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "conversions.h"
+#include "events_window.h"
 #include "forms/placement.h"
 
 namespace forms::win32 {
@@ -180,6 +181,8 @@ void Win32Backend::cascade() {
 
 void Win32Backend::show(Window& window) {
     if (form_ == nullptr) return;
+    // First, so that the program's window opens in front of it with the keyboard.
+    if (events_ != nullptr) events_->show(form_);
     ShowWindow(form_, SW_SHOWNORMAL);
     UpdateWindow(form_);
     SetForegroundWindow(form_);
@@ -246,6 +249,12 @@ bool Win32Backend::give_focus_back() {
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
+long long Win32Backend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_)
+        .count();
+}
+
 void Win32Backend::report(const Report& report) {
     // No tick comes while the user reads it.
     if (window_ != nullptr && form_ != nullptr) {
@@ -261,6 +270,7 @@ void Win32Backend::report(const Report& report) {
 int Win32Backend::run_event_loop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (events_ != nullptr && events_->dialog_message(message)) continue;
         if (key_down(message) || wheel(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
