@@ -112,6 +112,10 @@ void Win32Backend::window_created(Window& window) {
     }
     place_form();
     cascade();
+    order_windows(root);
+    for (const auto& [control, view] : views_) {
+        if (!control->children().empty()) order_windows(*control);
+    }
     for (const auto& [control, view] : views_) view->rescaled();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
@@ -196,8 +200,24 @@ void Win32Backend::property_changed(Control& control, Prop prop) {
         update_form(prop);
     } else if (View* view = view_of(control)) {
         view->update(prop);
+        if (moves_control(prop)) order_windows(*control.container());
     }
     if (prop == Prop::BackColor) container_colour_changed(control);
+}
+
+void Win32Backend::order_windows(const Control& container) {
+    std::vector<Control*> order = screen_order(container.children(), twips_per_pixel());
+    std::vector<Control*>& last = window_orders_[&container];
+    if (order == last) return;
+    HWND after = HWND_TOP;
+    for (Control* child : order) {
+        const View* view = view_of(*child);
+        if (view == nullptr) continue;
+        SetWindowPos(view->hwnd(), after, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        after = view->hwnd();
+    }
+    last = std::move(order);
 }
 
 void Win32Backend::update_form(Prop prop) {

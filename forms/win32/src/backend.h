@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "accessibility.h"
 #include "fonts.h"
@@ -63,6 +64,9 @@ class Win32Backend final : public Backend, private ViewHost {
     // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    // A container's windows in the order a reader meets its controls (screen_order), so that
+    // what the system lists of it, and MSAA's children, follow the accessible tree's order.
+    void order_windows(const Control& container);
     // The runtime's focused control takes the keyboard; false when there is none to take it.
     bool give_focus_back();
     // The key is the runtime's to answer; true when it did.
@@ -81,6 +85,7 @@ class Win32Backend final : public Backend, private ViewHost {
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<FontCache> fonts_;
     EventsWindow* events_ = nullptr;
+    std::map<const Control*, std::vector<Control*>> window_orders_;  // as last put
     // The window's tree for screen readers; gone with the window, before the runtime's.
     std::unique_ptr<Accessibility> accessibility_;
     std::map<Control*, long> pending_timers_;  // started before the window existed
