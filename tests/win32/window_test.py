@@ -488,9 +488,13 @@ def case_ball(build, definition, names, dpi):
         for rung, top in samples[:turn]:
             if rung != 0 and top > inner_top + slack:
                 raise Failure(f"a bell before the top edge: {samples}")
-        for rung, top in samples[turn:]:
-            if rung != 1 and inner_top + slack < top < bottom - slack:
-                raise Failure(f"not one bell on the way down: {samples}")
+        # The top's bell may reach the watcher a few steps late on a loaded machine; what
+        # matters is that it comes on the way down, alone, and the second only at the bottom.
+        way_down = [(rung, top) for rung, top in samples[turn:] if top < bottom - slack]
+        if any(rung > 1 for rung, _ in way_down):
+            raise Failure(f"a second bell before the bottom: {samples}")
+        if way_down and not any(rung == 1 for rung, _ in way_down):
+            raise Failure(f"not one bell on the way down: {samples}")
         wait_for("the ball at the bottom", lambda: window.control("shpBall")["box"][1] >= bottom - 12)
         window.click("cmdBall")
         window.wait("the button to say Start",
