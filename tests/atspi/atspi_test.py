@@ -52,7 +52,10 @@ def wait_for(what, condition, deadline=DEADLINE, pump=None):
 class Session:
     """An X server and, when asked, a session bus with the accessibility stack."""
 
+    latest = None  # the case's session, also when the case fails before handing it back
+
     def __init__(self, sample, bell_watch):
+        Session.latest = self
         self.sample = sample
         self.bell_watch = bell_watch
         self.processes = []
@@ -97,16 +100,30 @@ class Session:
         address = bus.stdout.readline().decode().strip()
         check(address, "the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.launcher = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for("the accessibility bus", lambda: self.gdbus(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+        self.start_launcher()
         value = "<true>" if enabled else "<false>"
         self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                    "org.a11y.Status", "IsEnabled", value)
         check(self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
                          "org.a11y.Status", "IsEnabled") == f"({value},)", "IsEnabled was set")
+
+    def start_launcher(self, remembered=None):
+        """The accessibility bus's launcher, and its bus once it is up. It keeps the setting
+        in the case's own settings file (its default is GNOME's, in the user's settings
+        shared by every session and test of the user); `remembered` writes there first what a
+        new launcher starts with."""
+        settings = os.path.join(self.work, "settings")
+        if remembered is not None:
+            os.makedirs(os.path.join(settings, "glib-2.0", "settings"), exist_ok=True)
+            with open(os.path.join(settings, "glib-2.0", "settings", "keyfile"), "w") as f:
+                f.write("[org/gnome/desktop/interface]\n"
+                        f"toolkit-accessibility={'true' if remembered else 'false'}\n")
+        env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
+        self.launcher = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   env=env, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for("the accessibility bus", lambda: self.gdbus(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
 
     def gdbus(self, destination, path, method, *arguments):
         result = subprocess.run(
@@ -893,14 +910,7 @@ def case_late(sample, bell_watch):
     wait_for("Sample back on the bus", lambda: find_application(pyatspi))
 
     # The accessibility bus goes away and a new one comes.
-    os.killpg(session.launcher.pid, signal.SIGTERM)
-    session.launcher.wait(timeout=DEADLINE)
-    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-    wait_for("the new accessibility bus", lambda: session.gdbus(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
-    set_enabled(session, True)
+    restart_bus(session)
     # A client of the new bus (pyatspi keeps its first one): a fresh process asks.
     probe = ("import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
              "d = Atspi.get_desktop(0); "
@@ -922,14 +932,21 @@ def open_fds(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
+LISTENING = 0x10000  # /proc/net/unix's flag of a socket that accepts connections
+
+
 def fd_kinds(pid):
-    """What the descriptors are: files, pipes, sockets (a listening one by its path)."""
+    """What the descriptors are: files, pipes, sockets (by their path: a listening one, or
+    one it accepted)."""
     paths = {}
     with open("/proc/net/unix") as f:
         for line in f.readlines()[1:]:
             fields = line.split()
             if len(fields) >= 8:
-                paths[fields[6]] = fields[7]
+                how = "listening" if int(fields[3], 16) & LISTENING else "accepted at"
+                path = os.path.basename(os.path.dirname(fields[7])) + "/" + \
+                    os.path.basename(fields[7])
+                paths[fields[6]] = how + " " + path
     kinds = {}
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
@@ -937,11 +954,22 @@ def fd_kinds(pid):
         except OSError:
             continue
         if target.startswith("socket:["):
-            path = paths.get(target[8:-1], "")
-            target = "socket " + (os.path.basename(os.path.dirname(path)) + "/" +
-                                  os.path.basename(path) if path else "connected")
+            target = "socket " + paths.get(target[8:-1], "connected")
         kinds[target] = kinds.get(target, 0) + 1
     return kinds
+
+
+def bridge_sockets(kinds):
+    """The bridge's listening sockets (at-spi2-core 2.46 opens one at each start and never
+    closes it: atk_bridge_adaptor_cleanup leaves its DBusServer open)."""
+    return sum(n for kind, n in kinds.items()
+               if kind.startswith("socket listening ") and "at-spi2-" in kind)
+
+
+def own_descriptors(kinds):
+    """Every other descriptor: the program's, and the connections the bridge accepted (a
+    client that has gone is closed once the program has read its end)."""
+    return sum(kinds.values()) - bridge_sockets(kinds)
 
 
 def case_toggles(sample, bell_watch):
@@ -961,18 +989,15 @@ def case_toggles(sample, bell_watch):
         raise Failure(f"{failure}; the program said {session.stderr()!r}")
     print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds, "
           "fds not the bridge's)")
-    # The bridge (at-spi2-core 2.46) listens on a socket of its own at each start and never
-    # closes it (atk_bridge_adaptor_cleanup leaves its DBusServer open): one per publish. Every
-    # other descriptor is given back (a question to the session may still be on its way).
-    def own(kinds):
-        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    # The bridge keeps one listening socket per publish; every other descriptor is given back
+    # (a question to the session may still be on its way, a client's connection be closing).
     try:
         wait_for("the program's own descriptors as after 10",
-                 lambda: own(fd_kinds(pid)) <= measured[10][2])
+                 lambda: own_descriptors(fd_kinds(pid)) <= measured[10][2])
     except Failure:
         raise Failure(f"descriptors grew beyond the bridge's: {fd_kinds(pid)}")
     kinds = fd_kinds(pid)
-    check(sum(kinds.values()) - own(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
+    check(bridge_sockets(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
     # Each publish frees its tree; what grows is the bridge's own (its server, its copy of the
     # addresses, its reference on the root): about 4 KiB a publish, against 11 KiB when the
     # tree was kept.
@@ -996,8 +1021,7 @@ def toggle_40_times(session, pyatspi, pid, measured):
         responsive(session)
         if toggle in (10, 40):
             kinds = fd_kinds(pid)
-            own = sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
-            measured[toggle] = (resident_kib(pid), open_fds(pid), own)
+            measured[toggle] = (resident_kib(pid), open_fds(pid), own_descriptors(kinds))
 
 
 DESKTOP_NAMES = (
@@ -1014,15 +1038,17 @@ def listed(session):
     return out.count("'Sample'")
 
 
-def restart_bus(session):
+def restart_bus(session, comes_on=False):
+    """The accessibility bus stopped and a new one started: switched on as it comes (the
+    setting remembered), or switched on after it came, as a screen reader starting does."""
     os.killpg(session.launcher.pid, signal.SIGTERM)
     session.launcher.wait(timeout=DEADLINE)
-    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-    wait_for("the new accessibility bus", lambda: session.gdbus(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
-    set_enabled(session, True)
+    session.start_launcher(remembered=comes_on)
+    if comes_on:
+        check(session.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                            "org.a11y.Status", "IsEnabled") == "(<true>,)", "the new bus came on")
+    else:
+        set_enabled(session, True)  # at once, while the program may still be asking
 
 
 def case_restarts(sample, bell_watch):
@@ -1033,26 +1059,26 @@ def case_restarts(sample, bell_watch):
     session.start_sample()
     wait_for("Sample on the bus", lambda: listed(session) >= 1)
     pid = session.program.pid
-
-    def own(kinds):  # the descriptors that are not the bridge's listening sockets
-        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
     before = fd_kinds(pid)
     for restart in range(1, 21):
-        restart_bus(session)
-        wait_for(f"Sample on the new bus ({restart})", lambda: listed(session) >= 1)
+        # Both ways a new bus comes: each has its own order of the session's signals.
+        comes_on = restart % 2 == 1
+        restart_bus(session, comes_on)
+        wait_for(f"Sample on the new bus ({restart}, {'on' if comes_on else 'switched on'})",
+                 lambda: listed(session) >= 1)
         responsive(session)  # what the program had to do for the new bus is done
         count = listed(session)
         check(count == 1, f"listed {count} times after restart {restart}")
     # A question to the session may still be on its way: wait for the count, not a time.
     try:
         wait_for("the program's own descriptors as before",
-                 lambda: own(fd_kinds(pid)) <= own(before))
+                 lambda: own_descriptors(fd_kinds(pid)) <= own_descriptors(before))
     except Failure:
         raise Failure(f"descriptors grew: {before} before, {fd_kinds(pid)} after")
     after = fd_kinds(pid)
-    bridge = sum(after.values()) - own(after)
     print(f"descriptors: {before} before, {after} after 20 restarts")
-    check(bridge <= 21, f"more than the bridge's one socket per start: {after}")
+    # One publish per bus: a restart published twice (withdrawn on an old answer) shows here.
+    check(bridge_sockets(after) <= 21, f"more than the bridge's one socket per start: {after}")
     complaints = glib_complaints(session.stderr())
     check(not complaints, f"the program complained: {complaints}")
     return session
@@ -1224,11 +1250,13 @@ def main():
             return 2
     except (Failure, OutOfTime) as failure:
         print("FAILED: " + str(failure), file=sys.stderr)
+        session = session or Session.latest
         if session is not None and hasattr(session, "stderr_path"):
             print("the program said: " + session.stderr(), file=sys.stderr)
         return 1
     finally:
         signal.signal(signal.SIGTERM, signal.SIG_IGN)  # cleaning up is not to be cut short
+        session = session or Session.latest
         if session is not None:
             session.close()
         end_marked(MARKER)
