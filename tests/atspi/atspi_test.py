@@ -255,6 +255,91 @@ def start_watchdog():
                             stdin=subprocess.DEVNULL, start_new_session=True)
 
 
+# --- A screen reader that follows the accessibility bus ----------------------------------------
+
+# What a screen reader registers for with each bus's registry (Orca asks for these and more).
+READER_EVENTS = ("object:state-changed:", "window:activate", "focus:")
+
+
+def screen_reader():
+    """Listens as a screen reader does, on each accessibility bus the session names in turn:
+    registers its events with that bus's registry and says what it hears, numbered by the bus
+    ("listening 2", "heard 2 StateChanged showing 1"). libatspi cannot follow a bus that is
+    replaced (it can be started again once, not more), so the registry is spoken to directly."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    current = {"bus": None, "number": 0}
+
+    def say(line):
+        print(line, flush=True)
+
+    def heard(_bus, sender, path, interface, member, arguments, number):
+        detail, one = arguments.unpack()[:2]
+        say(f"heard {number} {member} {detail} {one} {sender} {path}")
+
+    def connect():
+        try:
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                        "GetAddress", None, GLib.VariantType("(s)"),
+                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
+            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                     Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+            bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+            number = current["number"] + 1
+            for interface in ("org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window",
+                              "org.a11y.atspi.Event.Focus"):
+                bus.signal_subscribe(None, interface, None, None, None,
+                                     Gio.DBusSignalFlags.NONE, heard, number)
+            for event in READER_EVENTS:
+                bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                              "org.a11y.atspi.Registry", "RegisterEvent",
+                              GLib.Variant("(s)", (event,)), None, Gio.DBusCallFlags.NONE,
+                              -1, None)
+        except GLib.Error as error:  # the bus went again before it was listened to
+            say(f"missed a bus: {error.message}")
+            return
+        current.update(bus=bus, number=number)
+        say(f"listening {number}")
+
+    def appeared(_connection, _name, _owner):
+        connect()
+
+    def vanished(_connection, _name):
+        if current["bus"] is not None:
+            try:
+                current["bus"].close_sync(None)
+            except GLib.Error:
+                pass  # closed already, by the bus going
+            current["bus"] = None
+
+    Gio.bus_watch_name_on_connection(session, "org.a11y.Bus", Gio.BusNameWatcherFlags.NONE,
+                                     appeared, vanished)
+    GLib.MainLoop().run()
+
+
+class ScreenReader:
+    """The screen reader above, run beside the program for the whole case."""
+
+    def __init__(self, session):
+        self.said_path = os.path.join(session.work, "reader")
+        self.errors_path = os.path.join(session.work, "reader-errors")
+        self.process = session.start([sys.executable, os.path.abspath(__file__), "--reader"],
+                                     stdout=open(self.said_path, "wb"),
+                                     stderr=open(self.errors_path, "wb"))
+
+    def said(self):
+        with open(self.said_path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def listening(self, number):
+        check(self.process.poll() is None, f"the screen reader ended: {self.errors()}")
+        return f"listening {number}" in self.said()
+
+    def errors(self):
+        with open(self.errors_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+
 # --- Reading the tree ----------------------------------------------------------------------
 
 def connect_atspi(session):
@@ -1051,11 +1136,35 @@ def restart_bus(session, comes_on=False):
         set_enabled(session, True)  # at once, while the program may still be asking
 
 
-def case_restarts(sample, bell_watch):
+def heard_on(session, reader, number):
+    """Beep! clicked until the screen reader hears its announcement on bus `number`: the
+    program learns of the reader's registration on its own time, and a click's events go
+    only to the listeners it knows of. Each click waits for its bell."""
+    window = session.window_id()
+    for click in range(1, 21):
+        bells = session.read_bells()
+        session.xdotool("mousemove", "--window", window, "260", "285", "click", "1")
+        wait_for("the bell of a click", lambda: session.read_bells() > bells)
+        # The announcement's object shows, after the bell: wait on the reader's words.
+        try:
+            wait_for(f"the announcement heard on bus {number}", lambda: any(
+                line.startswith(f"heard {number} StateChanged showing 1 ")
+                for line in reader.said()), deadline=DEADLINE / 4)
+            return
+        except Failure:
+            continue
+    raise Failure(f"the screen reader heard nothing on bus {number}: {reader.said()[-10:]}")
+
+
+def case_restarts(sample, bell_watch, with_reader=False):
     """The accessibility bus restarted 20 times: the program is listed once on each new bus,
-    complains of nothing, and keeps no more descriptors than the bridge's own."""
+    complains of nothing, and keeps no more descriptors than the bridge's own; with a screen
+    reader listening throughout, it is heard on each new bus."""
     session = Session(sample, bell_watch)
     session.start_bus()
+    reader = ScreenReader(session) if with_reader else None
+    if reader:
+        wait_for("the screen reader listening", lambda: reader.listening(1))
     session.start_sample()
     wait_for("Sample on the bus", lambda: listed(session) >= 1)
     pid = session.program.pid
@@ -1066,7 +1175,12 @@ def case_restarts(sample, bell_watch):
         restart_bus(session, comes_on)
         wait_for(f"Sample on the new bus ({restart}, {'on' if comes_on else 'switched on'})",
                  lambda: listed(session) >= 1)
-        responsive(session)  # what the program had to do for the new bus is done
+        if reader:
+            wait_for(f"the screen reader on the new bus ({restart})",
+                     lambda: reader.listening(restart + 1))
+            heard_on(session, reader, restart + 1)
+        else:
+            responsive(session)  # what the program had to do for the new bus is done
         count = listed(session)
         check(count == 1, f"listed {count} times after restart {restart}")
     # A question to the session may still be on its way: wait for the count, not a time.
@@ -1079,6 +1193,15 @@ def case_restarts(sample, bell_watch):
     print(f"descriptors: {before} before, {after} after 20 restarts")
     # One publish per bus: a restart published twice (withdrawn on an old answer) shows here.
     check(bridge_sockets(after) <= 21, f"more than the bridge's one socket per start: {after}")
+    if reader:
+        # Each registry announced the program once at most (none when it came before the
+        # reader listened): never listed twice, even for a moment.
+        said = reader.said()
+        for number in range(1, 22):
+            added = [line for line in said if line.startswith(f"heard {number} ChildrenChanged add ")
+                     and line.endswith("/org/a11y/atspi/accessible/root")]
+            check(len(added) <= 1, f"bus {number}'s registry added {len(added)} applications")
+        check(reader.errors() == "", f"the screen reader failed: {reader.errors()}")
     complaints = glib_complaints(session.stderr())
     check(not complaints, f"the program complained: {complaints}")
     return session
@@ -1207,6 +1330,8 @@ def case_ends_everything(sample, bell_watch):
 def main():
     if sys.argv[1] == "--watchdog":
         return watchdog(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]))
+    if sys.argv[1] == "--reader":
+        return screen_reader()
     sample, bell_watch, name = sys.argv[1:4]
     become_subreaper()
     guard = start_watchdog()
@@ -1220,6 +1345,8 @@ def main():
             session = case_toggles(sample, bell_watch)
         elif name == "restarts":
             session = case_restarts(sample, bell_watch)
+        elif name == "restarts_heard":
+            session = case_restarts(sample, bell_watch, with_reader=True)
         elif name == "stalled":
             session = case_stalled(sample, bell_watch)
         elif name == "error":
