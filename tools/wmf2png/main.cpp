@@ -223,7 +223,7 @@ mf::PixelSize parse_size(std::string_view text) {
 }
 
 mf::PixelSize default_size(const mf::Metafile& picture) {
-    const auto natural = mf::natural_size(picture);
+    const auto natural = mf::natural_size(picture, 96.0, mf::cairo_text_measure());
     if (!natural) {
         throw Failure{"the picture gives no size of a pixel or more; give one as WIDTHxHEIGHT"};
     }

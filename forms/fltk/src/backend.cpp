@@ -95,16 +95,23 @@ __attribute__((format(printf, 1, 2))) void say_fltk_warning(const char* format, 
 
 constexpr double kDefaultDisplayTimeout = 10;  // seconds
 
-// How long the X server may take to answer the connection: SAMPLE_DISPLAY_TIMEOUT, in seconds.
-double display_timeout() {
-    const char* text = std::getenv("SAMPLE_DISPLAY_TIMEOUT");
-    if (text == nullptr || *text == '\0') return kDefaultDisplayTimeout;
+// How long the X server may take to answer the connection, in seconds: the program's setting,
+// else FORMS_DISPLAY_TIMEOUT; a wrong one is named in the message.
+double display_timeout(const std::optional<NamedSetting>& given) {
+    NamedSetting setting{"FORMS_DISPLAY_TIMEOUT", ""};
+    if (given && !given->text.empty()) {
+        setting = *given;
+    } else if (const char* text = std::getenv(setting.name.c_str())) {
+        setting.text = text;
+    }
+    if (setting.text.empty()) return kDefaultDisplayTimeout;
+    const char* text = setting.text.c_str();
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
     if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
-        throw std::runtime_error(std::string("SAMPLE_DISPLAY_TIMEOUT must be a number of seconds "
-                                             "above 0 and at most 86400, not '") +
-                                 text + "'");
+        throw std::runtime_error(setting.name +
+                                 " must be a number of seconds above 0 and at most 86400, not '" +
+                                 setting.text + "'");
     }
     return seconds;
 }
@@ -385,7 +392,8 @@ struct FltkBackend::Impl {
     int status = 0;
 };
 
-FltkBackend::FltkBackend(std::string window_class) {
+FltkBackend::FltkBackend(std::string window_class,
+                         const std::optional<NamedSetting>& display_timeout_setting) {
     Fl::scheme("gtk+");
     // Opened here rather than by FLTK, which ends the process with a message that names no
     // display when DISPLAY is unset.
@@ -393,7 +401,7 @@ FltkBackend::FltkBackend(std::string window_class) {
     if (name == nullptr || *name == '\0') {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
-    Display* display = open_display(name, display_timeout());
+    Display* display = open_display(name, display_timeout(display_timeout_setting));
     draw_text_for_visual(display);
     program_name() = window_class;
     Fl::warning = say_fltk_warning;
