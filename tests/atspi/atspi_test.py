@@ -144,6 +144,44 @@ class Session:
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def map_keysyms(self, *names):
+        """Puts each keysym on a free keycode, as a keyboard that has the key does. Otherwise
+        xdotool maps a spare keycode for such a key and takes it back at once: a program that
+        reads the key after that (a loaded machine) reads another character, or none."""
+        import ctypes
+        from ctypes import POINTER, byref, c_char_p, c_int, c_ubyte, c_ulong, c_void_p
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = c_void_p
+        x11.XOpenDisplay.argtypes = [c_char_p]
+        x11.XDisplayKeycodes.argtypes = [c_void_p, POINTER(c_int), POINTER(c_int)]
+        x11.XGetKeyboardMapping.restype = POINTER(c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [c_void_p, c_ubyte, c_int, POINTER(c_int)]
+        x11.XStringToKeysym.restype = c_ulong
+        x11.XStringToKeysym.argtypes = [c_char_p]
+        x11.XChangeKeyboardMapping.argtypes = [c_void_p, c_int, c_int, POINTER(c_ulong), c_int]
+        x11.XFree.argtypes = [c_void_p]
+        x11.XSync.argtypes = [c_void_p, c_int]
+        x11.XCloseDisplay.argtypes = [c_void_p]
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "the X server took no client")
+        low, high, per = c_int(), c_int(), c_int()
+        x11.XDisplayKeycodes(display, byref(low), byref(high))
+        keymap = x11.XGetKeyboardMapping(display, low.value, high.value - low.value + 1,
+                                         byref(per))
+        wanted = list(names)
+        for code in range(high.value, low.value - 1, -1):
+            if not wanted:
+                break
+            first = (code - low.value) * per.value
+            if any(keymap[first + i] for i in range(per.value)):
+                continue
+            sym = c_ulong(x11.XStringToKeysym(wanted.pop(0).encode()))
+            x11.XChangeKeyboardMapping(display, code, 1, byref(sym), 1)
+        x11.XFree(keymap)
+        x11.XSync(display, 0)
+        x11.XCloseDisplay(display)
+        check(not wanted, f"no free keycode for {wanted}")
+
     def window_id(self):
         result = subprocess.run(["xdotool", "search", "--name", "^Lumora - Sample$"],
                                 env=self.env, capture_output=True, text=True)
@@ -618,12 +656,16 @@ def case_text(session, pyatspi, app):
     check(text.queryComponent().grabFocus(), "the text box takes the focus")
     wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
     window = session.window_id()
+    session.map_keysyms("odiaeresis")
     session.xdotool("type", "--window", window, "--delay", "20", "hello w\u00f6rld")
     session.xdotool("key", "--window", window, "Return")
     session.xdotool("type", "--window", window, "--delay", "20", "again. Yes")
     t = text.queryText()
     whole = "hello w\u00f6rld\nagain. Yes"
-    wait_for("the typed text", lambda: t.getText(0, -1) == whole)
+    try:
+        wait_for("the typed text", lambda: t.getText(0, -1) == whole)
+    except Failure:
+        raise Failure(f"the box holds {t.getText(0, -1)!r}, not {whole!r}")
     B = pyatspi
     cases = [
         (t.getTextAtOffset, 7, B.TEXT_BOUNDARY_CHAR, ("\u00f6", 7, 8)),
