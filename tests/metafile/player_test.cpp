@@ -468,6 +468,13 @@ TEST(MetafilePlayer, ResolvesPaletteIndicesThroughTheSelectedPalette) {
          40,
          40,
          {is(10, 10, kRed), is(30, 10, kGreen), is(10, 30, kGreen), is(30, 30, kRed)}},
+        // Tiled a bitmap pixel a device pixel from the origin: red where the index is 0.
+        {"a pattern brush whose table holds palette indices",
+         with_palette().pattern_brush(indexed, 5, 1).select(2).rectangle(0, 0, 41, 41),
+         40,
+         40,
+         {is(0, 0, kRed), is(1, 0, kGreen), is(0, 1, kGreen), is(1, 1, kRed), is(20, 20, kRed),
+          is(21, 20, kGreen)}},
     });
 }
 

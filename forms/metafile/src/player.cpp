@@ -209,9 +209,6 @@ void Player::on(const CreateBrush& r) {
 }
 
 void Player::on(const CreatePatternBrush& r) {
-    if (r.pattern.palette_indices) {
-        report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
-    }
     create(PatternBrush{std::make_shared<const Dib>(r.pattern), r.monochrome});
 }
 

@@ -505,6 +505,7 @@ class Player {
     bool told_no_text_ = false;
     bool told_no_images_ = false;
     bool told_outside_ = false;
+    bool told_pattern_greys_ = false;
     std::set<std::uint8_t> told_charset_;
     double max_pen_width_;
     DcState state_;
