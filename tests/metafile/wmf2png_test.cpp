@@ -169,8 +169,8 @@ TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
         {"an inch by half an inch", red_picture(), 96, 48},
         {"a plain file's window extent at 1440 units per inch",
          WmfWriter().window_ext(450, 1050).bytes(), 30, 70},
-        {"a plain file without a window: what it draws, at 1440 units per inch",
-         WmfWriter().rectangle(100, 100, 1540, 820).bytes(), 96, 48},
+        {"a plain file without a window: what it draws, at 72 units per inch",
+         WmfWriter().rectangle(100, 100, 820, 460).bytes(), 960, 480},
         // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
         {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
          1024},
@@ -250,7 +250,8 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
     const auto bad = write("broken.wmf", broken);
     const auto good = write("red.wmf", red_picture());
     const auto huge = write("huge.wmf", std::vector<std::uint8_t>((4u << 20) + 1, 0));
-    const auto sizeless = write("sizeless.wmf", WmfWriter().rectangle(0, 0, 1, 1).bytes());
+    const auto sizeless = write(
+        "sizeless.wmf", WmfWriter().placeable(0, 0, 1, 1, 1440).rectangle(0, 0, 1, 1).bytes());
     const auto out = (dir_ / "out.png").string();
     struct Case {
         const char* name;

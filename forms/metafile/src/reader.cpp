@@ -553,6 +553,19 @@ std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& meas
     return box.window(false);
 }
 
+namespace {
+
+// Whether the records set a window extent before they first draw.
+bool sets_window(const Metafile& picture) {
+    for (const auto& record : picture.records) {
+        if (std::holds_alternative<SetWindowExt>(record.body)) return true;
+        if (is_drawing(record.body)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 double units_per_inch(const Metafile& picture) {
     switch (static_cast<MapMode>(first_map_mode(picture))) {
         case MapMode::LoMetric:
@@ -563,8 +576,13 @@ double units_per_inch(const Metafile& picture) {
             return 100;
         case MapMode::HiEnglish:
             return 1000;
-        default:
+        case MapMode::Twips:
             return 1440;
+        default:
+            // A logical unit of the other modes is a device pixel until a window says
+            // otherwise; a file that gives neither a placeable header nor a window says nothing
+            // of its device, which is taken to be of 72 pixels an inch, as libwmf takes it.
+            return picture.placeable || sets_window(picture) ? 1440 : 72;
     }
 }
 

@@ -678,7 +678,9 @@ std::optional<Window> picture_window(const Metafile& picture, const TextMeasure&
 std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure = {});
 
 // Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
-// (the last one set before the first drawing), else 1440.
+// (the last one set before the first drawing); else 1440 for a file that sets its window
+// before drawing, and 72 for one that does not, whose logical units are its device's pixels
+// (taken to be 72 an inch, a unit a point).
 double units_per_inch(const Metafile& picture);
 
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
