@@ -209,9 +209,6 @@ std::string record_name(Function function) {
     return "function " + hex4(static_cast<std::uint16_t>(function));
 }
 
-namespace {
-
-// Whether a record puts something on the picture (shapes, lines, pixels).
 bool is_drawing(const RecordBody& body) {
     return std::holds_alternative<Polygon>(body) || std::holds_alternative<Polyline>(body) ||
            std::holds_alternative<PolyPolygon>(body) || std::holds_alternative<Ellipse>(body) ||
@@ -222,8 +219,6 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body) ||
            std::holds_alternative<DrawRegion>(body);
 }
-
-}  // namespace
 
 bool creates_object(Function function) {
     switch (function) {

@@ -574,6 +574,9 @@ using RecordBody = std::variant<
     SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
     CreatePalette, SelectPalette, SetPalEntries, ResizePalette, NoEffect, UnknownRecord>;
 
+// Whether a record puts something on the picture: shapes, lines, pixels, text, bitmaps, regions.
+bool is_drawing(const RecordBody& body);
+
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
     Function function = Function::Eof;
