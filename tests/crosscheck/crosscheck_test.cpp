@@ -979,4 +979,30 @@ TEST(AgreesOnText, WhereItStands) {
     }
 }
 
+// A plain file that gives no window and draws text alone is framed as ImageMagick frames it, at
+// the same density: its height within a tenth of the reference's. ImageMagick takes the width
+// only from the texts' reference points, and so cuts the text off on the right, where ours
+// reaches the end of the longest text; ours is wider by that much and no narrower.
+TEST(AgreesOnFraming, APlainFileOfTextWithoutAWindow) {
+    ScratchDir dir;
+    const fs::path fixture = fs::path(FIXTURES_DIR) / "plain-text.wmf";
+    const auto bytes = read_bytes(fixture);
+    const fs::path out = dir.path() / "plain-text.png";
+    const int status =
+        run({CONVERT_PATH, "-density", "96", "wmf:" + fixture.string(), "png32:" + out.string()},
+            dir.path() / "out.txt", dir.path() / "err.txt");
+    ASSERT_EQ(status, 0) << "the reference renderer failed (" << reference_version()
+                         << "): " << text_of(dir.path() / "err.txt");
+    Surface reference(cairo_image_surface_create_from_png(out.c_str()));
+    ASSERT_EQ(cairo_surface_status(reference.get()), CAIRO_STATUS_SUCCESS);
+    const int their_width = cairo_image_surface_get_width(reference.get());
+    const int their_height = cairo_image_surface_get_height(reference.get());
+    const auto ours = mf::natural_size(mf::read(bytes), 96, mf::cairo_text_measure());
+    ASSERT_TRUE(ours);
+    std::printf("plain text: ours %d x %d, the reference %d x %d\n", ours->width, ours->height,
+                their_width, their_height);
+    EXPECT_NEAR(ours->height, their_height, 0.1 * their_height);
+    EXPECT_GE(ours->width, their_width);
+}
+
 }  // namespace
