@@ -113,7 +113,23 @@ LRESULT View::message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
     }
     if (const auto answer = own_message(message, wparam, lparam)) return *answer;
-    return pass(message, wparam, lparam);
+    const LRESULT answer = pass(message, wparam, lparam);
+    if (message == WM_MOUSEHOVER && native()) keep_leave_tracking_only();
+    return answer;
+}
+
+// The platform's buttons ask for a hover after 1 ms to show their hot look, and Wine goes on
+// polling the pointer at that rate (100 times a second) for as long as it rests on the button,
+// only to tell when it leaves. Once the hover has come, the leave alone is asked for again, at
+// the system's default hover period.
+void View::keep_leave_tracking_only() {
+    TRACKMOUSEEVENT tracking{sizeof tracking, TME_QUERY, nullptr, 0};
+    if (!TrackMouseEvent(&tracking) || tracking.hwndTrack != hwnd_ ||
+        (tracking.dwFlags & (TME_HOVER | TME_LEAVE)) != TME_LEAVE) {
+        return;
+    }
+    tracking = {sizeof tracking, TME_LEAVE, hwnd_, HOVER_DEFAULT};
+    TrackMouseEvent(&tracking);
 }
 
 LRESULT View::pass(UINT message, WPARAM wparam, LPARAM lparam) {

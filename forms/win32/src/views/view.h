@@ -107,6 +107,8 @@ class View {
     // Whether the window is the platform's own control (subclassed) rather than ours.
     virtual bool native() const { return true; }
 
+    void keep_leave_tracking_only();
+
     Runtime& runtime() const { return control_.window().runtime(); }
     bool acting() const { return !host_.ended() && !host_.quiet(); }
     void apply_font();
