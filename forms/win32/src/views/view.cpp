@@ -1,7 +1,5 @@
 #include "views/view.h"
 
-#include <commctrl.h>
-
 #include <stdexcept>
 
 #include "conversions.h"
@@ -14,18 +12,23 @@ namespace {
 
 // Child window identifiers: the control's place in the definition.
 constexpr UINT_PTR kIdBase = 100;
-constexpr UINT_PTR kSubclass = 1;
-
-LRESULT CALLBACK control_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                   DWORD_PTR data) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, control_procedure, kSubclass);
-        return DefSubclassProc(hwnd, message, wparam, lparam);
-    }
-    return reinterpret_cast<View*>(data)->message(message, wparam, lparam);
-}
 
 }  // namespace
+
+// The platform's controls are subclassed through their window procedure, their view in the
+// window's user data: both are read in the process, where the common controls' subclass looks
+// its data up in a window property, a round trip to Wine's server three times a message.
+LRESULT CALLBACK control_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* view = reinterpret_cast<View*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (view == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        const WNDPROC original = view->original_;
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        return CallWindowProcW(original, hwnd, message, wparam, lparam);
+    }
+    return view->message(message, wparam, lparam);
+}
 
 bool visible(const Control& control) {
     return !control.has(Prop::Visible) || control.boolean(Prop::Visible);
@@ -52,7 +55,9 @@ void View::create(HWND parent) {
         throw std::runtime_error("cannot create the window of " + control_.name());
     }
     if (native()) {
-        SetWindowSubclass(hwnd_, control_procedure, kSubclass, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        original_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_procedure)));
     }
     if (control_.has(Prop::Enabled) && !control_.boolean(Prop::Enabled)) EnableWindow(hwnd_, FALSE);
     created();
@@ -133,7 +138,7 @@ void View::keep_leave_tracking_only() {
 }
 
 LRESULT View::pass(UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefSubclassProc(hwnd_, message, wparam, lparam);
+    return CallWindowProcW(original_, hwnd_, message, wparam, lparam);
 }
 
 }  // namespace forms::win32

@@ -116,6 +116,11 @@ class View {
     Control& control_;
     ViewHost& host_;
     HWND hwnd_ = nullptr;
+
+  private:
+    friend LRESULT CALLBACK control_procedure(HWND, UINT, WPARAM, LPARAM);
+    // The platform control's own window procedure, under ours.
+    WNDPROC original_ = nullptr;
 };
 
 // The view of each kind of control that shows on the window; none for the form, whose window
