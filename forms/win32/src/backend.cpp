@@ -111,7 +111,6 @@ void Win32Backend::window_created(Window& window) {
     }
     place_form();
     cascade();
-    for (const auto& [control, view] : views_) view->rescaled();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();

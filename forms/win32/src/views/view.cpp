@@ -1,5 +1,6 @@
 #include "views/view.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "conversions.h"
@@ -46,10 +47,12 @@ COLORREF colour_of(const Control& control, Prop prop, int system_colour) {
 void View::create(HWND parent) {
     Look made = look();
     made.style |= WS_CHILD | WS_CLIPSIBLINGS | (visible(control_) ? WS_VISIBLE : 0);
-    // Our own windows find their view in their creation parameter; the platform's controls
-    // through their subclass.
-    hwnd_ = CreateWindowExW(made.ex_style, made.window_class, made.caption.c_str(), made.style, 0,
-                            0, 0, 0, parent, reinterpret_cast<HMENU>(kIdBase + control_.index()),
+    // Made in its place, so that no move follows. Our own windows find their view in their
+    // creation parameter; the platform's controls through their subclass.
+    const PixelRect box = local_pixel_bounds(control_, host_.twips_per_pixel());
+    hwnd_ = CreateWindowExW(made.ex_style, made.window_class, made.caption.c_str(), made.style,
+                            box.x, box.y, std::max(0, box.width), std::max(0, box.height), parent,
+                            reinterpret_cast<HMENU>(kIdBase + control_.index()),
                             GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr) {
         throw std::runtime_error("cannot create the window of " + control_.name());
@@ -60,6 +63,8 @@ void View::create(HWND parent) {
             SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_procedure)));
     }
     if (control_.has(Prop::Enabled) && !control_.boolean(Prop::Enabled)) EnableWindow(hwnd_, FALSE);
+    // The window is not shown yet: its first paint comes with the window's.
+    apply_font(false);
     created();
 }
 
@@ -69,10 +74,10 @@ void View::place() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void View::apply_font() {
+void View::apply_font(bool redraw) {
     if (control_.has(Prop::Font)) {
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(host_.font(control_.font())),
-                     TRUE);
+                     redraw);
     }
 }
 

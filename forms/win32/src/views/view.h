@@ -65,7 +65,7 @@ class View {
     Control& control() const { return control_; }
     HWND hwnd() const { return hwnd_; }
 
-    // Makes the control's window inside `parent`, once.
+    // Makes the control's window inside `parent`, once, in its place and with its font.
     void create(HWND parent);
     // Moves the window to the control's stored place at the window's scale.
     void place();
@@ -111,7 +111,7 @@ class View {
 
     Runtime& runtime() const { return control_.window().runtime(); }
     bool acting() const { return !host_.ended() && !host_.quiet(); }
-    void apply_font();
+    void apply_font(bool redraw = true);
 
     Control& control_;
     ViewHost& host_;
