@@ -981,6 +981,7 @@ def case_package(build, definition, names, dpi):
 # MSAA's roles, as oleacc numbers them.
 ROLE_STATICTEXT, ROLE_GROUPING, ROLE_SCROLLBAR, ROLE_TEXT, ROLE_GRAPHIC, ROLE_ANIMATION = (
     41, 20, 3, 42, 40, 54)
+STATE_INVISIBLE = 0x8000
 
 
 def msaa_tree(session):
@@ -996,9 +997,40 @@ def msaa_tree(session):
         fields = line.split("\t")
         if len(fields) != 6:
             return None
-        depth, role, _state, name, value, description = fields
-        rows.append((int(depth), int(role), name, value, description))
+        depth, role, state, name, value, description = fields
+        # What is not shown is not read: a hidden picture's window is still there.
+        if not int(state) & STATE_INVISIBLE:
+            rows.append((int(depth), int(role), name, value, description))
     return rows or None
+
+
+# The runtime's roles as MSAA's; the window itself is the system's client object.
+MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
+              "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
+              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION}
+
+
+def check_reading_order(session, toys_shown):
+    """MSAA lists the controls in the runtime's reading order, as AT-SPI and the page do."""
+    printed = subprocess.run(["wine", os.path.join(session.build, "tests", "sample",
+                                                   "sample_accessible_order.exe"),
+                              *(["--toys"] if toys_shown else [])], env=session.env(display=False),
+                             capture_output=True, text=True, check=True, timeout=DEADLINE).stdout
+    wanted = []
+    for line in printed.splitlines():
+        depth, role, name, _control = line.split("\t")
+        wanted.append((int(depth), MSAA_ROLES[role], name))
+    seen = []
+
+    def same():
+        rows = msaa_tree(session) or []
+        # The announcements' label is the adapter's, not a control.
+        seen[:] = [(d, r, n) for d, r, n, _, _ in rows if (d, r) != (1, ROLE_STATICTEXT)]
+        return seen == wanted
+    try:
+        wait_for("the runtime's reading order", same)
+    except Failure:
+        raise Failure(f"MSAA reads {seen}, the runtime {wanted}") from None
 
 
 def case_msaa(build, definition, names, dpi):
@@ -1006,11 +1038,13 @@ def case_msaa(build, definition, names, dpi):
     demo does: the announcements in order, and the scroll bar's value change."""
     with Session(build) as session:
         window = start_window(session, names)
+        check_reading_order(session, toys_shown=False)
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture shown",
                     lambda s: all(window.control("img" + t, s)["visible"] == 1
                                   for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+        check_reading_order(session, toys_shown=True)
         rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
         found = {(role, name) for _, role, name, _, _ in rows}
         wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "conversions.h"
+#include "events_window.h"
 #include "forms/placement.h"
 
 namespace forms::win32 {
@@ -111,6 +112,10 @@ void Win32Backend::window_created(Window& window) {
     }
     place_form();
     cascade();
+    order_windows(root);
+    for (const auto& [control, view] : views_) {
+        if (!control->children().empty()) order_windows(*control);
+    }
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
@@ -179,6 +184,8 @@ void Win32Backend::cascade() {
 
 void Win32Backend::show(Window& window) {
     if (form_ == nullptr) return;
+    // First, so that the program's window opens in front of it with the keyboard.
+    if (events_ != nullptr) events_->show(form_);
     ShowWindow(form_, SW_SHOWNORMAL);
     UpdateWindow(form_);
     SetForegroundWindow(form_);
@@ -192,8 +199,24 @@ void Win32Backend::property_changed(Control& control, Prop prop) {
         update_form(prop);
     } else if (View* view = view_of(control)) {
         view->update(prop);
+        if (moves_control(prop)) order_windows(*control.container());
     }
     if (prop == Prop::BackColor) container_colour_changed(control);
+}
+
+void Win32Backend::order_windows(const Control& container) {
+    std::vector<Control*> order = screen_order(container.children(), twips_per_pixel());
+    std::vector<Control*>& last = window_orders_[&container];
+    if (order == last) return;
+    HWND after = HWND_TOP;
+    for (Control* child : order) {
+        const View* view = view_of(*child);
+        if (view == nullptr) continue;
+        SetWindowPos(view->hwnd(), after, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        after = view->hwnd();
+    }
+    last = std::move(order);
 }
 
 void Win32Backend::update_form(Prop prop) {
@@ -245,6 +268,12 @@ bool Win32Backend::give_focus_back() {
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
+long long Win32Backend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_)
+        .count();
+}
+
 void Win32Backend::report(const Report& report) {
     // No tick comes while the user reads it.
     if (window_ != nullptr && form_ != nullptr) {
@@ -260,6 +289,7 @@ void Win32Backend::report(const Report& report) {
 int Win32Backend::run_event_loop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (events_ != nullptr && events_->dialog_message(message)) continue;
         if (key_down(message) || wheel(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
