@@ -85,8 +85,10 @@ export async function openPage(browser, origin, query = '') {
   const said = [];  // the console's lines
   page.on('console', (message) => said.push(message.text()));
   await page.goto(`${origin}/${query}`);
+  // Shown and painted: the window takes the focus once its first frame is painted.
   await page.waitForFunction(() => typeof formsPage !== 'undefined' &&
-      (document.querySelector('.forms-window:not([hidden])') || document.querySelector('dialog[open]')));
+      ((document.querySelector('.forms-window:not([hidden])') && formsPage.timing().painted > 0) ||
+       document.querySelector('dialog[open]')));
   return {page, requests, errors, said};
 }
 
