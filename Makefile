@@ -57,6 +57,7 @@ deps-test:
 
 screenshot: deps-test build web windows tests/web/node_modules/.package-lock.json
 	tests/xvfb/screenshot $(BUILD_DIR)/Sample docs/screenshot.png --toys
+	tests/xvfb/screenshot-events $(BUILD_DIR)/Sample docs/screenshot-events.png
 	tests/win32/wine-prefix make $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
 	tests/win32/screenshot $(WINDOWS_DIR) docs/screenshot-windows.png
 	node tests/web/screenshot.mjs $(WEB_DIR) docs/screenshot-web.png docs/screenshot-phone.png
@@ -67,6 +68,7 @@ bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 	xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ./$(BUILD_DIR)/bench/textbox_bench
 	-bench/startup $(BUILD_DIR)/Sample  # a missed target is said, and the others still run
 	bench/accessibility $(BUILD_DIR)/Sample $(BUILD_DIR)/tests/atspi/bell_watch
+	-bench/events $(BUILD_DIR)/Sample  # the events window's CPU beside the ball alone
 	node bench/page.mjs $(WEB_DIR)
 	cmake --build --preset windows --target package_windows
 	-bench/windows $(WINDOWS_DIR)  # Sample.exe under Wine against plain Win32; says what it missed

@@ -1,5 +1,6 @@
 // Sample's entry: answers --help and --version, or hands the program to the forms runtime,
 // which runs it to the end, with the runtime's event log shown where the command line asks.
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     }
     forms::fltk::StartOptions start;
     start.events_window = options.events;
+    // The program's own name for the runtime's display timeout, as its manual page has it.
+    if (const char* timeout = std::getenv("SAMPLE_DISPLAY_TIMEOUT")) {
+        start.display_timeout = forms::fltk::NamedSetting{"SAMPLE_DISPLAY_TIMEOUT", timeout};
+    }
     std::optional<forms::LogWriter> trace;
     if (options.trace != sample::Options::Trace::Off) {
         sample::ignore_broken_pipes();

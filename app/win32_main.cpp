@@ -43,7 +43,15 @@ bool write_to(DWORD which, const std::string& text) {
                              nullptr) != 0;
     }
     if (GetFileType(handle) == FILE_TYPE_UNKNOWN) return false;
-    return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+    // A file or a pipe gets Windows' line ends.
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+        lines += text[i];
+    }
+    return WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) !=
+           0;
 }
 
 // A program of the windows subsystem has no console of its own: it answers on the handles it

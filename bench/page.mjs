@@ -209,6 +209,42 @@ const tickerCpu = (await processes(ticker.browser)).reduce((sum, p) => {
 }, 0);
 await ticker.close();
 console.log(`  beside it, a page that only moves a disc at the same rate, all processes: ${tickerCpu.toFixed(3)} s in 10 s`);
+
+// A paste of 10 MiB into the text box, refused past its 64 KiB before the browser inserts it,
+// beside the same paste into a plain text area of an empty page: what the browser alone costs to
+// take it in. From Ctrl+V to the beep (or to the text in the area), median of 3.
+writeFileSync(join(emptyDir, 'area.html'), '<!DOCTYPE html><title>area</title><textarea></textarea>\n');
+const pasted = 10 * 1024 * 1024;
+const pasting = await launch();
+async function pasteTime(page, area, done) {
+  await page.browserContext().overridePermissions(new URL(page.url()).origin,
+                                                  ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const times = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.click(area);
+    await page.evaluate((n) => navigator.clipboard.writeText('y'.repeat(n)), pasted);
+    const start = Date.now();
+    await page.keyboard.down('Control');
+    await page.keyboard.press('v');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(done, {timeout: 120000, polling: 20}, i);
+    times.push(Date.now() - start);
+    await page.$eval(area, (e) => { e.value = ''; });
+  }
+  return median(times);
+}
+const ourPage = (await openPage(pasting.browser, server.origin)).page;
+const heapBefore = await ourPage.evaluate(() => formsPage.heapBytes());
+const refused = await pasteTime(ourPage, selector('txtBox'), (i) => formsPage.beeps() === i + 1);
+const heapGrown = (await ourPage.evaluate(() => formsPage.heapBytes())) - heapBefore;
+const areaPage = await pasting.browser.newPage();
+await areaPage.goto(emptyServer.origin + '/area.html');
+const inserted = await pasteTime(areaPage, 'textarea', () => document.querySelector('textarea').value.length > 0);
+await pasting.close();
+line('a 10 MiB paste refused by the text box', `${refused} ms`, '< 1000 ms');
+console.log(`  beside it, the same paste into a plain text area: ${inserted} ms; ` +
+            `the module's memory grew ${kb(heapGrown)} KB`);
+
 server.close();
 emptyServer.close();
 rmSync(emptyDir, {recursive: true, force: true});

@@ -8,6 +8,14 @@ find_program(WIXL wixl)
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 set(SAMPLE_PACKAGED_EXE ${package_dir}/Sample.exe)
 string(REPLACE ";" "." SAMPLE_MSI_VERSION "${SAMPLE_FIXED_PRODUCT_VERSION}")
+# The first version above this one as the installer compares them (its first three fields):
+# what an upgrade replaces lies below it, this version included (wixl writes no inclusive
+# maximum).
+list(GET SAMPLE_FIXED_PRODUCT_VERSION 0 msi_major)
+list(GET SAMPLE_FIXED_PRODUCT_VERSION 1 msi_minor)
+list(GET SAMPLE_FIXED_PRODUCT_VERSION 2 msi_build)
+math(EXPR msi_next_build "${msi_build} + 1")
+set(SAMPLE_MSI_NEXT_VERSION "${msi_major}.${msi_minor}.${msi_next_build}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/Sample.wxs.in ${package_dir}/Sample.wxs @ONLY)
 # The installer's own icon (Start menu, the list of installed programs).
 configure_file(${PROJECT_SOURCE_DIR}/assets/Sample.ico ${package_dir}/Sample.ico COPYONLY)

@@ -115,11 +115,11 @@ class Session:
             env=self.env, capture_output=True, text=True, timeout=DEADLINE)
         return result.stdout.strip()
 
-    def start_sample(self, **env):
+    def start_sample(self, *arguments, **env):
         environment = dict(self.env, **env)
         self.stderr_path = os.path.join(self.work, "stderr")
         self.started_at = time.monotonic()
-        self.program = self.start([self.sample], env=environment,
+        self.program = self.start([self.sample, *arguments], env=environment,
                                   stderr=open(self.stderr_path, "wb"))
         return self.program
 
@@ -836,6 +836,43 @@ def set_enabled(session, value):
                   "org.a11y.Status", "IsEnabled", "<true>" if value else "<false>")
 
 
+def case_events(sample, bell_watch):
+    """With --events the log's window is published beside the window: a frame with a list of
+    the log's lines, read as they come."""
+    session = Session(sample, bell_watch)
+    session.start_bus()
+    pyatspi = connect_atspi(session)
+    session.start_sample("--events")
+    app = wait_for("Sample on the accessibility bus", lambda: find_application(pyatspi))
+    wait_for("both windows", lambda: app.childCount == 2)
+    check(app[0].getRoleName() == "frame" and app[0].name == "Lumora - Sample", "the window first")
+    events = app[1]
+    check(events.getRoleName() == "frame" and events.name == "Lumora - Sample: Events",
+          f"the events window, not {events.getRoleName()} {events.name!r}")
+    check(events.childCount == 1, "the events window holds its list")
+    log = events[0]
+    check(log.getRoleName() == "list" and log.name == "Events", "a list named Events")
+
+    def names():
+        return [log[i].name for i in range(log.childCount)]
+    wait_for("the load's lines", lambda: any(n.endswith("  Form_Load") for n in names()))
+    lines = names()
+    load = next(i for i, n in enumerate(lines) if n.endswith("  Form_Load"))
+    check(lines[load + 1].strip() == "optBlue.Value = True     (was False)",
+          f"the load's first write after it, not {lines[load + 1]!r}")
+    check(all(log[i].getRoleName() == "list item" for i in range(log.childCount)),
+          "each line a list item")
+
+    beep = find(app[0], "push button", "Beep!")
+    check(beep.queryAction().doAction(0), "Beep! takes its action")
+
+    def clicked():
+        lines = names()
+        return len(lines) >= 2 and lines[-2].endswith("  cmdBeep_Click") and lines[-1].strip() == "Beep"
+    wait_for("the click's lines, newest last", clicked)
+    return session
+
+
 def case_late(sample, bell_watch):
     """A screen reader switched on after the program started, off again, and its bus restarted:
     the program follows each without a restart."""
@@ -1161,6 +1198,8 @@ def main():
             session = case_stalled(sample, bell_watch)
         elif name == "error":
             session = case_error(sample, bell_watch, sys.argv[4])
+        elif name == "events":
+            session = case_events(sample, bell_watch)
         elif name == "error_load":
             session = case_error_load(sample, bell_watch, sys.argv[4])
         elif name == "ends_everything":

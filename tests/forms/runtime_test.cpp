@@ -406,6 +406,25 @@ TEST_F(RuntimeTest, TicksThatWaitedForAHandlerThatStoppedTheirTimerAreDropped) {
     }
 }
 
+// What a handler does to one timer leaves another's waiting ticks alone.
+TEST_F(RuntimeTest, StoppingOneTimerKeepsTheWaitingTicksOfAnother) {
+    const std::string timer = "    Timer timA { Enabled: False Interval: 100 }\n";
+    const auto at = definition.find(timer);
+    ASSERT_NE(at, std::string::npos);
+    definition.insert(at + timer.size(), "    Timer timB { Enabled: True Interval: 100 }\n");
+    on("Form_Load", [](TestForm& form) { form.control("timA").set(Prop::Enabled, forms::True); });
+    on("timA_Timer");
+    on("timB_Timer");
+    on("cmdGo_Click", [this](TestForm& form) {
+        session->backend().advance(session->runtime(), 100);
+        form.control("timA").set(Prop::Enabled, forms::False);
+    });
+    Session& s = started();
+    s.advance(50);
+    s.click("cmdGo");
+    EXPECT_THAT(log, ElementsAre("Form_Load", "cmdGo_Click", "timB_Timer"));
+}
+
 // The program ends at the error: a tick and a click that waited for the failing handler run
 // nothing of the program.
 TEST_F(RuntimeTest, EventsThatWaitedForAFailingHandlerNeverRun) {

@@ -209,6 +209,10 @@ TEST(MetafileBitmap, RasterOperations) {
         {"BLACKNESS", on_yellow().dib_bit_blt(kBlackness, 0, 0, whole, {}), kBlack},
         {"WHITENESS", on_yellow().dib_stretch_blt(kWhiteness, whole, whole, {}), kWhite},
         {"DSTINVERT", on_yellow().dib_bit_blt(kDstInvert, 0, 0, whole, {}), kBlue},
+        {"META_PATBLT, PATCOPY",
+         on_yellow().use_brush(kBsSolid, rgb(0, 255, 0)).pat_blt(kPatCopy, whole), kGreen},
+        {"META_PATBLT, BLACKNESS", on_yellow().pat_blt(kBlackness, whole), kBlack},
+        {"META_PATBLT, DSTINVERT", on_yellow().pat_blt(kDstInvert, whole), kBlue},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +275,60 @@ TEST(MetafileBitmap, PatternBrushesTileFromTheOrigin) {
     EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
     for (const auto& e : {is(0, 0, kRed), is(1, 0, kBlue), is(0, 1, kBlue), is(1, 1, kRed),
                           is(10, 10, kRed), is(11, 10, kBlue), is(39, 39, kRed)}) {
+        check_pixel(surface.get(), e);
+    }
+}
+
+TEST(MetafileBitmap, DrawsDeviceBitmaps) {
+    // One bit: 0 in the text colour (red), 1 in the background colour (blue); rows from the top.
+    const auto mono = ddb_bytes(2, 2, 1, 2, {0x40, 0, 0x80, 0});
+    const auto colour =
+        ddb_bytes(2, 2, 24, 6, {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        Quadrants expected;
+    };
+    const auto coloured = [] {
+        return two_by_two().text_color(rgb(255, 0, 0)).bk_color(rgb(0, 0, 255));
+    };
+    const std::vector<Case> cases = {
+        {"META_BITBLT, one bit",
+         coloured().bit_blt(kSrcCopy, 0, 0, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, one bit",
+         coloured().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, mono),
+         {kRed, kBlue, kBlue, kRed}},
+        {"META_STRETCHBLT, 24 bits",
+         two_by_two().stretch_blt(kSrcCopy, {0, 0, 2, 2}, {0, 0, 2, 2}, colour), kFour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_quadrants(c.picture, c.expected);
+    }
+}
+
+TEST(MetafileBitmap, AMonochromePatternBrushTakesTheTextAndBackgroundColours) {
+    // BS_PATTERN with a one-bit 8 x 8 checker; its table (green, yellow) is not what it draws.
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.insert(rows.end(), {i % 2 == 0 ? std::uint8_t{0xAA} : std::uint8_t{0x55}, 0, 0, 0});
+    const auto checker = dib_bytes(
+        {.width = 8, .height = 8, .bits = 1, .palette = {0x00FF00, 0xFFFF00}, .data = rows});
+    const auto picture = WmfWriter()
+                             .placeable(0, 0, 16, 16)
+                             .text_color(rgb(255, 0, 0))
+                             .bk_color(rgb(0, 0, 255))
+                             .use_pen(kPsNull, 0, 0)
+                             .use_pattern_brush(checker, 3)
+                             .rectangle(0, 0, 16, 16);
+    PlayResult result;
+    const auto surface = render(read(picture.bytes(), Strictness::Strict), 16, 16, &result);
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    EXPECT_TRUE(result.skipped.empty());
+    // The top row is the last stored, 0x55: a 0 bit first, in the text colour.
+    for (const auto& e : {is(0, 0, kRed), is(1, 0, kBlue), is(0, 1, kBlue), is(1, 1, kRed),
+                          is(8, 8, kRed), is(15, 15, kRed), is(14, 15, kBlue)}) {
         check_pixel(surface.get(), e);
     }
 }

@@ -432,6 +432,84 @@ TEST(MetafilePlayer, Clips) {
     });
 }
 
+TEST(MetafilePlayer, ResolvesPaletteIndicesThroughTheSelectedPalette) {
+    // A palette of red, green, blue in slot 0; entry i as a COLORREF is 0x010000ii.
+    const auto with_palette = [] {
+        return square()
+            .record(kCreatePalette, {0x0300, 3, 0x00FF, 0x0000, 0xFF00, 0x0000, 0x0000, 0x00FF})
+            .record(0x0234, {0})  // META_SELECTPALETTE
+            .record(0x0035, {})   // META_REALIZEPALETTE
+            .pen(kPsNull, 0, 0)
+            .select(1);
+    };
+    constexpr std::uint32_t kSecond = 0x01000001;  // PALETTEINDEX(1)
+    // An 8-bit bitmap whose table is the indices 0 and 1 (two words, in the place of one
+    // colour): index 0 at the top left and bottom right.
+    auto indexed =
+        dib_bytes({.bits = 8, .palette = {0x00010000}, .data = {1, 0, 0, 0, 0, 1, 0, 0}});
+    indexed[32] = 2;  // colours used
+    run({
+        {"a brush's palette index",
+         with_palette().brush(kBsSolid, kSecond).select(2).rectangle(0, 0, 41, 41),
+         40,
+         40,
+         {is(20, 20, kGreen)}},
+        {"entries set after the palette was made",
+         with_palette()
+             .record(0x0037, {1, 1, 0xFFFF, 0x0000})  // META_SETPALENTRIES: entry 1 yellow
+             .brush(kBsSolid, kSecond)
+             .select(2)
+             .rectangle(0, 0, 41, 41),
+         40,
+         40,
+         {is(20, 20, kYellow)}},
+        {"a bitmap whose table holds palette indices",
+         with_palette().stretch_dib(kSrcCopy, {0, 0, 2, 2}, {0, 0, 40, 40}, indexed, 1),
+         40,
+         40,
+         {is(10, 10, kRed), is(30, 10, kGreen), is(10, 30, kGreen), is(30, 30, kRed)}},
+    });
+}
+
+TEST(MetafilePlayer, DrawsRegions) {
+    // An L: the top half whole, the left half of the bottom; region in slot 0.
+    const auto ell = [] { return square().region({{0, 20, {{0, 40}}}, {20, 40, {{0, 20}}}}); };
+    run({
+        {"fill with a brush object, the selected one left as it was",
+         ell()
+             .use_brush(kBsSolid, green)
+             .brush(kBsSolid, red)
+             .fill_region(0, 2)
+             .rectangle(30, 30, 40, 40),
+         40,
+         40,
+         {is(5, 5, kRed), is(35, 15, kRed), is(5, 35, kRed), is(36, 36, kGreen), clear(25, 25)}},
+        {"paint with the selected brush",
+         ell().use_brush(kBsSolid, blue).paint_region(0),
+         40,
+         40,
+         {is(5, 5, kBlue), is(10, 30, kBlue), clear(30, 30)}},
+        {"frame a band of the frame's size inside the edges",
+         ell().brush(kBsSolid, red).frame_region(0, 1, 4, 3),
+         40,
+         40,
+         {is(1, 10, kRed), is(38, 10, kRed), is(20, 1, kRed), is(20, 18, kRed), is(30, 18, kRed),
+          is(18, 30, kRed), is(10, 38, kRed), clear(10, 10), clear(30, 10), clear(10, 30),
+          clear(30, 30)}},
+    });
+    // Invert: the region over a red picture turns cyan; outside it stays red.
+    run({{"invert what is under it",
+          square()
+              .region({{0, 20, {{0, 40}}}, {20, 40, {{0, 20}}}})
+              .use_pen(kPsNull, 0, 0)
+              .use_brush(kBsSolid, red)
+              .rectangle(0, 0, 41, 41)
+              .invert_region(0),
+          40,
+          40,
+          {is(5, 5, kCyan), is(5, 35, kCyan), is(35, 35, kRed)}}});
+}
+
 TEST(MetafilePlayer, ObjectTableAndSavedStates) {
     run({
         {"a new object takes the lowest free slot",
@@ -717,8 +795,8 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
          WmfWriter().rop2(2),
          {"drawing mode 2 is drawn as R2_COPYPEN"}},
         {"selecting an object the player does not draw",
-         WmfWriter().objects(1).record(kCreatePalette, {0x0300, 0}).select(0),
-         {"(made by META_CREATEPALETTE) cannot be selected"}},
+         WmfWriter().objects(1).record(0x02FD, {0, 0, 0, 0, 0, 0}).select(0),
+         {"(made by META_CREATEBITMAPINDIRECT) cannot be selected"}},
         {"a pen style only newer formats have",
          WmfWriter().pen(7, 0, 0),
          {"pen style 7 is drawn as a solid pen"}},
@@ -740,7 +818,7 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
 TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     const auto picture = WmfWriter()
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
-                             .record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                             .record(kFloodFill, {0, 0, 5, 5})
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
                              .record(kEscape, {0x0001, 0})
@@ -753,7 +831,7 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     no_text.draw_text = false;
     const Played p = play_bytes(picture.bytes(), 8, 8, no_text);
     const std::map<Function, std::size_t> expected = {
-        {Function::TextOut, 2}, {Function::BitBlt, 1}, {Function::Escape, 1}};
+        {Function::TextOut, 2}, {Function::FloodFill, 1}, {Function::Escape, 1}};
     EXPECT_EQ(p.result.skipped, expected);
     EXPECT_EQ(p.result.skipped_count(), 4u);
     EXPECT_TRUE(p.result.problems.empty());

@@ -616,6 +616,14 @@ TEST(MetafileReader, FindsTheWindowAndNaturalSize) {
              .polyline({{200, 200}, {300, 1640}})
              .bytes(),
          Window{-50, 200, 450, 1440}, PixelSize{30, 96}},
+        {"without a window: an outline reaches half its pen's width further, a null pen not",
+         WmfWriter()
+             .use_pen(kPsSolid, 40, 0)
+             .rectangle(100, 200, 400, 300)
+             .use_pen(kPsNull, 400, 0)
+             .rectangle(0, 250, 10, 260)
+             .bytes(),
+         Window{0, 180, 420, 140}, PixelSize{28, 9}},
         {"without a window, metric modes put the top at the highest y",
          WmfWriter().map_mode(kMmTwips).rectangle(0, -1440, 1440, 0).bytes(),
          Window{0, 0, 1440, -1440}, PixelSize{96, 96}},

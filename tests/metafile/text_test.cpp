@@ -149,6 +149,70 @@ TEST(MetafileText, SpacingWidensTheLine) {
     }
 }
 
+TEST(MetafileText, TheCurrentPositionFollowsEveryAlignment) {
+    // A blue H, then a red one, both at the current position.
+    const auto two = [](WmfWriter w, int align) {
+        return w.text_align(kTaBaseline | kTaUpdateCp | align)
+            .text_out(0, 0, "H")
+            .text_color(red)
+            .text_out(0, 0, "H");
+    };
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        std::function<void(const InkBox& first, const InkBox& second)> check;
+    };
+    const std::vector<Case> cases = {
+        {"left: on past the text", two(page().move_to(20, 50), 0),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_GT(b.left, a.right - 2);
+         }},
+        {"right: back to the text's start", two(page().move_to(180, 50), kTaRight),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_LT(b.right, a.left + 2);
+             EXPECT_NEAR(a.right, 178, 3);
+         }},
+        {"centre: where it was, the red H over the blue one",
+         two(page().move_to(100, 50), kTaCenter),
+         [](const InkBox& a, const InkBox& b) {
+             EXPECT_TRUE(a.empty());
+             EXPECT_NEAR((b.left + b.right) / 2.0, 100, 1.5);
+         }},
+        {"a mirrored window: on past the text as it reads on screen",
+         two(page().window_org(200, 0).window_ext(-200, 100).move_to(180, 50), 0),
+         [](const InkBox& a, const InkBox& b) {
+             ASSERT_FALSE(a.empty());
+             EXPECT_NEAR(a.left, 21, 3);
+             EXPECT_GT(b.left, a.right - 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rendered r = render_page(c.picture);
+        EXPECT_TRUE(r.result.problems.empty()) << r.result.problems.front().message;
+        const InkBox b = ink_box(r.surface.get(), kRed);
+        ASSERT_FALSE(b.empty());
+        c.check(ink_box(r.surface.get(), kBlue), b);
+    }
+}
+
+TEST(MetafileText, AShortAdvanceArrayIsPaddedWithTheFacesOwnAndSaidSo) {
+    const int one = blue_ink(page().text_align(kTaBaseline).text_out(20, 50, "H")).width();
+    const int plain = blue_ink(page().text_align(kTaBaseline).text_out(20, 50, "HH")).width();
+    const Rendered r =
+        render_page(page().text_align(kTaBaseline).ext_text_out(20, 50, 0, {}, "HH", {60}));
+    // The first H's advance is the record's 60, the second's the face's own.
+    EXPECT_NEAR(ink_box(r.surface.get(), kBlue).width(), 60 + one, 2);
+    EXPECT_GT(60 + one, plain + 10);
+    ASSERT_EQ(r.result.problems.size(), 1u);
+    EXPECT_NE(r.result.problems[0].message.find("the record has 1 advances for 2 bytes; the rest "
+                                                "take the face's own"),
+              std::string::npos)
+        << r.result.problems[0].message;
+}
+
 TEST(MetafileText, ColoursBackgroundsAndClips) {
     const auto extent = face_extent();
     struct Case {
@@ -290,6 +354,52 @@ TEST(MetafileText, ADoubleByteCharacterTakesBothAdvances) {
     const InkBox b = blue_ink(picture);
     EXPECT_GE(b.right, 95);
     EXPECT_LE(b.right, 105);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace forms::metafile;
+using namespace wmf_test;
+
+TEST(MetafileText, AFileWithoutAWindowIsFramedByItsTexts) {
+    // No placeable header, no window: two lines of text, top-aligned at their points.
+    const auto bytes = WmfWriter()
+                           .use_font({.height = -30})
+                           .text_out(10, 10, "Hello")
+                           .text_align(kTaBaseline | kTaRight)
+                           .text_out(200, 100, "Wide world")
+                           .bytes();
+    const Metafile m = read(bytes);
+    const TextMeasure measure = cairo_text_measure();
+    const LogFont font = std::get<CreateFont>(m.records.at(0).body).font;
+    const auto hello = measure(font, std::vector<std::uint8_t>{'H', 'e', 'l', 'l', 'o'});
+    const std::string wide = "Wide world";
+    const auto world = measure(font, std::vector<std::uint8_t>(wide.begin(), wide.end()));
+    ASSERT_TRUE(hello && world);
+    // The first text from its point down and right, the second ending at its point, on its
+    // baseline.
+    const double left = std::min(10.0, 200 - world->width);
+    const double right = std::max(10 + hello->width, 200.0);
+    const double bottom = 100 + world->descent;
+    const auto window = picture_window(m, measure);
+    ASSERT_TRUE(window);
+    EXPECT_NEAR(window->x, left, 1);
+    EXPECT_NEAR(window->y, 10, 1);
+    EXPECT_NEAR(window->width, right - left, 2);
+    EXPECT_NEAR(window->height, bottom - 10, 2);
+    // At one unit a pixel the picture is that size; without a measure, only the points count.
+    const auto size = natural_size(m, 1440, measure);
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(size->width, right - left, 2);
+    EXPECT_NEAR(size->height, bottom - 10, 2);
+    EXPECT_EQ(picture_window(m), (Window{10, 10, 190, 90}));
+    // The player frames it the same way: the text is not cut off at the right.
+    PlayResult result;
+    const auto surface = render(m, size->width, size->height, &result);
+    EXPECT_FALSE(ink_box(surface.get(), 0x000000).empty());
+    EXPECT_TRUE(result.problems.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,17 @@ class Wmf2Png : public ::testing::Test {
 
     Run run(std::vector<std::string> args) {
         args.insert(args.begin(), WMF2PNG_PATH);
+        return spawn(std::move(args));
+    }
+
+    // A shell script, for limits, redirections and names relative to the test's folder: in
+    // it, $1 is the tool and the working directory is the folder.
+    Run shell(const std::string& script) {
+        return spawn(
+            {"/bin/sh", "-c", "cd \"$2\" && " + script, "sh", WMF2PNG_PATH, dir_.string()});
+    }
+
+    Run spawn(std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -75,6 +87,11 @@ class Wmf2Png : public ::testing::Test {
 
     fs::path dir_;
 };
+
+std::vector<std::uint8_t> slurp_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<std::uint8_t> red_picture() {
     return WmfWriter()
@@ -109,7 +126,7 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
                           .placeable(0, 0, 40, 20, 96)
                           .bk_mode(kTransparent)
                           .record(kTextOut, {2, 'H' | ('H' << 8), 2, 2})
-                          .record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                          .record(kFloodFill, {0, 0, 5, 5})
                           .bytes();
     const auto in = write("text.wmf", text);
     const auto out = dir_ / "text.png";
@@ -127,7 +144,7 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(inked(), 10);
     EXPECT_EQ(r.err.find("META_TEXTOUT"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_BITBLT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_FLOODFILL"), std::string::npos) << r.err;
 
     r = run({"--text=skip", in.string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -237,14 +254,19 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
         const char* name;
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {"unknown version",
          {bad.string(), out},
          1,
          "broken.wmf: metafile version is 0x0200, expected 0x0300 or 0x0100, at byte 26"},
-        {"missing file", {(dir_ / "none.wmf").string(), out}, 1, "cannot open"},
+        {"missing file",
+         {(dir_ / "none.wmf").string(), out},
+         1,
+         "cannot open " + (dir_ / "none.wmf").string() + ": No such file or directory"},
+        {"a folder to read", {dir_.string(), out}, 1, dir_.string() + " is a directory"},
+        {"a folder to write", {good.string(), dir_.string()}, 1, dir_.string() + " is a directory"},
         {"too large a file", {huge.string(), out}, 1, "larger than 4 MiB"},
         {"no size known", {sizeless.string(), out}, 1, "gives no size of a pixel or more"},
         {"size not a size", {good.string(), out, "big"}, 1, "is not WIDTHxHEIGHT"},
@@ -254,7 +276,7 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
         {"unwritable output",
          {good.string(), (dir_ / "no" / "dir.png").string()},
          1,
-         "cannot write"},
+         "cannot write " + (dir_ / "no" / "dir.png").string() + ": No such file or directory"},
         {"no arguments", {}, 2, "usage: wmf2png"},
     };
     for (const auto& c : cases) {
@@ -265,6 +287,98 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// The PNG takes the output's name only once it is whole: a write that fails (here past the
+// file size limit) leaves the file that was there as it was, and says why.
+TEST_F(Wmf2Png, AFailedWriteLeavesTheOldFileWhole) {
+    write("red.wmf", red_picture());
+    ASSERT_EQ(run({(dir_ / "red.wmf").string(), (dir_ / "red.png").string(), "30x20"}).status, 0);
+    const auto before = slurp_bytes(dir_ / "red.png");
+    ASSERT_LT(before.size(), 1024u);
+    // 2000 x 2000 pixels of red do not fit in one 1024-byte block.
+    const Run r = shell("ulimit -f 1 && exec \"$1\" red.wmf red.png 2000x2000");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write red.png: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp_bytes(dir_ / "red.png"), before);
+    // Nothing is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"red.png", "red.wmf", "stderr.txt", "stdout.txt"}));
+}
+
+TEST_F(Wmf2Png, RefusesAnOutputThatIsASymbolicLink) {
+    const auto in = write("red.wmf", red_picture());
+    const auto target = write("elsewhere.png", {'o', 'l', 'd'});
+    fs::create_symlink(target, dir_ / "link.png");
+    const Run r = run({in.string(), (dir_ / "link.png").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("link.png is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+    EXPECT_EQ(slurp_bytes(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+}
+
+// A regular file that was there is replaced; the new one is made as any new file would be.
+TEST_F(Wmf2Png, ReplacesAnOlderOutput) {
+    const auto in = write("red.wmf", red_picture());
+    const auto out = write("red.png", std::vector<std::uint8_t>(100000, 'x'));
+    const Run r = shell("umask 022 && exec \"$1\" red.wmf red.png 30x20");
+    ASSERT_EQ(r.status, 0) << r.err;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+    EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(png);
+    EXPECT_EQ(fs::status(out).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read);
+}
+
+// "-" is standard input or output, and "--" ends the options, so that a name may begin with "-".
+TEST_F(Wmf2Png, ReadsAndWritesTheStandardStreams) {
+    write("red.wmf", red_picture());
+    Run r = shell("\"$1\" - - 30x20 <red.wmf >piped.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    cairo_surface_t* png = cairo_image_surface_create_from_png((dir_ / "piped.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 30);
+    check_pixel(png, is(15, 10, 0xFF0000));
+    cairo_surface_destroy(png);
+
+    write("junk.wmf", {'j', 'u', 'n', 'k'});
+    r = shell("\"$1\" - out.png <junk.wmf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("wmf2png: standard input: "), std::string::npos) << r.err;
+
+    // No PNG onto a terminal (script gives the tool one, and shows what it writes there).
+    r = shell("script -qec \"'$1' red.wmf - 30x20\" /dev/null </dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("wmf2png: standard output is a terminal"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\x89PNG"), std::string::npos);
+
+    r = shell("\"$1\" -- red.wmf -dash.png 30x20");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "-dash.png"));
+    r = shell("\"$1\" red.wmf -dash.png 30x20");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown option -dash.png"), std::string::npos) << r.err;
+}
+
+TEST_F(Wmf2Png, SaysItsHelpAndVersionOnStandardOutput) {
+    Run r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: wmf2png ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--text=skip"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("wmf2png (", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(") 1.00\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    // Help that cannot be written is a failure.
+    r = shell("\"$1\" --help >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ inline constexpr std::uint16_t kSetPixel = 0x041F;
 inline constexpr std::uint16_t kTextOut = 0x0521;
 inline constexpr std::uint16_t kPolyPolygon = 0x0538;
 inline constexpr std::uint16_t kRoundRect = 0x061C;
+inline constexpr std::uint16_t kPatBlt = 0x061D;
 inline constexpr std::uint16_t kEscape = 0x0626;
 inline constexpr std::uint16_t kCreateRegion = 0x06FF;
 inline constexpr std::uint16_t kCreatePalette = 0x00F7;
@@ -71,6 +72,20 @@ struct DibFields {
     std::vector<std::uint8_t> data{};
     bool core = false;
 };
+
+// A device-dependent bitmap (Bitmap16): its header, then `rows` as stored, from the top.
+inline std::vector<std::uint8_t> ddb_bytes(int width, int height, int bits, int stride,
+                                           const std::vector<std::uint8_t>& rows) {
+    std::vector<std::uint8_t> b;
+    for (const int v : {0, width, height, stride}) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+    b.push_back(1);
+    b.push_back(static_cast<std::uint8_t>(bits));
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
 
 inline std::vector<std::uint8_t> dib_bytes(const DibFields& d) {
     std::vector<std::uint8_t> b;
@@ -121,6 +136,8 @@ inline constexpr std::uint16_t kArc = 0x0817;
 inline constexpr std::uint16_t kPie = 0x081A;
 inline constexpr std::uint16_t kChord = 0x0830;
 inline constexpr std::uint16_t kBitBlt = 0x0922;
+inline constexpr std::uint16_t kStretchBlt = 0x0B23;
+inline constexpr std::uint16_t kFloodFill = 0x0419;
 inline constexpr std::uint16_t kSaveDc = 0x001E;
 inline constexpr std::uint16_t kSelectObject = 0x012D;
 inline constexpr std::uint16_t kDeleteObject = 0x01F0;
@@ -284,12 +301,12 @@ class WmfWriter {
         return record(kExtTextOut, std::move(params));
     }
     // META_STRETCHDIB of the bitmap's (sx, sy, sw, sh) onto (dx, dy, dw, dh).
+    // `usage` 1: the bitmap's table holds palette indices (DIB_PAL_COLORS).
     WmfWriter& stretch_dib(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
-                           const std::vector<std::uint8_t>& dib) {
-        std::vector<std::uint16_t> params{low(rop),     high(rop),    0,
-                                          word(src[3]), word(src[2]), word(src[1]),
-                                          word(src[0]), word(dst[3]), word(dst[2]),
-                                          word(dst[1]), word(dst[0])};
+                           const std::vector<std::uint8_t>& dib, int usage = 0) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(usage),  word(src[3]),
+                                          word(src[2]), word(src[1]), word(src[0]), word(dst[3]),
+                                          word(dst[2]), word(dst[1]), word(dst[0])};
         push_bytes(params, dib);
         return record(kStretchDib, std::move(params));
     }
@@ -311,14 +328,36 @@ class WmfWriter {
         push_bytes(params, dib);
         return record(kDibBitBlt, std::move(params));
     }
+    // META_PATBLT over (x, y, width, height).
+    WmfWriter& pat_blt(std::uint32_t rop, std::array<int, 4> dst) {
+        return record(
+            kPatBlt, {low(rop), high(rop), word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])});
+    }
+    // The device-bitmap records, with a bitmap as ddb_bytes gives it.
+    WmfWriter& bit_blt(std::uint32_t rop, int sx, int sy, std::array<int, 4> dst,
+                       const std::vector<std::uint8_t>& ddb) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(sy),     word(sx),
+                                          word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])};
+        push_bytes(params, ddb);
+        return record(kBitBlt, std::move(params));
+    }
+    WmfWriter& stretch_blt(std::uint32_t rop, std::array<int, 4> src, std::array<int, 4> dst,
+                           const std::vector<std::uint8_t>& ddb) {
+        std::vector<std::uint16_t> params{low(rop),     high(rop),    word(src[3]), word(src[2]),
+                                          word(src[1]), word(src[0]), word(dst[3]), word(dst[2]),
+                                          word(dst[1]), word(dst[0])};
+        push_bytes(params, ddb);
+        return record(kStretchBlt, std::move(params));
+    }
     WmfWriter& set_dib_to_dev(std::array<int, 4> dst, const std::vector<std::uint8_t>& dib) {
         std::vector<std::uint16_t> params{
             0, word(dst[3]), 0, 0, 0, word(dst[3]), word(dst[2]), word(dst[1]), word(dst[0])};
         push_bytes(params, dib);
         return record(kSetDibToDev, std::move(params));
     }
-    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib) {
-        std::vector<std::uint16_t> params{5, 0};
+    // BS_DIBPATTERN (5) by default; BS_PATTERN is 3.
+    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib, int style = 5) {
+        std::vector<std::uint16_t> params{word(style), 0};
         push_bytes(params, dib);
         record(kDibCreatePatternBrush, std::move(params));
         return select(next_slot_++);
@@ -339,6 +378,15 @@ class WmfWriter {
     }
     WmfWriter& offset_clip(int dx, int dy) { return record(kOffsetClipRgn, {word(dy), word(dx)}); }
     WmfWriter& select_clip(int index) { return record(kSelectClipRegion, {word(index)}); }
+    // The records that draw a region object.
+    WmfWriter& fill_region(int region, int brush) {
+        return record(0x0228, {word(region), word(brush)});
+    }
+    WmfWriter& paint_region(int region) { return record(0x012B, {word(region)}); }
+    WmfWriter& invert_region(int region) { return record(0x012A, {word(region)}); }
+    WmfWriter& frame_region(int region, int brush, int width, int height) {
+        return record(0x0429, {word(region), word(brush), word(height), word(width)});
+    }
     // A region object of these scans; it takes the next slot of the table like any object.
     WmfWriter& region(const std::vector<Scan>& scans) {
         std::vector<std::uint16_t> params{0, 6, 0, 0, 0, word(static_cast<int>(scans.size())),

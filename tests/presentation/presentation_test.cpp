@@ -43,6 +43,8 @@ Form frmTest {
     Image imgWarned { Left: 0 Top: 0 Width: 300 Height: 300 Picture: "warned.wmf" }
     Image imgBroken { Left: 0 Top: 0 Width: 300 Height: 300 Picture: "broken.wmf" }
     Image imgNone { Left: 0 Top: 0 Width: 300 Height: 300 }
+    Image imgStretched { Left: 0 Top: 0 Width: 300 Height: 450 Picture: "good.wmf" Stretch: True }
+    Image imgOwnSize { Left: 0 Top: 0 Width: 300 Height: 450 Picture: "good.wmf" BorderStyle: 1 }
     HScrollBar hsbA { TabIndex: 1 Left: 0 Top: 0 Width: 1500 Height: 255 Max: 100 }
     Timer timA { Enabled: True Interval: 100 }
 }
@@ -213,7 +215,7 @@ TEST_F(Presentation, ReadsAnImagesPictureAndSaysWhatItTolerated) {
     const presentation::PictureRead warned = presentation::read_picture(s.control("imgWarned"));
     EXPECT_TRUE(warned.picture);
     ASSERT_EQ(warned.messages.size(), 1u);
-    EXPECT_THAT(warned.messages[0], HasSubstr("picture warned.wmf: "));
+    EXPECT_THAT(warned.messages[0], HasSubstr("the picture warned.wmf of imgWarned: "));
     EXPECT_THAT(warned.messages[0], HasSubstr("checksum"));
     EXPECT_THAT(warned.messages[0], HasSubstr("at byte 20"));
 
@@ -225,6 +227,36 @@ TEST_F(Presentation, ReadsAnImagesPictureAndSaysWhatItTolerated) {
     const presentation::PictureRead none = presentation::read_picture(s.control("imgNone"));
     EXPECT_FALSE(none.picture);
     EXPECT_TRUE(none.messages.empty());
+}
+
+// Stretch True plays the picture at the box's size; False at its own (100 x 100 pixels at 96 dots
+// an inch, its placeable header says), cut to the box; BorderStyle 1 frames the box.
+TEST_F(Presentation, AnImageIsStretchedOrAtItsOwnSizeAndFramedByItsBorderStyle) {
+    const struct {
+        const char* image;
+        double twips_per_pixel;
+        int width, height;
+        bool border;
+    } cases[] = {
+        {"imgStretched", 15, 20, 30, false},
+        {"imgOwnSize", 15, 100, 100, true},
+        {"imgOwnSize", 12, 125, 125, true},  // 120 dots an inch
+        {"imgStretched", 12, 25, 38, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " at " + std::to_string(c.twips_per_pixel));
+        forms::headless::Session& s = started(c.twips_per_pixel);
+        const presentation::PictureRead read = presentation::read_picture(s.control(c.image));
+        ASSERT_TRUE(read.picture);
+        const presentation::ImageLook look =
+            presentation::image_look(s.control(c.image), &*read.picture, c.twips_per_pixel);
+        EXPECT_EQ(look.width, c.width);
+        EXPECT_EQ(look.height, c.height);
+        EXPECT_EQ(look.border, c.border);
+    }
+    forms::headless::Session& s = started();
+    EXPECT_EQ(presentation::picture_draw_failure(s.control("imgOwnSize"), "no memory"),
+              "cannot draw the picture good.wmf of imgOwnSize: no memory");
 }
 
 }  // namespace

@@ -115,6 +115,48 @@ TEST_F(KeyboardTest, EachKeyOnEachKindOfControl) {
     EXPECT_EQ(control("lblPick").string(Prop::Caption), " 0");
 }
 
+// A held key: its first press acts, its repeats act again only where the control takes them.
+TEST_F(KeyboardTest, AHeldKeyPressesAButtonOnce) {
+    struct Held {
+        const char* focus;
+        Key key;
+        std::vector<std::string> handlers;  // of the press and two repeats
+        const char* control = nullptr;
+        const char* value = nullptr;
+    };
+    const Held held[] = {
+        {"cmdBeep", Key::Enter, {"cmdBeep_Click"}},
+        {"cmdBeep", Key::Space, {"cmdBeep_Click"}},
+        {"chkBall", Key::Space, {"chkBall_Click"}, "chkBall", "1"},
+        {"optGreen", Key::Space, {"optGreen_Click"}, "optGreen", "True"},
+        // The colours' arrows and the scroll bar's go on while held.
+        {"optGreen",
+         Key::Down,
+         {"optBlack_Click", "optBlue_Click", "optRed_Click"},
+         "optRed",
+         "True"},
+        {"hsbPick",
+         Key::Right,
+         {"hsbPick_Change", "hsbPick_Change", "hsbPick_Change"},
+         "hsbPick",
+         "3"},
+    };
+    begin();
+    for (const Held& h : held) {
+        SCOPED_TRACE(std::string(h.focus) + " key " + std::to_string(static_cast<int>(h.key)));
+        session().focus(h.focus);
+        clear_trace();
+        EXPECT_TRUE(session().key(h.key, false, false));
+        EXPECT_TRUE(session().key(h.key, false, true));
+        EXPECT_TRUE(session().key(h.key, false, true));
+        EXPECT_THAT(handlers(), ElementsAreArray(h.handlers));
+        if (h.control != nullptr) {
+            EXPECT_EQ(value(h.control), h.value);
+        }
+    }
+    EXPECT_EQ(session().beeps(), 2);
+}
+
 TEST_F(KeyboardTest, TypingKeysAreTheTextBoxsOwn) {
     begin();
     session().focus("txtBox");

@@ -151,6 +151,14 @@ const LayoutCase layout_cases[] = {
      {0x0020, 0x00CC, 0, 2, 2, 0,      0,      10,     20,     0,      0,      40,     0,
       2,      0,      2, 0, 1, 24,     0,      0,      16,     0,      0,      0,      0,
       0,      0,      0, 0, 0, 0x00FF, 0xFF00, 0xFFFF, 0x0000, 0x0000, 0x00FF, 0x00FF, 0x0000}},
+    {"pattern_brush",
+     "brush checker pattern aa 55 aa 55 aa 55 aa 55",
+     0x0142,
+     // BS_PATTERN, colour usage 0; a 40-byte header of a bottom-up 8 x 8 one-bit bitmap of two
+     // colours, black and white; its rows of 4 bytes from the bottom.
+     {3,    0, 40,   0, 8,    0, 8,    0, 1,    1, 0,      0,    32,   0,
+      0,    0, 0,    0, 2,    0, 0,    0, 0,    0, 0xFFFF, 0xFF, 0x55, 0,
+      0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55,   0,    0xAA, 0}},
     {"select_by_slot", "pen a null\npen b null\nselect 1", 0x012D, {1}},
     {"trailing_comment", "bkmode opaque   # the default", 0x0102, {2}},
 };

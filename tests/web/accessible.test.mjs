@@ -1,21 +1,25 @@
 // What a screen reader is told about the page: the browser's own accessibility tree, read over
 // the devtools protocol as assistive technology reads it, against the runtime's accessible tree
 // (the one the desktop publishes over AT-SPI), control by control, and the order it reads in.
-//   SAMPLE_PAGE_DIR=build-web node --test tests/web/accessible.test.mjs
+//   SAMPLE_PAGE_DIR=build-web SAMPLE_ACCESSIBLE_ORDER=build/tests/sample/sample_accessible_order \
+//     node --test tests/web/accessible.test.mjs
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {resolve} from 'node:path';
 import {describe, test} from 'node:test';
 
-import {click, selector, servedPage, waitFor} from './harness.mjs';
+import {click, property, selector, servedPage, waitFor} from './harness.mjs';
 
 const dir = resolve(process.env.SAMPLE_PAGE_DIR || 'build-web');
+const orderTool = resolve(process.env.SAMPLE_ACCESSIBLE_ORDER ||
+                          'build/tests/sample/sample_accessible_order');
 
 const site = servedPage(dir);
 
-// The browser's roles for the runtime's.
-const roles = {Frame: 'region', Panel: 'group', PushButton: 'button', CheckBox: 'checkbox',
-               RadioButton: 'radio', ScrollBar: 'scrollbar', Label: 'generic', Text: 'textbox',
-               Image: 'image', Graphic: 'image'};
+// The browser's roles for the runtime's (role_name).
+const roles = {'frame': 'region', 'panel': 'group', 'push button': 'button', 'check box': 'checkbox',
+               'radio button': 'radio', 'scroll bar': 'slider', 'label': 'generic',
+               'text': 'textbox', 'image': 'image', 'graphic': 'image'};
 
 // The page's accessibility tree, its nodes in reading order, each with the control it stands for
 // (the nearest element with a control's name) and whether it is that control's own node.
@@ -40,7 +44,10 @@ async function readTree(page) {
         }`,
       });
       const props = Object.fromEntries((node.properties || []).map((p) => [p.name, p.value]));
-      if (result.value) out.push({...result.value, role: node.role?.value, name: node.name?.value ?? '', props});
+      if (result.value) {
+        out.push({...result.value, role: node.role?.value, name: node.name?.value ?? '',
+                  description: node.description?.value ?? '', value: node.value?.value, props});
+      }
     }
     for (const child of node.childIds || []) await visit(byId.get(child));
   };
@@ -74,14 +81,14 @@ describe('the page to a screen reader', () => {
       assert.ok(node, `${c.name} has a node`);
       assert.equal(node.role, roles[c.role], `${c.name}'s role`);
       // A label is read as its text, a name of its own on a plain element being no ARIA.
-      if (c.role === 'Label') assert.equal(node.text, c.label, `${c.name}'s text`);
+      if (c.role === 'label') assert.equal(node.text, c.label, `${c.name}'s text`);
       else assert.equal(node.name, c.label, `${c.name}'s name`);
-      if (c.role === 'CheckBox' || c.role === 'RadioButton') {
+      if (c.role === 'check box' || c.role === 'radio button') {
         assert.equal(node.props.checked?.value, String(c.checked), `${c.name} checked`);
       }
       assert.equal(node.props.disabled?.value ?? false, !c.enabled, `${c.name} disabled`);
       if (c.focusable) assert.equal(node.props.focusable?.value, true, `${c.name} focusable`);
-      for (const r of c.relations.filter((r) => r.kind === 'ControllerFor')) {
+      for (const r of c.relations.filter((r) => r.kind === 'controller for')) {
         const targets = (node.props.controls?.relatedNodes || []).map((n) => idOf.get(n.idref));
         assert.deepEqual(targets, [r.target], `${c.name} controls ${r.target}`);
       }
@@ -112,19 +119,19 @@ describe('the page to a screen reader', () => {
     await page.close();
   });
 
-  test('the page reads in the screen\'s order, rows then columns', async () => {
+  test('the page reads in the runtime\'s order, with every picture shown and hidden', async () => {
     const {page} = await open();
-    const tree = await readTree(page);
-    const read = [...new Set(tree.filter((n) => n.own).map((n) => n.control))];
-    assert.deepEqual(read, [
-      'frmSample',
-      'fraStuff', 'chkBall', 'chkBear', 'chkDoll', 'chkTop', 'chkWagon', 'chkTrike',
-      'picBall', 'shpBall',
-      'fraPick', 'lblPick', 'hsbPick',
-      'fraColor', 'optBlue', 'optGreen', 'optRed', 'optBlack',
-      'txtBox', 'cmdBeep',
-      'cmdBall',
-    ]);
+    const read = async () => [...new Set((await readTree(page)).filter((n) => n.own).map((n) => n.control))];
+    // Shown in another order than they are read, and hidden again, each comes to its place.
+    const toys = ['chkTrike', 'chkBall', 'chkTop', 'chkBear', 'chkDoll', 'chkWagon'];
+    for (const shown of [false, true, false]) {
+      const wanted = runtimeOrder(shown);
+      assert.equal(wanted.filter((c) => c.startsWith('img')).length, shown ? 6 : 0);
+      assert.deepEqual(await read(), wanted, `the pictures ${shown ? 'shown' : 'hidden'}`);
+      for (const toy of toys) await click(page, toy);
+      await waitFor(page, (showing) => [...document.querySelectorAll('.forms-image')]
+          .every((e) => e.hidden !== showing), !shown);
+    }
     // Each control is still where the definition puts it (the pixel tests of page.test.mjs see
     // the same window), and the option group's positions follow the reading order.
     const radios = await page.$$eval('.forms-radio input', (all) => all.map((e) =>
@@ -132,6 +139,101 @@ describe('the page to a screen reader', () => {
     assert.deepEqual(radios, ['optBlue', 'optGreen', 'optRed', 'optBlack']);
     await page.close();
   });
+
+  test('the scroll bar is a slider that says its range, its number and its way, and takes the keys', async () => {
+    const {page} = await open();
+    await page.focus(selector('hsbPick'));
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('PageDown');
+    await waitFor(page, () => formsPage.property('hsbPick', 'Value') === '11');
+    const own = new Map((await readTree(page)).filter((n) => n.own).map((n) => [n.control, n]));
+    const bar = own.get('hsbPick');
+    assert.equal(bar.role, 'slider');
+    assert.equal(bar.name, 'Pick a Number');
+    assert.equal(bar.value, 11);
+    // The devtools protocol leaves aria-valuetext out (its valuetext is always empty); readers
+    // get it through the platform's interface, from the attribute.
+    assert.equal(await page.$eval(selector('hsbPick'), (e) => e.getAttribute('aria-valuetext')), '11',
+                 'the number itself, not a percentage');
+    assert.equal(bar.props.valuemin?.value, 0);
+    assert.equal(bar.props.valuemax?.value, 100);
+    assert.equal(bar.props.orientation?.value, 'horizontal');
+    assert.equal(bar.props.focused?.value, true);
+    await page.close();
+  });
+
+  test('the close box is named once: its tooltip is its name, not also its description', async () => {
+    const {page} = await open();
+    const session = await page.createCDPSession();
+    const {root} = await session.send('DOM.getDocument', {depth: -1});
+    const {nodeId} = await session.send('DOM.querySelector', {nodeId: root.nodeId, selector: '.forms-close'});
+    const {nodes} = await session.send('Accessibility.getPartialAXTree', {nodeId, fetchRelatives: false});
+    await session.detach();
+    assert.equal(nodes[0].role.value, 'button');
+    assert.equal(nodes[0].name.value, 'Close');
+    assert.equal(nodes[0].description?.value ?? '', '');
+    assert.equal(await page.$eval('.forms-close', (e) => e.title), 'Close', 'the mouse still sees a tooltip');
+    await page.close();
+  });
+
+  test('an error report is an alert dialog named by the report', async () => {
+    const {page} = await open('test-page/?fault=lblPick.Caption.write');
+    await (await page.$(`${selector('hsbPick')} .forms-arrow-right`)).click();
+    await waitFor(page, () => document.querySelector('dialog[open]'));
+    const session = await page.createCDPSession();
+    const {root} = await session.send('DOM.getDocument', {depth: -1});
+    const {nodeId} = await session.send('DOM.querySelector', {nodeId: root.nodeId, selector: 'dialog'});
+    const {nodes} = await session.send('Accessibility.getPartialAXTree', {nodeId, fetchRelatives: false});
+    await session.detach();
+    const report = await page.$eval('dialog p', (e) => e.textContent);
+    assert.match(report, /hsbPick_Change/);
+    assert.equal(nodes[0].role.value, 'alertdialog');
+    assert.ok(nodes[0].name.value.includes(report), `"${nodes[0].name.value}" says the report`);
+    await page.close();
+  });
+
+  test('what the program announces is said in one polite live region inside the window, in order', async () => {
+    const {page} = await open();
+    const said = () => page.$$eval('.forms-window .forms-announcements p', (all) => all.map((p) => p.textContent));
+    await click(page, 'optRed');
+    await click(page, 'chkBear');
+    await click(page, 'cmdBall');
+    await waitFor(page, () => formsPage.beeps() >= 1);  // the ball has bounced
+    await click(page, 'cmdBall');
+    await waitFor(page, () => formsPage.runningTimers() === 0);
+    const bounces = await page.evaluate(() => formsPage.beeps());
+    await click(page, 'cmdBeep');
+    await waitFor(page, () => formsPage.beeps() === 5 || [...document.querySelectorAll(
+        '.forms-announcements p')].some((p) => p.textContent === 'Beep'));
+    const lines = await said();
+    assert.equal(lines[0], 'Window colour: Red');
+    assert.equal(lines[1], 'Bear picture shown');
+    const bounceLines = lines.filter((l) => /^Bounce at the /.test(l));
+    assert.equal(bounceLines.length, bounces, `one line a bounce, none a tick: ${lines}`);
+    assert.ok(lines.indexOf(bounceLines[0]) > 1, `the bounce after the picture: ${lines}`);
+    assert.equal(lines.at(-1), 'Beep');
+    // The ball's start and stop are said too, and nothing else.
+    assert.equal(lines.length, 2 + 2 + bounces + 1, `${lines}`);
+    const regions = await page.$$eval('[aria-live]', (all) => all.map((e) => [
+      e.getAttribute('aria-live'), e.closest('.forms-window') !== null]));
+    assert.deepEqual(regions, [['polite', true]]);
+    const session = await page.createCDPSession();
+    const {root} = await session.send('DOM.getDocument', {depth: -1});
+    const {nodeId} = await session.send('DOM.querySelector', {nodeId: root.nodeId, selector: '.forms-announcements p'});
+    const {nodes} = await session.send('Accessibility.getPartialAXTree', {nodeId, fetchRelatives: true});
+    await session.detach();
+    const live = nodes.flatMap((n) => n.properties || []).filter((p) => p.name === 'live');
+    assert.ok(live.length > 0 && live.every((p) => p.value.value === 'polite'), JSON.stringify(live));
+    assert.equal(await property(page, 'optRed', 'Value'), 'True');
+    await page.close();
+  });
 });
+
+// The runtime's tree as sample_accessible_order prints it from the desktop build: its controls,
+// depth first, in the order the runtime reads them.
+function runtimeOrder(toys) {
+  const printed = execFileSync(orderTool, toys ? ['--toys'] : [], {encoding: 'utf8'});
+  return printed.trim().split('\n').map((line) => line.split('\t')[3]);
+}
 
 const open = site.open;

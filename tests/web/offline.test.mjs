@@ -2,8 +2,9 @@
 // network, and what it shows before its module has loaded.
 //   SAMPLE_PAGE_DIR=build-web node --test tests/web/offline.test.mjs
 import assert from 'node:assert/strict';
-import {existsSync} from 'node:fs';
-import {resolve} from 'node:path';
+import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {after, before, describe, test} from 'node:test';
 
@@ -103,6 +104,54 @@ describe('the page away from a server', () => {
     } finally {
       await page.close();
       server.close();
+    }
+  });
+
+  test('the worker keeps each file once whatever its query, in its build\'s cache, and a new build drops the old one', async () => {
+    const copy = mkdtempSync(join(tmpdir(), 'sample-page-'));
+    for (const file of ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg']) {
+      cpSync(resolve(dir, file), join(copy, file));
+    }
+    const worker = readFileSync(join(copy, 'sw.js'), 'utf8');
+    const stamp = worker.match(/const kept = prefix \+ '([0-9a-f]{16})';/);
+    assert.ok(stamp, 'the build wrote its digest into the worker');
+    const server = await serve(copy);
+    const page = await chromium.browser.newPage();
+    const kept = () => page.evaluate(async () => {
+      const all = {};
+      for (const name of await caches.keys()) {
+        all[name] = (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search).sort();
+      }
+      return all;
+    });
+    try {
+      await page.goto(`${server.origin}/?a=1`);
+      await shown(page);
+      await waitFor(page, () => navigator.serviceWorker.controller !== null);
+      await page.goto(`${server.origin}/?a=2`);
+      await shown(page);
+      await page.evaluate(() => Promise.all([fetch('Sample.svg?b=1'), fetch('Sample.svg?b=2')]));
+      const files = ['/', '/Sample.js', '/Sample.svg', '/Sample.wasm', '/index.html', '/manifest.webmanifest'];
+      const name = `sample-page-${stamp[1]}`;
+      await waitFor(page, async (n, f) => {
+        const names = await caches.keys();
+        if (names.length !== 1 || names[0] !== n) return false;
+        const urls = (await (await caches.open(n)).keys()).map((r) => new URL(r.url));
+        return urls.length === f.length && urls.every((u) => u.search === '');
+      }, name, files);
+      assert.deepEqual(await kept(), {[name]: files});
+
+      // A new build: other files, so another digest in its worker.
+      writeFileSync(join(copy, 'sw.js'), worker.replace(stamp[1], '0123456789abcdef'));
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      await waitFor(page, async () => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === 'sample-page-0123456789abcdef';
+      });
+    } finally {
+      await page.close();
+      server.close();
+      rmSync(copy, {recursive: true, force: true});
     }
   });
 });

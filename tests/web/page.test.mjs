@@ -337,6 +337,30 @@ describe('the page', () => {
     await page.mouse.up();
     await expect(' 100');
     assert.ok(seen.size >= 5, `the label followed the drag: ${[...seen]}`);
+
+    // The thumb follows the pointer pixel for pixel, from where it was taken: the bar is 73
+    // pixels, its arrows and thumb 17, so 22 pixels of travel span 0 to 100. Its first and last
+    // pixel take it; the pixel before it pages.
+    const bar = await (await page.$(selector('hsbPick'))).boundingBox();
+    const y = bar.y + bar.height / 2;
+    await page.keyboard.press('Home');
+    await expect(' 0');
+    await page.mouse.move(bar.x + 17 + 8.5, y);
+    await page.mouse.down();
+    await page.mouse.move(bar.x + 17 + 8.5 + 11, y);
+    await expect(' 50');
+    await page.mouse.move(bar.x + 17 + 8.5 + 22, y);
+    await expect(' 100');
+    await page.mouse.move(bar.x + 17 + 8.5 + 11, y);
+    await expect(' 50');
+    await page.mouse.up();
+    for (const [x, text] of [[28.5, ' 50'], [44.5, ' 50'], [27.5, ' 40']]) {
+      await page.mouse.click(bar.x + x, y);
+      // One step on and back: what the click left, once the page has answered it.
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowLeft');
+      await expect(text);
+    }
     await page.close();
   });
 

@@ -172,10 +172,57 @@ describe('the page on any screen', () => {
     const left = await drag(track.x - 20);
     await labelIs(page, ' 0');
     assert.ok(left.size >= 3, `the label followed the finger back: ${[...left]}`);
+
+    // A finger just beside the thumb, on the arrow, takes the thumb too: the bar is 73 x 17,
+    // the thumb at 0 begins at 17 and at 100 ends at 55; a fingertip's 8 pixels of slack reach
+    // 12 and 60.
+    const bar = await (await page.$(selector('hsbPick'))).boundingBox();
+    const y = bar.y + bar.height / 2;
+    for (const [from, to, end] of [[12, 72 + 20, ' 100'], [60, -20, ' 0']]) {
+      await touch(page, 'touchStart', bar.x + from, y);
+      for (let i = 1; i <= 6; ++i) await touch(page, 'touchMove', bar.x + from + (to - from) * i / 6, y);
+      await touch(page, 'touchEnd', bar.x + to, y);
+      await labelIs(page, end);
+    }
     await page.close();
   });
 
   // A touchpad sends many small pixel deltas; a mouse in line mode 1 to 3 lines a click.
+  test('under forced colours the arrows still point their ways, and thumb and track differ', async () => {
+    const {page} = await open();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+    assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+    const shot = async (part) => decodePng(
+        await (await page.$(`${selector('hsbPick')} ${part}`)).screenshot({type: 'png'}));
+    // Where the glyph's ink lies across its own width, -1 (all at its left) to 1: a triangle has
+    // more of it towards its base, away from the way it points; a bar is even.
+    const lean = (png) => {
+      const [r0, g0, b0] = png.at(png.width / 2, 2);  // the face, inside the border
+      let ink = 0, moment = 0, left = png.width, right = 0;
+      for (let y = 2; y < png.height - 2; ++y) {
+        for (let x = 2; x < png.width - 2; ++x) {
+          const [r, g, b] = png.at(x, y);
+          const away = Math.abs(r - r0) + Math.abs(g - g0) + Math.abs(b - b0);
+          if (away < 30) continue;
+          ink += away;
+          moment += away * x;
+          left = Math.min(left, x);
+          right = Math.max(right, x);
+        }
+      }
+      assert.ok(ink > 0 && right > left, 'the arrow shows a glyph');
+      return (moment / ink - (left + right) / 2) / ((right - left) / 2);
+    };
+    assert.ok(lean(await shot('.forms-arrow-left')) > 0.15, 'the left arrow points left');
+    assert.ok(lean(await shot('.forms-arrow-right')) < -0.15, 'the right arrow points right');
+    const track = await shot('.forms-track');
+    const thumb = await shot('.forms-thumb');
+    const [a, b] = [thumb.at(thumb.width / 2, thumb.height / 2), track.at(track.width - 3, track.height / 2)];
+    assert.ok(a.reduce((sum, v, i) => sum + Math.abs(v - b[i]), 0) > 200, `thumb ${a}, track ${b}`);
+    await page.close();
+  });
+
   test('the wheel\'s deltas add up to notches, in pixels, lines and pages', async () => {
     const cases = [
       {what: 'a notch in 25 touchpad deltas', mode: 0, deltas: Array(25).fill(4), value: 1},
@@ -239,11 +286,9 @@ describe('the page on any screen', () => {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
-    const name = await page.evaluate(() => {
-      const e = document.activeElement;
-      return e.tagName === 'BUTTON' && e.closest('.forms-title') ? e.getAttribute('aria-label') : null;
-    });
-    assert.equal(name, 'Close');
+    const active = await page.evaluateHandle(() => document.activeElement);
+    assert.ok(await active.evaluate((e) => e.tagName === 'BUTTON' && e.closest('.forms-title') !== null));
+    assert.equal((await page.accessibility.snapshot({root: active})).name, 'Close');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'optBlue');
     await page.keyboard.down('Shift');

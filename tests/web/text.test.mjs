@@ -74,6 +74,25 @@ for (const kind of ['chromium', 'firefox']) {
       await page.close();
     });
 
+    test('what an input method composes reaches the runtime once, when it is committed', async (t) => {
+      if (kind !== 'chromium') return t.skip('only Chromium\'s protocol composes as an input method does');
+      const {page} = await site.open();
+      await boxWith(page, 'a', [1, 1]);
+      const session = await page.createCDPSession();
+      for (const step of ['n', 'ni', 'nih']) {
+        await session.send('Input.imeSetComposition', {text: step, selectionStart: step.length,
+                                                        selectionEnd: step.length});
+        assert.equal((await shown(page)).value, 'a' + step);
+        assert.equal(await property(page, 'txtBox', 'Text'), '"a"', `while composing ${step}`);
+      }
+      await session.send('Input.insertText', {text: '日本\u{1F600}'});
+      await session.detach();
+      await waitFor(page, () => formsPage.property('txtBox', 'Text') !== '"a"');
+      assert.equal((await shown(page)).value, 'a日本\u{1F600}');
+      assert.equal(await property(page, 'txtBox', 'Text'), '"a日本\u{1F600}"');
+      await page.close();
+    });
+
     test('a paste of 10 MiB is refused before it goes in: the box, its selection and the module\'s memory stay', async () => {
       const {page} = await site.open();
       await boxWith(page, 'kept text', [2, 6]);

@@ -13,7 +13,8 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 US_ENGLISH = 0x0409
 # Windows' own DLLs: a statically linked program needs no other (no C++ or GCC runtime DLL).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "gdiplus.dll", "comctl32.dll",
-               "shell32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll", "uxtheme.dll"}
+               "shell32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll", "uxtheme.dll",
+               "oleacc.dll", "oleaut32.dll"}
 
 failures = []
 

@@ -4,6 +4,10 @@
 //   win32_probe clip BYTES [lines]   text of BYTES bytes (as the runtime counts them) on the
 //                                    clipboard: letters, and with "lines" a line break ("\r\n"
 //                                    on the clipboard, one byte to the runtime) as every 64th
+//   win32_probe hscroll CAPTION ID REQUEST POSITION   sends the parent of control ID the
+//                                    WM_HSCROLL its scroll bar sends for REQUEST (an SB_ code)
+//   win32_probe dpi CAPTION DPI LEFT TOP RIGHT BOTTOM   sends the window WM_DPICHANGED for DPI
+//                                    with that suggested rectangle
 // A window that does not answer within kAnswer is reported busy, not waited for: the tests poll
 // again.
 #include <windows.h>
@@ -114,8 +118,11 @@ int dump(const wchar_t* caption) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&children));
-    std::printf("window client=%ld,%ld origin=%ld,%ld dpi=%u\n", client.right, client.bottom,
-                origin.x, origin.y, GetDpiForWindow(window));
+    RECT outer;
+    GetWindowRect(window, &outer);
+    std::printf("window client=%ld,%ld origin=%ld,%ld outer=%ld,%ld,%ld,%ld dpi=%u\n", client.right,
+                client.bottom, origin.x, origin.y, outer.left, outer.top, outer.right, outer.bottom,
+                GetDpiForWindow(window));
     try {
         for (HWND child : children) describe(child, focus);
     } catch (const Busy&) {
@@ -148,6 +155,71 @@ int clip(long count, bool lines) {
     return set ? 0 : 1;
 }
 
+HWND child_with_id(HWND window, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != wanted->id) return TRUE;
+            wanted->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int hscroll(const wchar_t* caption, int id, int request, int position) {
+    HWND window = FindWindowW(nullptr, caption);
+    HWND bar = window != nullptr ? child_with_id(window, id) : nullptr;
+    if (bar == nullptr) {
+        std::printf("none\n");
+        return 1;
+    }
+    try {
+        ask(GetParent(bar), WM_HSCROLL, MAKEWPARAM(request, position),
+            reinterpret_cast<LPARAM>(bar));
+    } catch (const Busy&) {
+        std::printf("busy\n");
+        return 1;
+    }
+    std::printf("ok\n");
+    return 0;
+}
+
+int dpi_changed(const wchar_t* caption, int dpi, const RECT& suggested) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        std::printf("none\n");
+        return 1;
+    }
+    // The suggested rectangle lives in the program's memory, as the system's would.
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+    void* remote = process ? VirtualAllocEx(process, nullptr, sizeof suggested,
+                                            MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                           : nullptr;
+    if (remote == nullptr ||
+        !WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+        std::printf("failed\n");
+        return 1;
+    }
+    try {
+        ask(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    } catch (const Busy&) {
+        std::printf("busy\n");
+        return 1;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    std::printf("ok\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -156,6 +228,17 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"clip" && (argc == 3 || (argc == 4 && std::wstring(argv[3]) == L"lines"))) {
         return clip(std::wcstol(argv[2], nullptr, 10), argc == 4);
     }
-    std::fprintf(stderr, "usage: win32_probe dump CAPTION | clip BYTES [lines]\n");
+    if (command == L"hscroll" && argc == 6) {
+        return hscroll(argv[2], std::wcstol(argv[3], nullptr, 10),
+                       std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10));
+    }
+    if (command == L"dpi" && argc == 8) {
+        const RECT suggested{std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10),
+                             std::wcstol(argv[6], nullptr, 10), std::wcstol(argv[7], nullptr, 10)};
+        return dpi_changed(argv[2], std::wcstol(argv[3], nullptr, 10), suggested);
+    }
+    std::fprintf(stderr,
+                 "usage: win32_probe dump CAPTION | clip BYTES [lines] | hscroll CAPTION ID "
+                 "REQUEST POSITION | dpi CAPTION DPI LEFT TOP RIGHT BOTTOM\n");
     return 2;
 }

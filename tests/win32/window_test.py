@@ -76,13 +76,15 @@ def design_value(definition_path, name):
 class Session:
     """An X server, openbox, a bell watcher and a Wine prefix of one case's own."""
 
-    def __init__(self, build, dpi=96):
+    def __init__(self, build, dpi=96, scratch=None):
+        """`scratch`: where the case's copy of the prefix goes, a folder of its own removed at
+        the end; the build folder unless said (the copy then links the prefix's DLLs)."""
         self.build = os.path.abspath(build)
         self.dpi = dpi
         self.processes = []
         self.bells = 0
         self.bell_lock = threading.Lock()
-        self.work = tempfile.mkdtemp(prefix="win32-case-", dir=self.build)
+        self.work = tempfile.mkdtemp(prefix="win32-case-", dir=scratch or self.build)
         self.prefix = os.path.join(self.work, "prefix")
         self.display = None
 
@@ -131,8 +133,13 @@ class Session:
         shutil.copytree(master, self.prefix, symlinks=True,
                         ignore=lambda folder, names: ["system32"] if folder == os.path.join(
                             master, "drive_c", "windows") else [])
-        subprocess.run(["cp", "-al", os.path.join(master, system),
-                        os.path.join(self.prefix, system)], check=True)
+        linked = subprocess.run(["cp", "-al", os.path.join(master, system),
+                                 os.path.join(self.prefix, system)], stderr=subprocess.DEVNULL,
+                                check=False)
+        if linked.returncode != 0:  # another file system: copied
+            shutil.rmtree(os.path.join(self.prefix, system), ignore_errors=True)
+            subprocess.run(["cp", "-a", os.path.join(master, system),
+                            os.path.join(self.prefix, system)], check=True)
         if self.dpi != 96:
             subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                             "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], env=self.env(display=False),
@@ -253,12 +260,15 @@ class Session:
             controls[fields["id"]] = fields
         window["client"] = tuple(int(v) for v in window["client"].split(","))
         window["origin"] = tuple(int(v) for v in window["origin"].split(","))
+        window["outer"] = tuple(int(v) for v in window["outer"].split(","))
         window["dpi"] = int(window["dpi"])
         window["controls"] = controls
         return window
 
     def screen(self):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+        # Silently: without -silent, import rings the X bell as it captures, which the bell
+        # count beside it would take for the program's.
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"],
                               env=self.env(), capture_output=True, check=True,
                               timeout=DEADLINE).stdout
         return lambda x, y: tuple(data[(y * SCREEN[0] + x) * 3:(y * SCREEN[0] + x) * 3 + 3])
@@ -375,6 +385,48 @@ def case_layout(build, definition, names, dpi):
                                      f"Icon ({small} x {small})" in icon), (True, True))
 
 
+def case_dpi_change(build, definition, names, dpi):
+    """The window moved to a monitor of another DPI: laid out, drawn and given icons anew, and
+    put where the system suggests."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        window.click("chkBall")
+        window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        x_window = session.wait_window()
+        left, top, right, bottom = window.refresh()["outer"]
+        for new_dpi in (144, 192):
+            # Its size at 96 DPI scaled, near the screen's top left (where it fits).
+            suggested = (new_dpi // 10, new_dpi // 20, new_dpi // 10 + (right - left) * new_dpi // 96,
+                         new_dpi // 20 + (bottom - top) * new_dpi // 96)
+
+            def sent():
+                out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "dpi",
+                                      CAPTION, str(new_dpi), *map(str, suggested)],
+                                     env=session.env(), capture_output=True, text=True,
+                                     check=False, timeout=DEADLINE).stdout.split("\n")
+                return out if "ok" in out else None
+            wait_for(f"WM_DPICHANGED for {new_dpi} sent", sent)
+            check(f"the window's place at {new_dpi}", window.refresh()["outer"], suggested)
+            scale = new_dpi / 1440
+            state = window.wait("the controls laid out anew",
+                                lambda s: window.control("picBall", s)["box"][2] ==
+                                round(735 * scale) and s)
+            x, y, w, h = window.control("picBall", state)["box"]
+            check("ball box left in the client", x - state["origin"][0], round(4920 * scale))
+            wait_for("the ball box drawn at its new size",
+                     lambda: session.screen()(x + w // 2, y + 4 * new_dpi // 96) ==
+                     (255, 255, 0))
+            box = window.control("imgBall", state)["box"]
+            check("imgBall's new size", box[2:], (round(975 * scale), round(1095 * scale)))
+            wait_for("imgBall drawn at its new size",
+                     lambda: drawn(session.screen(), box, (0, 0, 255)))
+            # The icons of this DPI reach the window manager.
+            large, small = 32 * new_dpi // 96, 16 * new_dpi // 96
+            wait_for(f"the icons of {new_dpi} DPI",
+                     lambda: all(f"Icon ({n} x {n})" in session.run(
+                         ["xprop", "-id", x_window, "_NET_WM_ICON"]) for n in (large, small)))
+
+
 def case_colours(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -391,6 +443,9 @@ def case_colours(build, definition, names, dpi):
             # Only the surface changes: the frames, the label and the ball's box keep theirs.
             pixel = session.screen()
             check("frame inside", pixel(frame[0] + 6, frame[1] + frame[3] - 6), (192, 192, 192))
+            # Around its line the frame shows the surface, in the new colour.
+            wait_for(f"the band inside the frame in {colour}",
+                     lambda: session.screen()(frame[0] + 2, frame[1] + frame[3] // 2) == colour)
             check("label inside", pixel(label[0] + 4, label[1] + label[3] // 2), (255, 255, 255))
             check("ball box inside", pixel(ball[0] + ball[2] // 2, ball[1] + 6), (255, 255, 0))
 
@@ -465,6 +520,10 @@ def case_picker(build, definition, names, dpi):
         value(11)
         window.click("hsbPick", dx=h // 2)  # the left arrow
         value(10)
+        session.xdotool("key", "End")
+        value(100)
+        window.click("hsbPick", dx=h + 2)  # the trough left of the thumb
+        value(90)
         for key, expected in (("End", 100), ("Left", 99), ("Prior", 89), ("Home", 0),
                               ("Right", 1), ("Next", 11), ("Down", 12), ("Up", 11)):
             session.xdotool("key", key)
@@ -484,6 +543,83 @@ def case_picker(build, definition, names, dpi):
                     f" {window.control('hsbPick', s)['pos']}")
 
 
+def case_picker_reversed(build, definition, names, dpi):
+    """Min 100 at the left, Max 0 at the right: the bar runs as on the other faces."""
+    with Session(build) as session:
+        session.start("SampleReversed.exe")
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        x, y, w, h = window.control("hsbPick")["box"]
+
+        def at(position):
+            window.wait(f"the picker {position} from the left",
+                        lambda s: window.control("hsbPick", s)["pos"] == position and
+                        window.control("lblPick", s)["text"] == f" {100 - position}")
+
+        # Value 0 is Max: the thumb at the right end.
+        window.wait("the thumb at the right", lambda s: window.control("hsbPick", s)["pos"] == 100)
+        window.click("hsbPick", dx=h // 2)  # the left arrow: towards Min
+        at(99)
+        window.click("hsbPick", dx=h + 2)  # the trough left of the thumb
+        at(89)
+        window.click("hsbPick", dx=w - h // 2)  # the right arrow: towards Max
+        at(90)
+        session.xdotool("key", "Home")
+        at(0)
+        # Dragging the thumb right goes towards Max, shown while it moves.
+        session.xdotool("mousemove", str(x + h + 2), str(y + h // 2), "mousedown", "1")
+        session.xdotool("mousemove", str(x + w - h - 2), str(y + h // 2))
+        window.wait("the thumb tracked", lambda s: window.control("hsbPick", s)["pos"] > 50 and
+                    window.control("lblPick", s)["text"] ==
+                    f" {100 - window.control('hsbPick', s)['pos']}")
+        # Let go on the bar: one let go far from it puts the thumb back where it started.
+        session.xdotool("mouseup", "1")
+        window.wait("the label after the drag",
+                    lambda s: window.control("hsbPick", s)["pos"] > 50 and
+                    window.control("lblPick", s)["text"] ==
+                    f" {100 - window.control('hsbPick', s)['pos']}")
+
+
+SB = {"SB_LINELEFT": 0, "SB_LINERIGHT": 1, "SB_PAGELEFT": 2, "SB_PAGERIGHT": 3,
+      "SB_THUMBPOSITION": 4, "SB_THUMBTRACK": 5, "SB_LEFT": 6, "SB_RIGHT": 7, "SB_ENDSCROLL": 8}
+# Each request as the bar sends it, with its thumb position, and where the thumb is then (from
+# the left): the same on a reversed bar, whose value runs the other way.
+SCROLL_REQUESTS = (("SB_THUMBPOSITION", 50, 50), ("SB_LEFT", 0, 0), ("SB_LINERIGHT", 0, 1), ("SB_PAGERIGHT", 0, 11),
+                   ("SB_LINELEFT", 0, 10), ("SB_PAGELEFT", 0, 0), ("SB_RIGHT", 0, 100),
+                   ("SB_PAGELEFT", 0, 90), ("SB_LINELEFT", 0, 89), ("SB_THUMBTRACK", 40, 40),
+                   ("SB_THUMBTRACK", 45, 45), ("SB_ENDSCROLL", 0, 45),
+                   ("SB_THUMBPOSITION", 30, 30), ("SB_ENDSCROLL", 0, 30))
+
+
+def scroll_requests(build, names, program, value_at):
+    with Session(build) as session:
+        session.start(program)
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        bar_id = 100 + names.index("hsbPick")
+        for request, position, wanted in SCROLL_REQUESTS:
+            def sent():
+                out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "hscroll",
+                                      CAPTION, str(bar_id), str(SB[request]), str(position)],
+                                     env=session.env(), capture_output=True, text=True,
+                                     check=False, timeout=DEADLINE).stdout.strip()
+                return out == "ok"
+            wait_for(f"{request} sent", sent)
+            window.wait(f"{request} {position}: the thumb {wanted} from the left",
+                        lambda s: window.control("hsbPick", s)["pos"] == wanted and
+                        window.control("lblPick", s)["text"] == f" {value_at(wanted)}")
+
+
+def case_scroll_requests(build, definition, names, dpi):
+    scroll_requests(build, names, "Sample.exe", lambda position: position)
+
+
+def case_scroll_requests_reversed(build, definition, names, dpi):
+    scroll_requests(build, names, "SampleReversed.exe", lambda position: 100 - position)
+
+
 def case_toys(build, definition, names, dpi):
     with Session(build) as session:
         window = start_window(session, names)
@@ -497,6 +633,35 @@ def case_toys(build, definition, names, dpi):
             wait_for(f"{image} drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
         window.click("chkBear")
         window.wait("imgBear hidden again", lambda s: window.control("imgBear", s)["visible"] == 0)
+
+
+def case_picture_read_once(build, definition, names, dpi):
+    """A picture is read once: its reader's warning is said once, however often it is drawn."""
+    with Session(build) as session:
+        session.start("SampleOddPicture.exe")
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        window.click("chkBall")
+        window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        box = window.control("imgBall")["box"]
+        wait_for("imgBall drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
+        # Drawn again on each colour, and again when shown again.
+        for option, colour in (("optRed", (255, 0, 0)), ("optGreen", (0, 255, 0)),
+                               ("optBlack", (0, 0, 0))):
+            window.click(option)
+            wait_for(f"imgBall drawn on {option}",
+                     lambda: window.surface() == colour and drawn(session.screen(), box, colour))
+        for shown in (0, 1):
+            window.click("chkBall")
+            window.wait(f"imgBall visible {shown}",
+                        lambda s: window.control("imgBall", s)["visible"] == shown)
+        wait_for("imgBall drawn again", lambda: drawn(session.screen(), box, (0, 0, 0)))
+        session.press_until(session.wait_window(), "alt+F4",
+                            lambda: session.program.poll() is not None, "the program to end")
+        said = [line for line in session.program.stderr.read().splitlines()
+                if "imgBall" in line and "checksum" in line]
+        check("the picture's warnings", len(said), 1)
 
 
 def drawn(pixel, box, background):
@@ -537,6 +702,76 @@ def case_keys(build, definition, names, dpi):
         wait_for("a bell from Enter", lambda: session.bell_count() == bells + 1)
         session.xdotool("key", "space")
         wait_for("a bell from Space", lambda: session.bell_count() == bells + 2)
+
+
+def case_focus_kept(build, definition, names, dpi):
+    """The focused control keeps the keyboard when the window goes to the back and returns."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        x_window = session.wait_window()
+        window.click("txtBox")
+        wait_for("the text box focused", lambda: window.focused() == "txtBox")
+        session.xdotool("type", "--delay", "20", "ab")
+        window.wait("ab typed", lambda s: window.control("txtBox", s)["text"] == "ab")
+        # Minimised and brought back, as from the taskbar.
+        session.xdotool("windowminimize", x_window)
+        wait_for("the window minimised",
+                 lambda: x_window not in session.run(["xdotool", "search", "--onlyvisible",
+                                                      "--name", f"^{CAPTION}$"]).split())
+        session.press_until(x_window, "c", lambda: window.control("txtBox")["text"] != "ab",
+                            "a key after the window came back")
+        # Pressed again only if it seemed to go nowhere: one c or more, after the ab.
+        window.wait("the key in the text box",
+                    lambda s: re.fullmatch("abc+", window.control("txtBox", s)["text"]))
+        check("the focus", window.focused(), "txtBox")
+
+
+def case_second_copy(build, definition, names, dpi):
+    """A second copy opens cascaded from the first, not over it."""
+    with Session(build) as session:
+        start_window(session, names)
+        first = session.wait_window()
+        second_copy = session._spawn(["wine", os.path.join(build, "Sample.exe")], env=session.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def windows():
+            found = session.run(["xdotool", "search", "--onlyvisible", "--name",
+                                 f"^{CAPTION}$"]).split()
+            return found if len(found) == 2 else None
+        both = wait_for("the second window", windows)
+
+        def place(window_id):
+            out = session.run(["xdotool", "getwindowgeometry", "--shell", window_id])
+            values = dict(line.split("=", 1) for line in out.split())
+            return int(values["X"]), int(values["Y"])
+        second = [window_id for window_id in both if window_id != first][0]
+        (x1, y1), (x2, y2) = place(first), place(second)
+        check("the second copy down and to the right, as far each way",
+              (x2 - x1 > 0, x2 - x1 == y2 - y1), (True, True))
+        check("the second copy running", second_copy.poll(), None)
+
+
+def case_picture_focus_cue(build, definition, names, dpi):
+    """The ball's box shows the focus, with the system's dotted rectangle just inside it."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        inner = window.control("picBall")["box"]
+
+        def cue_pixels():
+            pixel = session.screen()
+            # The client area lies inside the sunken edge, two pixels each side.
+            x, y, w = inner[0] + 2, inner[1] + 2, inner[2] - 4
+            return [pixel(x + i, y + 1) for i in range(2, w - 2)]
+
+        check("no cue before the focus", set(cue_pixels()), {(255, 255, 0)})
+        def tabbed_to():
+            if window.focused() == "picBall":
+                return True
+            session.xdotool("key", "Tab")
+            return False
+        wait_for("Tab to the ball's box", tabbed_to)
+        wait_for("the focus cue", lambda: set(cue_pixels()) != {(255, 255, 0)})
+        session.xdotool("key", "Tab")
+        wait_for("the cue gone with the focus", lambda: set(cue_pixels()) == {(255, 255, 0)})
 
 
 def case_beep(build, definition, names, dpi):
@@ -648,7 +883,14 @@ def case_command_line(build, definition, names, dpi):
             return subprocess.run(["wine", os.path.join(build, "Sample.exe"), *arguments],
                                   env=session.env(display=display), capture_output=True,
                                   text=True, timeout=DEADLINE, check=False)
-        # Answered on the handles it was given, without a window.
+        # Answered on the handles it was given, without a window, in Windows' line ends.
+        for asking in ("--version", "--help"):
+            said = subprocess.run(["wine", os.path.join(build, "Sample.exe"), asking],
+                                  env=session.env(display=False), capture_output=True,
+                                  timeout=DEADLINE, check=False).stdout
+            check(f"{asking}'s line ends", (said.count(b"\n") > 1,
+                                             said.count(b"\n") == said.count(b"\r\n")),
+                  (True, True))
         version = run("--version")
         check("--version status", version.returncode, 0)
         check("--version", version.stdout.splitlines()[:1], ["Sample (Lumora Sample) 1.00"])
@@ -702,7 +944,22 @@ def case_package(build, definition, names, dpi):
                                   capture_output=True, text=True, timeout=4 * DEADLINE,
                                   check=False).returncode
 
+        def entries():
+            """The installed programs' entries that name Sample."""
+            listed = session.run(["wine", "reg", "query",
+                                  r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall",
+                                  "/s"])
+            return len(re.findall(r"DisplayName\s+REG_SZ\s+Lumora Sample\s*$", listed, re.M))
+
         check("installing", msiexec("/i", msi, "/qn"), 0)
+        check("Sample.exe under Program Files", os.path.isfile(installed), True)
+        # A second build of the same version (another product code) replaces the first.
+        again = os.path.join(session.work, "Sample-again.msi")
+        subprocess.run(["wixl", "--arch", "x64", "-o", again, "Sample.wxs"],
+                       cwd=os.path.join(build, "package"), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=DEADLINE)
+        check("installing again", msiexec("/i", again, "/qn"), 0)
+        check("entries in the installed programs", entries(), 1)
         check("Sample.exe under Program Files", os.path.isfile(installed), True)
         check("the Start-menu shortcut", sum(os.path.isfile(path) for path in shortcuts), 1)
         program = session._spawn(["wine", r"C:\Program Files\Lumora Sample\Sample.exe"],
@@ -715,13 +972,113 @@ def case_package(build, definition, names, dpi):
         session.press_until(window_id, "alt+F4", lambda: program.poll() is not None,
                             "the installed program to end")
         check("the installed program's status", program.returncode, 0)
-        check("removing", msiexec("/x", msi, "/qn"), 0)
+        check("removing", msiexec("/x", again, "/qn"), 0)
+        check("entries after removing", entries(), 0)
         check("Sample.exe removed", os.path.exists(installed), False)
         check("the shortcut removed", [path for path in shortcuts if os.path.exists(path)], [])
 
 
-CASES = {"package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
-         "picker": case_picker, "toys": case_toys, "keys": case_keys, "beep": case_beep,
+# MSAA's roles, as oleacc numbers them.
+ROLE_STATICTEXT, ROLE_GROUPING, ROLE_SCROLLBAR, ROLE_TEXT, ROLE_GRAPHIC, ROLE_ANIMATION = (
+    41, 20, 3, 42, 40, 54)
+
+
+def msaa_tree(session):
+    """The window as a Windows screen reader reads it: (depth, role, name, value, description)."""
+    try:
+        out = subprocess.run(["wine", os.path.join(session.build, "msaa_probe.exe"), "tree",
+                              CAPTION], env=session.env(), capture_output=True, text=True,
+                             check=False, timeout=DEADLINE).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    rows = []
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 6:
+            return None
+        depth, role, _state, name, value, description = fields
+        rows.append((int(depth), int(role), name, value, description))
+    return rows or None
+
+
+def case_msaa(build, definition, names, dpi):
+    """A Windows screen reader reads the runtime's names, roles and values, and hears what each
+    demo does: the announcements in order, and the scroll bar's value change."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
+            window.click("chk" + toy)
+        window.wait("every picture shown",
+                    lambda s: all(window.control("img" + t, s)["visible"] == 1
+                                  for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+        rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
+        found = {(role, name) for _, role, name, _, _ in rows}
+        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),
+                  (ROLE_TEXT, "Type here"), (ROLE_SCROLLBAR, "Pick a Number")}
+        wanted |= {(ROLE_GRAPHIC, f"{toy} picture")
+                   for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")}
+        check("the objects that MSAA reads", sorted(wanted - found), [])
+        ball = [description for _, role, name, _, description in rows
+                if (role, name) == (ROLE_ANIMATION, "Ball")]
+        check("the ball's description", bool(ball and ball[0].startswith("Ball")), True)
+        bar = [value for _, role, name, value, _ in rows if (role, name) == (ROLE_SCROLLBAR,
+                                                                               "Pick a Number")]
+        check("the scroll bar's value", bar, ["0"])
+        for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
+            window.click("chk" + toy)
+        window.wait("every picture hidden",
+                    lambda s: all(window.control("img" + t, s)["visible"] == 0
+                                  for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+
+        listener = session._spawn(["wine", os.path.join(build, "msaa_probe.exe"), "events",
+                                   CAPTION, "600"], env=session.env(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        check("the event listener", listener.stdout.readline().strip(), "listening")
+        heard, lock = [], threading.Lock()
+
+        def listen():
+            for line in listener.stdout:
+                with lock:
+                    heard.append(tuple(line.rstrip("\n").split("\t")))
+        threading.Thread(target=listen, daemon=True).start()
+
+        def announced():
+            with lock:
+                return [name for event, role, name in heard
+                        if event == "live-region" and role == str(ROLE_STATICTEXT)]
+
+        def said(text):
+            return lambda: any(a.startswith(text) for a in announced())
+        window.click("optRed")
+        wait_for("Window colour: Red", said("Window colour: Red"))
+        window.click("chkBear")
+        wait_for("Bear picture shown", said("Bear picture shown"))
+        window.click("cmdBall")
+        wait_for("a bounce", said("Bounce at the"))
+        window.click("cmdBall")
+        window.click("cmdBeep")
+        wait_for("Beep", said("Beep"))
+        order = [a for a in announced() if a.startswith(("Window colour", "Bear picture",
+                                                          "Bounce at", "Beep"))]
+        firsts = []
+        for text in order:
+            head = text.split(":")[0] if text.startswith("Window") else " ".join(text.split()[:2])
+            if head not in firsts:
+                firsts.append(head)
+        check("the announcements' order", firsts,
+              ["Window colour", "Bear picture", "Bounce at", "Beep"])
+        # The ball says where it is when it starts and stops and at a bounce, never per tick.
+        check("no announcement per tick", len(announced()) <= 8, True)
+
+        window.click("hsbPick", dx=window.control("hsbPick")["box"][2] - 3)
+        wait_for("the scroll bar's value change", lambda: any(
+            event == "value" and role == str(ROLE_SCROLLBAR) for event, role, _ in list(heard)))
+
+
+CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
+         "picker": case_picker, "picker_reversed": case_picker_reversed,
+         "scroll_requests": case_scroll_requests,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

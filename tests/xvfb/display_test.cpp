@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -60,6 +62,24 @@ TEST(StoppedDisplay, AServerStoppedOnceTheWindowIsUpIsWaitedFor) {
     ASSERT_TRUE(status) << "the program did not answer once the server went on";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << app.stderr_text();
+}
+
+// What FLTK itself says on its way out carries the program's name, as the program's own words do.
+TEST(FltkMessages, AFontConfigurationWithoutFontsIsSaidUnderTheProgramsName) {
+    std::string folder = (std::filesystem::temp_directory_path() / "fonts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string config = folder + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    XServer server(false);
+    Child app = Child::spawn({"env", "FONTCONFIG_FILE=" + config, SAMPLE_EXECUTABLE},
+                             server.display_name(), Output::Capture);
+    const auto status = app.wait(60000ms);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(status) << "the program still runs without fonts";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(app.stderr_text(),
+              "Sample: Unable to find fonts. Check your FontConfig configuration.\n");
 }
 
 }  // namespace

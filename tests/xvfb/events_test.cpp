@@ -129,6 +129,18 @@ class RealWindow : public ::testing::Test {
     std::vector<std::uint32_t> main_window_pixels() {
         return server_->screenshot().region(origin_.x, origin_.y, origin_.width, origin_.height);
     }
+    // The window's pixels once it is painted: blue, and the same on two looks in a row.
+    std::vector<std::uint32_t> painted_pixels() {
+        std::vector<std::uint32_t> last;
+        const bool settled = eventually([&] {
+            auto now = main_window_pixels();
+            const bool same = !now.empty() && now == last && (now.front() & 0xFFFFFF) == 0x0000FF;
+            last = std::move(now);
+            return same;
+        });
+        EXPECT_TRUE(settled) << "the window did not settle, painted blue";
+        return last;
+    }
 
     std::string dir_;
     std::unique_ptr<XServer> server_;
@@ -212,7 +224,7 @@ TEST_F(RealWindow, AReaderThatGoesAwayEndsTheTraceNotTheProgram) {
 TEST_F(RealWindow, TheEventsWindowOpensBesideAndLeavesTheProgramsWindowAsItIs) {
     // Without the log's window first: the pixels to compare with.
     start({});
-    const auto alone = main_window_pixels();
+    const auto alone = painted_pixels();
     app_.stop();
     ASSERT_TRUE(eventually([&] { return !server_->find_window("Lumora - Sample"); }));
 

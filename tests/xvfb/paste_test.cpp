@@ -134,12 +134,12 @@ TEST_F(Paste, ArrivesWholeWithinWhatTheBoxHoldsAndIsRefusedWithABeepBeyond) {
         {"primary one byte over", How::MiddleClickAtEnd, kFillsAtEnd + 1, Transfer::Parts, false},
         // Owners that misbehave: no answer, a text that stops half-way, more than announced.
         {"silent clipboard", How::CtrlVOverHello, 100, Transfer::Silent, false,
-         "cannot paste: the selection's owner did not answer in time\n"},
+         "Sample: cannot paste: the selection's owner did not answer in time\n"},
         {"truncated primary", How::MiddleClickAtEnd, 32 * 1024, Transfer::Truncated, false,
-         "cannot paste: the selection's owner stopped sending after 16384 bytes\n"},
+         "Sample: cannot paste: the selection's owner stopped sending after 16384 bytes\n"},
         {"understated clipboard", How::CtrlVOverHello, kMiB, Transfer::Understated, false},
         {"numbers for text", How::CtrlVOverHello, 100, Transfer::NotText, false,
-         "cannot paste: the selection's owner sent no text\n"},
+         "Sample: cannot paste: the selection's owner sent no text\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,8 +275,9 @@ TEST_F(Paste, AnOwnerThatTricklesForEverIsGivenUpAfterThirtySeconds) {
         << "the paste goes on; the program said: " << app_.stderr_text();
     EXPECT_GE(Clock::now() - pasted, 30s) << "given up before its time";
     const std::string said = app_.stderr_text();
-    EXPECT_NE(said.find("cannot paste: the selection's owner was still sending after 30 s ("),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("Sample: cannot paste: the selection's owner was still sending after 30 s ("),
+        std::string::npos)
         << said;
     EXPECT_EQ(said.find("stopped sending"), std::string::npos) << said;
     EXPECT_EQ(box_text(), kEarlier);

@@ -1175,4 +1175,69 @@ TEST_F(FaultyTick, AnErrorInATickIsReportedOverTheWindowAndEndsTheProgram) {
     EXPECT_NE(WEXITSTATUS(*status), 0);
 }
 
+// Sample with its ball's picture framed.
+class FramedImage : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_FRAMED_EXECUTABLE}; }
+};
+
+// BorderStyle 1 frames the picture's box in black, one pixel wide, over the picture; the box's
+// pixels just inside keep the picture's.
+TEST_F(FramedImage, AFramedPictureHasABlackLineRoundItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    const auto framed = [&] {
+        const Screenshot shot = server_->screenshot();
+        for (int x = b.x; x < b.x + b.w; ++x) {
+            for (const int y : {b.y, b.y + b.h - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (const int x : {b.x, b.x + b.w - 1}) {
+                if (shot.at(origin_.x + x, origin_.y + y) != Rgb{0, 0, 0}) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(eventually(framed)) << "the picture's box is not framed in black";
+    // The second pixel in is the picture's or the window's, never more of the frame: one pixel.
+    int black = 0;
+    const Screenshot shot = server_->screenshot();
+    for (int x = b.x + 1; x < b.x + b.w - 1; ++x) {
+        black += shot.at(origin_.x + x, origin_.y + b.y + 1) == Rgb{0, 0, 0};
+    }
+    EXPECT_LT(black, b.w / 2) << "the frame is thicker than a pixel";
+}
+
+// Stretch False draws the picture at its own size, cut to the box: the beach ball is 187 pixels
+// across (its placeable header), its outline a circle from 6 to 180 pixels, so near the box's
+// bottom right (62, 70) is inside it and (2, 2) outside. Stretched into the box, as in Sample,
+// the ball would be an ellipse that leaves (62, 70) to the window's blue.
+TEST_F(FramedImage, APictureNotStretchedIsDrawnAtItsOwnSizeCutToItsBox) {
+    click(kChkBall);
+    const Box b = kImgBall;
+    ASSERT_TRUE(eventually([&] { return pixel(b.x + 62, b.y + 70) != kBlue; }))
+        << "the ball's picture is not at its own size";
+    EXPECT_EQ(pixel(b.x + 2, b.y + 2), kBlue) << "the picture's corner, outside the ball";
+}
+
+// Sample whose "Beep!" button halves its own Width when clicked.
+class ResizedButton : public SampleWindow {
+  protected:
+    std::vector<std::string> command() const override { return {SAMPLE_RESIZED_EXECUTABLE}; }
+};
+
+// A run-time write of Width moves the widget's edge: the button's right end gives way to the
+// window's surface, its left half stays the button.
+TEST_F(ResizedButton, AProgramsWriteOfWidthIsShown) {
+    const int y = kCmdBeep.cy();
+    const int right_end = kCmdBeep.x + kCmdBeep.w - 4, left_half = kCmdBeep.x + kCmdBeep.w / 4;
+    ASSERT_NE(pixel(right_end, y), kBlue) << "the button is not where it was designed";
+    click(kCmdBeep);
+    EXPECT_TRUE(eventually([&] { return pixel(right_end, y) == kBlue; }))
+        << "the button still reaches " << right_end << ": " << to_string(pixel(right_end, y));
+    EXPECT_NE(pixel(left_half, y), kBlue);
+}
+
 }  // namespace

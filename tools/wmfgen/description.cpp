@@ -479,9 +479,22 @@ class Compiler {
             slot = builder_->create_brush(BrushStyle::Hatched, in.colour(), hatch);
         } else if (style == "null") {
             slot = builder_->create_brush(BrushStyle::Null, {});
+        } else if (style == "pattern") {
+            std::array<std::uint8_t, 8> rows{};
+            for (auto& row : rows) {
+                const std::string& hex = in.word("a row of the pattern, two hex digits");
+                unsigned value = 0;
+                const auto [end, error] =
+                    std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+                if (error != std::errc() || end != hex.data() + hex.size() || hex.size() != 2) {
+                    in.back_and_fail("a pattern row is two hex digits, not " + quoted(hex));
+                }
+                row = static_cast<std::uint8_t>(value);
+            }
+            slot = builder_->create_mono_pattern_brush(rows);
         } else {
             in.back_and_fail("unknown brush style " + quoted(style) +
-                             " (known: solid, hatched, null)");
+                             " (known: solid, hatched, pattern, null)");
         }
         bind(name, slot, line);
     }

@@ -114,6 +114,33 @@ std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Colour colour, Hat
     return slot;
 }
 
+std::uint16_t MetafileBuilder::create_mono_pattern_brush(std::span<const std::uint8_t, 8> rows) {
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(40, 4);  // BITMAPINFOHEADER of 8 x 8 at one bit, bottom-up, two colours
+    put(8, 4);
+    put(8, 4);
+    put(1, 2);
+    put(1, 2);
+    put(0, 4);
+    put(32, 4);
+    put(0, 8);
+    put(2, 4);
+    put(0, 4);
+    put(0x000000, 4);  // the table, which the pattern's colours do not come from
+    put(0xFFFFFF, 4);
+    for (int row = 7; row >= 0; --row) put(rows[static_cast<std::size_t>(row)], 4);
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(BrushStyle::Pattern), 0};
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        params.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    const std::uint16_t slot = take_slot();
+    record(Function::DibCreatePatternBrush, params);
+    return slot;
+}
+
 std::uint16_t MetafileBuilder::create_font(const Font& font) {
     if (font.face.size() >= kFaceNameBytes) {
         throw BuildError("a font face name has at most " + std::to_string(kFaceNameBytes - 1) +

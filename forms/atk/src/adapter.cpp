@@ -35,6 +35,8 @@ bool AtkAdapter::start(std::string& error) {
     root_->role = ATK_ROLE_APPLICATION;
     atk_object_set_name(root_, host_.application_name().c_str());
     build(tree().window().root(), root_);
+    events_ = make_events_frame(root_, host_);
+    event_count_ = host_.event_count();
 
     g_main_context_acquire(context_);
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
@@ -172,6 +174,12 @@ void AtkAdapter::say_alert() {
     atk_object_notify_state_change(alert_.button, ATK_STATE_FOCUSED, TRUE);
     atk_focus_tracker_notify(alert_.button);
     schedule_pump();
+}
+
+void AtkAdapter::events_changed() {
+    if (events_ == nullptr) return;
+    forms::atk::events_changed(event_count_);
+    event_count_ = host_.event_count();
 }
 
 void AtkAdapter::show_notice(const std::string& text) {

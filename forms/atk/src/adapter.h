@@ -67,6 +67,13 @@ struct AlertObjects {
 };
 AlertObjects make_alert(AtkObject* parent, const std::string& title, const std::string& text);
 
+// --- events.cpp: the event log's window, its list and the list's lines ---------------------
+
+// The frame of the events window with its list; null when the program shows none.
+AtkObject* make_events_frame(AtkObject* parent, Host& host);
+// The list's children changed from `count` lines to the host's.
+void events_changed(std::size_t count);
+
 // --- notice.cpp: the window's announcements ----------------------------------------------
 
 // An object of the notification role that screen readers speak when it shows: each
@@ -119,6 +126,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     AtkObject* alert() { return alert_.dialog; }
     const AlertObjects& alert_objects() const { return alert_; }
     AtkObject* notice() { return notice_; }
+    AtkObject* events() { return events_; }
+    void events_changed() override;
     void show_notice(const std::string& text);
     void show_alert(const std::string& text);
     bool key(const KeyEvent& event) override;
@@ -135,6 +144,8 @@ class AtkAdapter final : public Adapter, public a11y::Listener {
     AtkObject* root_ = nullptr;
     AlertObjects alert_;
     AtkObject* notice_ = nullptr;
+    AtkObject* events_ = nullptr;  // the events window, when there is one
+    std::size_t event_count_ = 0;  // the lines it was last known to list
     std::map<const Control*, AtkObject*> objects_;
     std::map<int, int> watched_;  // fd -> FdEvents
     bool pump_scheduled_ = false;

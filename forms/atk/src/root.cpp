@@ -18,14 +18,15 @@ struct ApplicationClass {
     AtkObjectClass parent;
 };
 
-// The window once it has been shown, then the report while there is one: a report that
-// comes during the load is published alone.
+// The window once it has been shown, then the report while there is one (a report that
+// comes during the load is published alone), then the events window if the program shows one.
 std::vector<AtkObject*> application_children() {
     std::vector<AtkObject*> children;
     if (adapter->host().window_shown()) {
         children.push_back(adapter->object_of(&adapter->tree().window().root()));
     }
     if (adapter->alert() != nullptr) children.push_back(adapter->alert());
+    if (adapter->events() != nullptr) children.push_back(adapter->events());
     return children;
 }
 

@@ -69,6 +69,22 @@ std::string_view state_name(State state) {
     return "?";
 }
 
+std::string_view relation_name(RelationKind kind) {
+    switch (kind) {
+        case RelationKind::MemberOf:
+            return "member of";
+        case RelationKind::LabelFor:
+            return "label for";
+        case RelationKind::LabelledBy:
+            return "labelled by";
+        case RelationKind::ControllerFor:
+            return "controller for";
+        case RelationKind::ControlledBy:
+            return "controlled by";
+    }
+    return "?";
+}
+
 std::string_view what_name(Notification::What what) {
     using W = Notification::What;
     switch (what) {

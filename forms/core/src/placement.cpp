@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "forms/kind.h"
@@ -52,6 +53,19 @@ PixelRect pixel_bounds(const Control& control, double twips_per_pixel) {
     return r;
 }
 
+namespace {
+// A container holds a few controls: a plain insertion sort, stable, and much smaller in the
+// page's module than the library's stable sort.
+template <class T, class Less>
+void sort_stably(std::vector<T>& items, Less less) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j) {
+            std::swap(items[j], items[j - 1]);
+        }
+    }
+}
+}  // namespace
+
 std::vector<Control*> screen_order(const std::vector<Control*>& controls, double twips_per_pixel) {
     struct Place {
         Control* control;
@@ -66,7 +80,7 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
                           c->has(Prop::TabIndex) ? c->integer(Prop::TabIndex) : 0});
     }
     // `controls` is in definition order, which the stable sorts keep among equals.
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    sort_stably(places, [](const Place& a, const Place& b) {
         return a.box.y != b.box.y ? a.box.y < b.box.y : a.tab < b.tab;
     });
     int row = 0, middle = 0;
@@ -77,7 +91,7 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
         }
         places[i].row = row;
     }
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    sort_stably(places, [](const Place& a, const Place& b) {
         if (a.row != b.row) return a.row < b.row;
         return a.box.x != b.box.x ? a.box.x < b.box.x : a.tab < b.tab;
     });

@@ -551,7 +551,7 @@ void Runtime::user_focus(Control& control) {
     control.window().set_focused(&control);
 }
 
-bool Runtime::user_key(Window& window, Key key, bool shift) {
+bool Runtime::user_key(Window& window, Key key, bool shift, bool repeat) {
     if (phase_ != Phase::Running) return false;
     Control* focused = window.focused();
     if (key == Key::Tab) {
@@ -562,6 +562,8 @@ bool Runtime::user_key(Window& window, Key key, bool shift) {
     }
     if (focused == nullptr || !accepts_input(*focused)) return false;
     const ControlKind& kind = kind_of(*focused);
+    // A repeat the control does not take goes nowhere else either.
+    if (repeat && !kind.key_repeats(key)) return true;
     // A key that a control ignores still must not reach the backend's own handling, which
     // would move the focus behind the runtime's back; a text box takes it as typing.
     return kind.key(*this, *focused, key) || !kind.edits_text();

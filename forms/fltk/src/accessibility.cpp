@@ -430,4 +430,17 @@ void Accessibility::wake_after(double seconds, std::function<void()> wake) {
     if (seconds >= 0 && wake_) Fl::add_timeout(seconds, fire, this);
 }
 
+std::string Accessibility::events_title() { return events_ ? events_->title() : std::string(); }
+
+std::size_t Accessibility::event_count() { return events_ ? events_->list().lines().size() : 0; }
+
+std::string Accessibility::event_line(std::size_t index) {
+    if (!events_ || index >= events_->list().lines().size()) return {};
+    return events_->list().lines()[index];
+}
+
+void Accessibility::events_changed() {
+    if (adapter_) adapter_->events_changed();
+}
+
 }  // namespace forms::fltk

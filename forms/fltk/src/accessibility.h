@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "events_window.h"
 #include "forms/a11ybus/probe.h"
 #include "forms/accessible.h"
 #include "forms/atk/host.h"
@@ -44,6 +45,10 @@ class Accessibility final : public atk::Host {
     // when it comes before the window was ever shown.
     void alert(ReportDialog& dialog);
     void alert_closed() { dialog_ = nullptr; }
+    // The event log's window, published beside the window as a list of its lines; its lines
+    // changed.
+    void show_events(const EventsWindow* events) { events_ = events; }
+    void events_changed();
 
     // atk::Host
     accessible::Tree& tree() override { return *tree_; }
@@ -59,6 +64,9 @@ class Accessibility final : public atk::Host {
     void defer(std::function<void()> action) override;
     void watch(int fd, int events, std::function<void()> ready) override;
     void wake_after(double seconds, std::function<void()> wake) override;
+    std::string events_title() override;
+    std::size_t event_count() override;
+    std::string event_line(std::size_t index) override;
 
   private:
     // Where a text box's editor draws its characters.
@@ -114,6 +122,7 @@ class Accessibility final : public atk::Host {
         bool taken = false;
     } last_key_;
     std::map<unsigned, bool> pressed_taken_;  // keycode -> its press was taken
+    const EventsWindow* events_ = nullptr;
 };
 
 }  // namespace forms::fltk

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -65,18 +66,52 @@ int report_x_error(Display* display, XErrorEvent* error) {
     std::exit(1);
 }
 
+// FLTK's own messages (a font configuration that finds no fonts, say) carry the program's name
+// as ours do; a fatal one ends the program with 1, as FLTK's would.
+__attribute__((format(printf, 1, 0))) void say_fltk_message(const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+}
+
+__attribute__((format(printf, 1, 2))) void say_fltk_warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void say_fltk_fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say_fltk_message(format, args);
+    va_end(args);
+    std::exit(1);
+}
+
 constexpr double kDefaultDisplayTimeout = 10;  // seconds
 
-// How long the X server may take to answer the connection: SAMPLE_DISPLAY_TIMEOUT, in seconds.
-double display_timeout() {
-    const char* text = std::getenv("SAMPLE_DISPLAY_TIMEOUT");
-    if (text == nullptr || *text == '\0') return kDefaultDisplayTimeout;
+// How long the X server may take to answer the connection, in seconds: the program's setting,
+// else FORMS_DISPLAY_TIMEOUT; a wrong one is named in the message.
+double display_timeout(const std::optional<NamedSetting>& given) {
+    NamedSetting setting{"FORMS_DISPLAY_TIMEOUT", ""};
+    if (given && !given->text.empty()) {
+        setting = *given;
+    } else if (const char* text = std::getenv(setting.name.c_str())) {
+        setting.text = text;
+    }
+    if (setting.text.empty()) return kDefaultDisplayTimeout;
+    const char* text = setting.text.c_str();
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
     if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
-        throw std::runtime_error(std::string("SAMPLE_DISPLAY_TIMEOUT must be a number of seconds "
-                                             "above 0 and at most 86400, not '") +
-                                 text + "'");
+        throw std::runtime_error(setting.name +
+                                 " must be a number of seconds above 0 and at most 86400, not '" +
+                                 setting.text + "'");
     }
     return seconds;
 }
@@ -119,6 +154,7 @@ struct FltkBackend::Impl {
           twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {
+        context.program_name = window_class;
         context.twips_per_pixel = twips_per_pixel;
         context.fonts = &fonts;
         context.input_method = &input_method;
@@ -253,6 +289,10 @@ struct FltkBackend::Impl {
             },
             [this](const Fl_Widget* widget) { return control_of(widget); }, context.deliver,
             [this](const std::function<void()>& action) { run(action); }, window_class);
+        if (events) {
+            accessibility->show_events(events.get());
+            events->on_change([this] { accessibility->events_changed(); });
+        }
     }
 
     static void start_accessibility(void* accessibility) {
@@ -352,7 +392,8 @@ struct FltkBackend::Impl {
     int status = 0;
 };
 
-FltkBackend::FltkBackend(std::string window_class) {
+FltkBackend::FltkBackend(std::string window_class,
+                         const std::optional<NamedSetting>& display_timeout_setting) {
     Fl::scheme("gtk+");
     // Opened here rather than by FLTK, which ends the process with a message that names no
     // display when DISPLAY is unset.
@@ -360,9 +401,12 @@ FltkBackend::FltkBackend(std::string window_class) {
     if (name == nullptr || *name == '\0') {
         throw std::runtime_error("cannot open a display: DISPLAY is not set");
     }
-    Display* display = open_display(name, display_timeout());
+    Display* display = open_display(name, display_timeout(display_timeout_setting));
     draw_text_for_visual(display);
     program_name() = window_class;
+    Fl::warning = say_fltk_warning;
+    Fl::error = say_fltk_warning;
+    Fl::fatal = say_fltk_fatal;
     XSetErrorHandler(report_x_error);
     XSetIOErrorHandler(report_lost_display);
     impl_ = std::make_unique<Impl>(std::move(window_class), display);

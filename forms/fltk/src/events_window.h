@@ -3,8 +3,10 @@
 // the program running.
 #pragma once
 
-#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,19 +33,24 @@ class EventsWindow final : public EventObserver {
     // Moves it to the right of the program's window, once the window manager has placed that.
     void place_beside(const Fl_Window& main);
     const EventList& list() const { return list_; }
+    const std::string& title() const { return title_; }
+    // Called each time the list shows new lines (screen readers follow it).
+    void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
 
   private:
     static void sync(void* self);
     void follow();
 
     EventList list_;
-    std::unique_ptr<Fl_Double_Window> window_;
+    std::unique_ptr<Fl_Window> window_;
     Fl_Browser* browser_ = nullptr;
     Fl_Light_Button* pause_ = nullptr;
     Fl_Button* clear_ = nullptr;
     Fl_Check_Button* timer_events_ = nullptr;
     std::string title_;
+    std::function<void()> changed_;
     bool sync_due_ = false;
+    std::chrono::steady_clock::time_point last_sync_{};
 };
 
 }  // namespace forms::fltk

@@ -14,7 +14,7 @@ void start(ProjectDescription description, StartOptions options) {
     int status = 1;
     const std::string program = description.title;
     try {
-        FltkBackend backend(description.title);
+        FltkBackend backend(description.title, options.display_timeout);
         backend.set_icon(description.icon);
         Runtime runtime(std::move(description), backend);
         for (EventObserver* observer : options.observers) runtime.add_observer(*observer);

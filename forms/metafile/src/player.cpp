@@ -19,6 +19,7 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
       width_(width),
       height_(height),
       options_(options),
+      measure_(text_measure(painter)),
       budget_(options.area_budget * width * height),
       max_pen_width_(2 * (width + height) + 16) {
     // Without records saying otherwise, the bounding box of a placeable file fills the
@@ -36,7 +37,7 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
         } else {
             report(0, "placeable bounding box is empty; drawing one unit per pixel");
         }
-    } else if (const auto window = picture_window(picture);
+    } else if (const auto window = picture_window(picture, measure_);
                window && window->width != 0 && window->height != 0) {
         state_.window_x = window->x;
         state_.window_y = window->y;
@@ -47,9 +48,11 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
 }
 
 void Player::mirror_to_the_drawing(const Metafile& picture) {
-    const auto window = picture_window(picture);
-    const auto box = drawn_box(picture);
-    if (!window || !box) return;
+    const auto window = picture_window(picture, measure_);
+    // Only a negative extent can need it: measuring every text of a file is not free.
+    if (!window || (window->width >= 0 && window->height >= 0)) return;
+    const auto box = drawn_box(picture, measure_);
+    if (!box) return;
     const auto far_side = [](double origin, double extent, double from, double to) {
         if (extent >= 0) return false;
         const bool inside = to > origin + extent && from < origin;
@@ -179,7 +182,8 @@ void Player::on(const SetPixel& r) {
     paint::Path pixel;
     pixel.rectangle(x, y, 1, 1);
     clipped([&] {
-        painter_.fill(pixel, paint::FillRule::Winding, paint::Brush{.ink = {colour_of(r.colour)}});
+        painter_.fill(pixel, paint::FillRule::Winding,
+                      paint::Brush{.ink = {colour_of(resolved(r.colour))}});
     });
 }
 
@@ -208,7 +212,7 @@ void Player::on(const CreatePatternBrush& r) {
     if (r.pattern.palette_indices) {
         report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
     }
-    create(PatternBrush{std::make_shared<const Dib>(r.pattern)});
+    create(PatternBrush{std::make_shared<const Dib>(r.pattern), r.monochrome});
 }
 
 std::string Player::hex(std::uint32_t v) {
@@ -231,10 +235,13 @@ void Player::on(const SelectObject& r) {
                 state_.brush =
                     LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), Colour{}, 0};
                 state_.pattern = object.pattern;
+                state_.pattern_monochrome = object.monochrome;
             } else if constexpr (std::is_same_v<T, LogFont>) {
                 state_.font = object;
             } else if constexpr (std::is_same_v<T, CreateRegion>) {
                 select_clip(object);
+            } else if constexpr (std::is_same_v<T, Palette>) {
+                state_.palette = object.entries;  // as META_SELECTPALETTE would
             } else {
                 report(record_->offset, "object " + std::to_string(r.index) + " (made by " +
                                             record_name(object.function) +
@@ -269,6 +276,119 @@ void Player::on(const SelectClipRegion& r) {
         report(record_->offset,
                "object " + std::to_string(r.index) + " is not a region; the clip is kept");
     }
+}
+
+void Player::on(const DrawRegion& r) {
+    if (!valid_slot(r.region, "draw")) return;
+    const auto* region = std::get_if<CreateRegion>(&*objects_[r.region]);
+    if (region == nullptr) {
+        report(record_->offset,
+               "object " + std::to_string(r.region) + " is not a region; nothing is drawn");
+        return;
+    }
+    if (region->rects.empty()) return;
+    std::vector<Box> boxes;
+    Box all{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
+    for (const Rect& rect : region->rects) {
+        const Box b = bounds_of(rect);
+        boxes.push_back(b);
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+               std::max(all.y1, b.y1)};
+    }
+    // Fill and frame take a brush object of their own for the record.
+    const LogBrush kept_brush = state_.brush;
+    const auto kept_pattern = state_.pattern;
+    const bool kept_monochrome = state_.pattern_monochrome;
+    if (r.kind == DrawRegion::Kind::Fill || r.kind == DrawRegion::Kind::Frame) {
+        if (!valid_slot(r.brush, "fill with")) return;
+        const Object& object = *objects_[r.brush];
+        if (const auto* brush = std::get_if<LogBrush>(&object)) {
+            state_.brush = *brush;
+            state_.pattern.reset();
+        } else if (const auto* pattern = std::get_if<PatternBrush>(&object)) {
+            state_.brush = LogBrush{static_cast<std::uint16_t>(BrushStyle::DibPattern), {}, 0};
+            state_.pattern = pattern->pattern;
+            state_.pattern_monochrome = pattern->monochrome;
+        } else {
+            report(record_->offset,
+                   "object " + std::to_string(r.brush) + " is not a brush; nothing is drawn");
+            return;
+        }
+    }
+    const auto trace = [&](paint::Path& path, bool, double) {
+        for (const Box& b : boxes) path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    };
+    switch (r.kind) {
+        case DrawRegion::Kind::Fill:
+        case DrawRegion::Kind::Paint:
+            if (charge(all)) clipped([&] { fill(trace, all); });
+            break;
+        case DrawRegion::Kind::Invert:
+            if (charge(all)) {
+                clipped([&] {
+                    paint::Path path;
+                    trace(path, false, 1);
+                    painter_.fill(
+                        path, paint::FillRule::Winding,
+                        paint::Brush{.ink = paint::Ink{{255, 255, 255}, paint::Blend::Difference}});
+                });
+            }
+            break;
+        case DrawRegion::Kind::Frame: {
+            // The band inside the edges: what of the region its copies moved by the frame's
+            // width and height, each way and corner to corner, do not all cover.
+            const double w = std::abs(r.width * x_scale());
+            const double h = std::abs(r.height * y_scale());
+            for (const double dx : {-w, 0.0, w}) {
+                for (const double dy : {-h, 0.0, h}) {
+                    if ((dx == 0 && dy == 0) || !charge(all)) continue;
+                    clipped([&] {
+                        painter_.save();
+                        paint::Path outside;
+                        outside.rectangle(-kCoordinateLimit, -kCoordinateLimit,
+                                          2 * kCoordinateLimit, 2 * kCoordinateLimit);
+                        for (const Box& b : boxes) {
+                            outside.rectangle(b.x0 + dx, b.y0 + dy, b.x1 - b.x0, b.y1 - b.y0);
+                        }
+                        painter_.clip(outside, paint::FillRule::EvenOdd);
+                        fill(trace, all);
+                        painter_.restore();
+                    });
+                }
+            }
+            break;
+        }
+    }
+    state_.brush = kept_brush;
+    state_.pattern = kept_pattern;
+    state_.pattern_monochrome = kept_monochrome;
+}
+
+void Player::on(const SelectPalette& r) {
+    if (!valid_slot(r.index, "select")) return;
+    if (const auto* palette = std::get_if<Palette>(&*objects_[r.index])) {
+        state_.palette = palette->entries;
+    } else {
+        report(record_->offset, "object " + std::to_string(r.index) + " is not a palette");
+    }
+}
+
+void Player::on(const SetPalEntries& r) {
+    if (!state_.palette) {
+        report(record_->offset, "no palette is selected; the entries are not set");
+        return;
+    }
+    for (std::size_t i = 0; i < r.entries.size() && r.start + i < state_.palette->size(); ++i) {
+        (*state_.palette)[r.start + i] = r.entries[i];
+    }
+}
+
+void Player::on(const ResizePalette& r) {
+    if (!state_.palette) {
+        report(record_->offset, "no palette is selected; it is not resized");
+        return;
+    }
+    state_.palette->resize(r.count, Colour{0, 0, 0, 0});
 }
 
 void Player::select_clip(const CreateRegion& region) {

@@ -45,10 +45,21 @@ void Player::on(const BitmapRecord& r) {
         report(record_->offset, "the operation needs a bitmap and the record has none");
         return;
     }
-    if (r.bitmap->palette_indices) {
-        report(record_->offset, "the bitmap's colours are palette indices, drawn as greys");
+    // A table of palette indices was read as greys of the index: the selected palette's
+    // entries for them.
+    std::optional<Dib> through_palette;
+    if (r.bitmap->palette_indices && state_.palette) {
+        through_palette = *r.bitmap;
+        for (auto& p : through_palette->pixels) {
+            p = 0xFF000000u |
+                argb_of(resolved(Colour{static_cast<std::uint8_t>(p & 0xFF), 0, 0, 1}));
+        }
+    } else if (r.bitmap->palette_indices) {
+        report(record_->offset,
+               "the bitmap's colours are palette indices and no palette is "
+               "selected; drawn as greys");
     }
-    const Dib& dib = *r.bitmap;
+    const Dib& dib = through_palette ? *through_palette : *r.bitmap;
     const int sw = std::abs(r.source_size.width);
     const int sh = std::abs(r.source_size.height);
     if (!told_outside_ && (r.source.x < 0 || r.source.y < 0 || r.source.x + sw > dib.width ||
@@ -60,8 +71,20 @@ void Player::on(const BitmapRecord& r) {
                                     ") reaches outside the bitmap of " + std::to_string(dib.width) +
                                     " x " + std::to_string(dib.height) + "; it is black there");
     }
-    const auto sampled = sample(dib, r.source, r.source_size, a, b);
+    auto sampled = sample(dib, r.source, r.source_size, a, b);
     if (!sampled) return;
+    if (r.monochrome) {
+        // Black is the text colour, white the background, and a reduction's greys between.
+        const Colour ink = resolved(state_.text_colour), paper = resolved(state_.bk_colour);
+        const auto mix = [](std::uint8_t from, std::uint8_t to, std::uint32_t t) {
+            return (from * (255 - t) + to * t + 127) / 255;
+        };
+        for (auto& p : sampled->pixels) {
+            const std::uint32_t t = p & 0xFF;
+            p = 0xFF000000u | (mix(ink.red, paper.red, t) << 16) |
+                (mix(ink.green, paper.green, t) << 8) | mix(ink.blue, paper.blue, t);
+        }
+    }
     if (!charge_reads(sampled->reads)) return;
     clipped([&] {
         if (!painter_.image(paint::Image{sampled->width, sampled->height, sampled->pixels},
@@ -145,6 +168,12 @@ std::optional<Player::Sampled> Player::sample(const Dib& dib, Point at, Size siz
     for (int row = 0; row < out.height; ++row) {
         const int ny = picks(rows->first[row], rows->count[row], ys);
         for (int column = 0; column < out.width; ++column) {
+            if (ny == 1 && columns->count[column] == 1) {  // a pixel of its own: no combining
+                out.pixels[static_cast<std::size_t>(row) * out.width + column] =
+                    at_pixel(columns->first[column], ys[0]);
+                ++out.reads;
+                continue;
+            }
             const int nx = picks(columns->first[column], columns->count[column], xs);
             std::uint32_t both = 0xFFFFFFFFu, either = 0;
             std::uint32_t red = 0, green = 0, blue = 0;
@@ -188,12 +217,15 @@ void Player::fill_pattern(const paint::Path& path, paint::FillRule rule, Box box
     const int w = static_cast<int>(x1 - x0);
     const int h = static_cast<int>(y1 - y0);
     std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
+    const std::uint32_t ink = argb_of(resolved(state_.text_colour));
+    const std::uint32_t paper = argb_of(resolved(state_.bk_colour));
     for (int y = 0; y < h; ++y) {
         const int sy = (static_cast<int>(y0) + y) % dib.height;
         for (int x = 0; x < w; ++x) {
             const int sx = (static_cast<int>(x0) + x) % dib.width;
-            tiled[static_cast<std::size_t>(y) * w + x] =
-                dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            std::uint32_t p = dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
+            if (state_.pattern_monochrome) p = (p & 0xFFFFFF) == 0 ? ink : paper;
+            tiled[static_cast<std::size_t>(y) * w + x] = p;
         }
     }
     painter_.save();

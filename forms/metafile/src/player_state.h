@@ -53,9 +53,15 @@ struct UnsupportedObject {
 // A pattern brush: its bitmap, shared by the table slot and every state that selected it.
 struct PatternBrush {
     std::shared_ptr<const Dib> pattern;
+    bool monochrome = false;  // black and white for the text and background colours
+};
+// A logical palette, shared by its slot and every state that selected it: changing its entries
+// changes the palette itself.
+struct Palette {
+    std::shared_ptr<std::vector<Colour>> entries;
 };
 using Object =
-    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, UnsupportedObject>;
+    std::variant<LogPen, LogBrush, LogFont, CreateRegion, PatternBrush, Palette, UnsupportedObject>;
 
 // One narrowing of the clip, in device pixels: to the union of the boxes, or (exclude) to
 // everything outside the one box.
@@ -68,6 +74,8 @@ struct DcState {
     LogPen pen{0, 0, Colour{0, 0, 0, 0}};            // black, one pixel wide
     LogBrush brush{0, Colour{255, 255, 255, 0}, 0};  // white
     std::shared_ptr<const Dib> pattern;              // with a pattern brush selected
+    bool pattern_monochrome = false;
+    std::shared_ptr<std::vector<Colour>> palette;  // the selected one
     std::optional<LogFont> font;
     std::uint16_t map_mode = static_cast<std::uint16_t>(MapMode::Text);
     double window_x = 0;
@@ -96,6 +104,9 @@ struct DcState {
 };
 
 inline paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
+inline std::uint32_t argb_of(Colour c) {
+    return 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
 
 // Dash pattern of a styled pen, in multiples of the pen's device width.
 inline std::vector<double> dashes_for(PenStyle style) {
@@ -122,6 +133,11 @@ inline DPoint snapped(DPoint p, double width) {
     if (odd) return {std::floor(p.x) + 0.5, std::floor(p.y) + 0.5};
     return {std::round(p.x), std::round(p.y)};
 }
+
+// The painter's font for a logical one at these scales (device pixels a logical unit), its
+// size at most `largest`.
+std::optional<paint::Font> choose_font(const LogFont& f, double sx, double sy,
+                                       paint::Painter& painter, double largest);
 
 class Player {
   public:
@@ -218,6 +234,7 @@ class Player {
     void on(const SelectObject& r);
 
     void on(const CreateRegion& r) { create(r); }
+    void on(const DrawRegion& r);
 
     // ---- Text ----
 
@@ -310,6 +327,12 @@ class Player {
     void on(const Escape& r);
 
     void on(const NoEffect&) {}
+    void on(const CreatePalette& r) {
+        create(Palette{std::make_shared<std::vector<Colour>>(r.entries)});
+    }
+    void on(const SelectPalette& r);
+    void on(const SetPalEntries& r);
+    void on(const ResizePalette& r);
     void on(const UnknownRecord&);
 
     // ---- Helpers ----
@@ -354,7 +377,18 @@ class Player {
     // painted.
     bool charge_reads(std::uint64_t reads);
 
-    std::optional<paint::Ink> ink(Colour c) const { return ink_for(state_.rop2, colour_of(c)); }
+    // A palette-index colour as the selected palette's entry; others as they are.
+    Colour resolved(Colour c) const {
+        if (c.flags != 1 || !state_.palette) return c;
+        const std::size_t index = c.red | (c.green << 8);
+        if (index >= state_.palette->size()) return Colour{0, 0, 0, 0};
+        const Colour e = (*state_.palette)[index];
+        return Colour{e.red, e.green, e.blue, 0};
+    }
+
+    std::optional<paint::Ink> ink(Colour c) const {
+        return ink_for(state_.rop2, colour_of(resolved(c)));
+    }
 
     template <typename Trace>
     void draw(Box box, bool closed, Trace&& trace) {
@@ -463,6 +497,7 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
+    TextMeasure measure_;  // for framing a file by what it draws
     double mirror_x_ = 0;  // see mirror_to_the_drawing
     double mirror_y_ = 0;
     double budget_;

@@ -13,37 +13,42 @@
 
 namespace forms::metafile::playback {
 
-std::optional<paint::Font> Player::font_for(const LogFont& f) {
+std::optional<paint::Font> choose_font(const LogFont& f, double sx, double sy,
+                                       paint::Painter& painter, double largest) {
     paint::Font font;
     font.family = typeface::installed_family(f.face_name.empty() ? "Arial" : f.face_name);
     font.weight = f.weight == 0 ? 400 : std::clamp<int>(f.weight, 1, 1000);
     font.italic = f.italic != 0;
     font.underline = f.underline != 0;
     font.strike_out = f.strike_out != 0;
-    const double scale = std::abs(y_scale());
     constexpr double kDefaultEm = 16;  // a height of 0: the face's usual size on screen
     if (f.height == 0) {
         font.size = kDefaultEm;
     } else if (f.height < 0) {
-        font.size = -static_cast<double>(f.height) * scale;
+        font.size = -static_cast<double>(f.height) * sy;
     } else {
         font.size = kDefaultEm;
-        const auto cell = painter_.measure("X", font);
+        const auto cell = painter.measure("X", font);
         if (!cell || cell->ascent + cell->descent <= 0)
             return cell ? std::optional(font) : std::nullopt;
-        font.size = f.height * scale * kDefaultEm / (cell->ascent + cell->descent);
+        font.size = f.height * sy * kDefaultEm / (cell->ascent + cell->descent);
     }
-    font.size = std::min(font.size, 4 * (width_ + height_) + 64);
+    font.size = std::min(font.size, largest);
     if (f.width > 0) {
         // The width is the average character's; the face's own average is its letters'.
         constexpr std::string_view kLetters =
             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        if (const auto letters = painter_.measure(kLetters, font); letters && letters->width > 0) {
+        if (const auto letters = painter.measure(kLetters, font); letters && letters->width > 0) {
             const double average = letters->width / kLetters.size();
-            font.stretch = std::clamp(f.width * std::abs(x_scale()) / average, 0.05, 20.0);
+            font.stretch = std::clamp(f.width * sx / average, 0.05, 20.0);
         }
     }
     return font;
+}
+
+std::optional<paint::Font> Player::font_for(const LogFont& f) {
+    return choose_font(f, std::abs(x_scale()), std::abs(y_scale()), painter_,
+                       4 * (width_ + height_) + 64);
 }
 
 void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
@@ -86,24 +91,37 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     std::vector<double> advances;
     const bool spaced =
         state_.char_extra != 0 || (state_.break_count > 0 && state_.break_extra != 0);
+    std::map<std::string, double> widths;  // each character measured once
+    const auto own_width = [&](const std::string& c) {
+        auto [width, fresh] = widths.try_emplace(c, 0.0);
+        if (fresh) {
+            const auto one = painter_.measure(c, *font);
+            width->second = one ? one->width : 0;
+        }
+        return width->second;
+    };
     if (!dx.empty()) {
+        const std::size_t drawn =
+            decoded.chars.empty() ? 0 : decoded.chars.back().first + decoded.chars.back().length;
+        if (dx.size() < drawn) {
+            report(record_->offset, "the record has " + std::to_string(dx.size()) +
+                                        " advances for " + std::to_string(drawn) +
+                                        " bytes; the rest take the face's own");
+        }
         for (const auto& c : decoded.chars) {
+            if (c.first + c.length > dx.size()) {
+                advances.push_back(own_width(c.utf8));
+                continue;
+            }
             double advance = 0;
-            for (std::size_t k = c.first; k < c.first + c.length && k < dx.size(); ++k)
-                advance += dx[k];
+            for (std::size_t k = c.first; k < c.first + c.length; ++k) advance += dx[k];
             advances.push_back(advance * sx);
         }
     } else if (spaced) {
         const double per_break =
             state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
-        std::map<std::string, double> widths;  // each character measured once
         for (const auto& c : decoded.chars) {
-            auto [width, fresh] = widths.try_emplace(c.utf8, 0.0);
-            if (fresh) {
-                const auto one = painter_.measure(c.utf8, *font);
-                width->second = one ? one->width : 0;
-            }
-            double advance = width->second + state_.char_extra * sx;
+            double advance = own_width(c.utf8) + state_.char_extra * sx;
             if (c.utf8 == " ") advance += per_break * sx;
             advances.push_back(advance);
         }
@@ -145,13 +163,23 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     }
     const DPoint start{reference.x + along.x * shift + down.x * drop,
                        reference.y + along.y * shift + down.y * drop};
-    if (update_cp && sx > 0) {
-        // The current position moves to the text's end, unless the text is right-aligned.
-        if ((state_.text_align & kAlignHorizontal) != kAlignRight &&
-            (state_.text_align & kAlignHorizontal) != kAlignCentre) {
-            state_.position_x += along.x * width / sx;
-            state_.position_y += along.y * width / std::abs(y_scale());
+    if (update_cp) {
+        // The current position moves to the text's end, a right-aligned text's end being its
+        // start; a centred text leaves it. Back in logical units by the signed scales, so a
+        // mirrored axis moves it the way the text went on screen.
+        double moved = 0;
+        switch (state_.text_align & kAlignHorizontal) {
+            case kAlignRight:
+                moved = -width;
+                break;
+            case kAlignCentre:
+                break;
+            default:
+                moved = width;
+                break;
         }
+        state_.position_x += along.x * moved / x_scale();
+        state_.position_y += along.y * moved / y_scale();
     }
 
     // The box the text covers, corners in turn, for the budget and the background.
@@ -169,7 +197,7 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     if (!charge(rect_box && (options & kTextOpaque) ? *rect_box : box)) return;
 
     clipped([&] {
-        const paint::Ink background{colour_of(state_.bk_colour)};
+        const paint::Ink background{colour_of(resolved(state_.bk_colour))};
         if (rect_box && (options & kTextOpaque) != 0) {
             paint::Path path;
             path.rectangle(rect_box->x0, rect_box->y0, rect_box->x1 - rect_box->x0,
@@ -192,9 +220,29 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
             painter_.fill(path, paint::FillRule::Winding, paint::Brush{.ink = background});
         }
         painter_.text(paint::Text{utf8, {start.x, start.y}, angle, advances}, *font,
-                      paint::Ink{colour_of(state_.text_colour)});
+                      paint::Ink{colour_of(resolved(state_.text_colour))});
         if (rect_box && (options & kTextClipped) != 0) painter_.restore();
     });
 }
 
 }  // namespace forms::metafile::playback
+
+namespace forms::metafile {
+
+TextMeasure text_measure(painter::Painter& painter) {
+    return [&painter](const LogFont& logical,
+                      std::span<const std::uint8_t> bytes) -> std::optional<TextSize> {
+        constexpr std::size_t kMostBytes = 4096;  // as the player draws them
+        const auto font = playback::choose_font(logical, 1, 1, painter, 65536);
+        if (!font) return std::nullopt;
+        const DecodedText decoded =
+            decode_text(bytes.first(std::min(bytes.size(), kMostBytes)), logical.char_set);
+        std::string utf8;
+        for (const auto& c : decoded.chars) utf8 += c.utf8;
+        const auto extent = painter.measure(utf8, *font);
+        if (!extent) return std::nullopt;
+        return TextSize{extent->width, extent->ascent, extent->descent};
+    };
+}
+
+}  // namespace forms::metafile

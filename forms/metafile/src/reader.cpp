@@ -219,7 +219,8 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
            std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
-           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body);
+           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body) ||
+           std::holds_alternative<DrawRegion>(body);
 }
 
 }  // namespace
@@ -351,11 +352,14 @@ namespace {
 // The logical box of what the records draw, ignoring any change of window between them.
 class DrawnBox {
   public:
+    explicit DrawnBox(const TextMeasure& measure) : measure_(measure) {}
+
+    // A point, and as far round it as the pen reaches when a shape is being added.
     void add(Point p) {
-        x0_ = std::min<std::int32_t>(x0_, p.x);
-        y0_ = std::min<std::int32_t>(y0_, p.y);
-        x1_ = std::max<std::int32_t>(x1_, p.x);
-        y1_ = std::max<std::int32_t>(y1_, p.y);
+        x0_ = std::min<std::int32_t>(x0_, p.x - margin_);
+        y0_ = std::min<std::int32_t>(y0_, p.y - margin_);
+        x1_ = std::max<std::int32_t>(x1_, p.x + margin_);
+        y1_ = std::max<std::int32_t>(y1_, p.y + margin_);
         empty_ = false;
     }
     void add(const Rect& r) {
@@ -370,6 +374,14 @@ class DrawnBox {
         std::visit(
             [&](const auto& body) {
                 using T = std::decay_t<decltype(body)>;
+                // Outlines reach half the pen's width beyond their points.
+                margin_ = std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline> ||
+                                  std::is_same_v<T, PolyPolygon> || std::is_same_v<T, Ellipse> ||
+                                  std::is_same_v<T, Rectangle> || std::is_same_v<T, RoundRect> ||
+                                  std::is_same_v<T, Arc> || std::is_same_v<T, Pie> ||
+                                  std::is_same_v<T, Chord> || std::is_same_v<T, LineTo>
+                              ? pen_reach_
+                              : 0;
                 if constexpr (std::is_same_v<T, Polygon> || std::is_same_v<T, Polyline>) {
                     add(body.points);
                 } else if constexpr (std::is_same_v<T, PolyPolygon>) {
@@ -391,14 +403,32 @@ class DrawnBox {
                     add(position);
                     add(body.point);
                     position = body.point;
-                } else if constexpr (std::is_same_v<T, SetPixel> || std::is_same_v<T, TextOut> ||
-                                     std::is_same_v<T, ExtTextOut>) {
-                    // A text's extent needs its font: its reference point stands for it.
-                    if constexpr (std::is_same_v<T, SetPixel>) {
-                        add(body.point);
-                    } else {
-                        add(body.origin);
+                } else if constexpr (std::is_same_v<T, SetPixel>) {
+                    add(body.point);
+                } else if constexpr (std::is_same_v<T, TextOut> || std::is_same_v<T, ExtTextOut>) {
+                    add_text(body.origin, body.bytes);
+                } else if constexpr (std::is_same_v<T, CreateFont>) {
+                    take_slot(body.font);
+                } else if constexpr (std::is_same_v<T, CreatePen>) {
+                    take_slot(body.pen);
+                } else if constexpr (std::is_same_v<T, SelectObject>) {
+                    if (body.index >= slots_.size()) return;
+                    const Slot& slot = slots_[body.index].second;
+                    if (const auto* font = std::get_if<LogFont>(&slot)) font_ = *font;
+                    if (const auto* pen = std::get_if<LogPen>(&slot)) {
+                        pen_reach_ = pen->style() == PenStyle::Null
+                                         ? 0
+                                         : std::abs(static_cast<std::int32_t>(pen->width)) / 2;
                     }
+                } else if constexpr (std::is_same_v<T, DeleteObject>) {
+                    if (body.index < slots_.size()) slots_[body.index] = {false, Slot{}};
+                } else if constexpr (std::is_same_v<T, SetTextAlign>) {
+                    align_ = body.mode;
+                } else if constexpr (std::is_same_v<T, SetMapMode>) {
+                    y_up_ = body.mode >= static_cast<std::uint16_t>(MapMode::LoMetric) &&
+                            body.mode <= static_cast<std::uint16_t>(MapMode::Twips);
+                } else if (creates_object(record.function)) {
+                    take_slot(Slot{});
                 }
             },
             record.body);
@@ -411,6 +441,52 @@ class DrawnBox {
     }
 
   private:
+    // Objects take the lowest free slot, as a player gives them; fonts and pens are kept.
+    using Slot = std::variant<std::monostate, LogFont, LogPen>;
+    void take_slot(Slot object) {
+        for (auto& slot : slots_) {
+            if (!slot.first) {
+                slot = {true, std::move(object)};
+                return;
+            }
+        }
+        slots_.emplace_back(true, std::move(object));
+    }
+
+    // A text by the box its measured extent covers from its reference point, as its alignment
+    // places it; by the point alone when it cannot be measured.
+    void add_text(Point origin, const std::vector<std::uint8_t>& bytes) {
+        const auto size = measure_ ? measure_(font_.value_or(LogFont{}), bytes) : std::nullopt;
+        if (!size) {
+            add(origin);
+            return;
+        }
+        double left = origin.x;
+        if ((align_ & kAlignHorizontal) == kAlignRight) left -= size->width;
+        if ((align_ & kAlignHorizontal) == kAlignCentre) left -= size->width / 2;
+        double above = size->ascent, below = size->descent;  // of the reference point
+        if ((align_ & kAlignVertical) == kAlignBottom) {
+            above = size->ascent + size->descent;
+            below = 0;
+        } else if ((align_ & kAlignVertical) != kAlignBaseline) {
+            above = 0;
+            below = size->ascent + size->descent;
+        }
+        const double down = y_up_ ? -1 : 1;
+        const auto at = [](double v) {
+            return static_cast<std::int16_t>(std::clamp(std::round(v), -32768.0, 32767.0));
+        };
+        add(Point{at(left), at(origin.y - down * above)});
+        add(Point{at(left + size->width), at(origin.y + down * below)});
+    }
+
+    const TextMeasure& measure_;
+    std::vector<std::pair<bool, Slot>> slots_;  // taken, and the font or pen in it
+    std::int32_t pen_reach_ = 0;                // half the selected pen's width, logical units
+    std::int32_t margin_ = 0;
+    std::optional<LogFont> font_;
+    std::uint16_t align_ = 0;
+    bool y_up_ = false;
     bool empty_ = true;
     std::int32_t x0_ = std::numeric_limits<std::int32_t>::max();
     std::int32_t y0_ = std::numeric_limits<std::int32_t>::max();
@@ -438,7 +514,7 @@ std::uint16_t first_map_mode(const Metafile& picture) {
 
 }  // namespace
 
-std::optional<Window> picture_window(const Metafile& picture) {
+std::optional<Window> picture_window(const Metafile& picture, const TextMeasure& measure) {
     std::optional<Window> window;
     std::optional<Point> origin;
     if (picture.placeable) {
@@ -462,7 +538,7 @@ std::optional<Window> picture_window(const Metafile& picture) {
     }
     if (!window) {
         // A file that never says its window is framed by what it draws, as peers show it.
-        DrawnBox box;
+        DrawnBox box(measure);
         Point position;
         for (const auto& record : picture.records) box.add(record, position);
         window = box.window(metric(first_map_mode(picture)));
@@ -470,8 +546,8 @@ std::optional<Window> picture_window(const Metafile& picture) {
     return window;
 }
 
-std::optional<Window> drawn_box(const Metafile& picture) {
-    DrawnBox box;
+std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure) {
+    DrawnBox box(measure);
     Point position;
     for (const auto& record : picture.records) box.add(record, position);
     return box.window(false);
@@ -492,7 +568,8 @@ double units_per_inch(const Metafile& picture) {
     }
 }
 
-std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi,
+                                      const TextMeasure& measure) {
     double width = 0;
     double height = 0;
     if (picture.placeable && picture.placeable->units_per_inch != 0) {
@@ -500,7 +577,7 @@ std::optional<PixelSize> natural_size(const Metafile& picture, double dpi) {
         const double scale = dpi / picture.placeable->units_per_inch;
         width = std::abs(static_cast<double>(b.right) - b.left) * scale;
         height = std::abs(static_cast<double>(b.bottom) - b.top) * scale;
-    } else if (const auto window = picture_window(picture)) {
+    } else if (const auto window = picture_window(picture, measure)) {
         const double scale = dpi / units_per_inch(picture);
         width = std::abs(static_cast<double>(window->width)) * scale;
         height = std::abs(static_cast<double>(window->height)) * scale;

@@ -67,6 +67,27 @@ std::optional<RecordBody> read_clip(Function function, Reader& in) {
             return SelectClipRegion{in.u16("region index")};
         case Function::CreateRegion:
             return region(in);
+        case Function::FillRegion: {
+            DrawRegion r{DrawRegion::Kind::Fill};
+            r.region = in.u16("region index");
+            r.brush = in.u16("brush index");
+            return r;
+        }
+        case Function::PaintRegion:
+        case Function::InvertRegion: {
+            DrawRegion r{function == Function::PaintRegion ? DrawRegion::Kind::Paint
+                                                           : DrawRegion::Kind::Invert};
+            r.region = in.u16("region index");
+            return r;
+        }
+        case Function::FrameRegion: {
+            DrawRegion r{DrawRegion::Kind::Frame};
+            r.region = in.u16("region index");
+            r.brush = in.u16("brush index");
+            r.height = in.i16("frame height");
+            r.width = in.i16("frame width");
+            return r;
+        }
         default:
             return std::nullopt;
     }

@@ -1,18 +1,52 @@
 // Records of the mapping, the drawing modes and colours, saved states and escapes.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records.h"
 
 namespace forms::metafile {
 
 bool has_no_effect(Function function) {
-    return function == Function::SetMapperFlags || function == Function::SetRelAbs;
+    return function == Function::SetMapperFlags || function == Function::SetRelAbs ||
+           function == Function::RealizePalette;
 }
+
+namespace {
+
+// Palette entries as the records store them: red, green, blue, flags; the count checked
+// against the bytes left before anything is allocated.
+std::vector<Colour> palette_entries(Reader& in, std::size_t count) {
+    if (count > in.remaining() / 4) {
+        throw Error(in.pos(), in.piece() + ": " + std::to_string(count) + " palette entries need " +
+                                  std::to_string(count * 4) + " bytes, only " +
+                                  std::to_string(in.remaining()) + " are left");
+    }
+    std::vector<Colour> entries(count);
+    for (auto& e : entries) e = colour(in, "palette entry");
+    return entries;
+}
+
+}  // namespace
 
 std::optional<RecordBody> read_state(Function function, Reader& in) {
     if (has_no_effect(function)) return NoEffect{};
     switch (function) {
+        case Function::CreatePalette: {
+            in.u16("palette version");
+            return CreatePalette{palette_entries(in, in.u16("palette entry count"))};
+        }
+        case Function::SelectPalette:
+            return SelectPalette{in.u16("palette index")};
+        case Function::SetPalEntries:
+        case Function::AnimatePalette: {
+            SetPalEntries r;
+            r.start = in.u16("first palette entry");
+            r.entries = palette_entries(in, in.u16("palette entry count"));
+            return r;
+        }
+        case Function::ResizePalette:
+            return ResizePalette{in.u16("palette entry count")};
         case Function::SetMapMode:
             return SetMapMode{in.u16("map mode")};
         case Function::SetWindowOrg:

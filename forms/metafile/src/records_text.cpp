@@ -1,4 +1,5 @@
 // Text records.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -35,11 +36,11 @@ ExtTextOut ext_text_out(Reader& in) {
         r.rect = box;
     }
     r.bytes = string_bytes(in, count, "string");
-    // The advances are optional: writers leave them out when the face's own are meant.
-    if (count > 0 && in.remaining() >= 2 * count) {
-        r.advances.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) r.advances.push_back(in.i16("advance"));
-    }
+    // The advances are optional: writers leave them out when the face's own are meant, and
+    // some write fewer than the string has bytes; as many as are there are kept.
+    const std::size_t present = std::min(count, in.remaining() / 2);
+    r.advances.reserve(present);
+    for (std::size_t i = 0; i < present; ++i) r.advances.push_back(in.i16("advance"));
     return r;
 }
 

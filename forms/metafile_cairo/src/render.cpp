@@ -1,6 +1,7 @@
 // Playing metafiles onto Cairo: into a caller's context, or onto a new image surface.
 #include "forms/metafile_cairo/render.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,6 +9,23 @@
 #include "forms/painter_cairo/cairo_painter.h"
 
 namespace forms::metafile {
+
+TextMeasure cairo_text_measure() {
+    struct ContextDeleter {
+        void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    };
+    // Made in this order and ended in the reverse: the painter before its context.
+    struct Measurer {
+        SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)};
+        std::unique_ptr<cairo_t, ContextDeleter> cr{cairo_create(surface.get())};
+        painter::CairoPainter painter{cr.get()};
+        TextMeasure measure = text_measure(painter);
+    };
+    auto measurer = std::make_shared<Measurer>();
+    return [measurer](const LogFont& font, std::span<const std::uint8_t> bytes) {
+        return measurer->measure(font, bytes);
+    };
+}
 
 PlayResult play(const Metafile& picture, cairo_t* cr, double width, double height,
                 const PlayOptions& options) {

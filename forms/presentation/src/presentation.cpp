@@ -113,6 +113,34 @@ shape_drawing::ShapeLook shape_look(const Control& shape) {
     return look;
 }
 
+namespace {
+std::string asset_of(const Control& image) {
+    const auto* picture =
+        image.has(Prop::Picture) ? std::get_if<Picture>(&image.value(Prop::Picture)) : nullptr;
+    return picture != nullptr ? picture->asset : std::string();
+}
+// "the picture ball.wmf of imgBall": how every message names the picture it is about.
+std::string picture_of(const Control& image) {
+    return "the picture " + asset_of(image) + " of " + image.name();
+}
+}  // namespace
+
+ImageLook image_look(const Control& image, const metafile::Metafile* picture,
+                     double twips_per_pixel) {
+    const PixelRect box = local_pixel_bounds(image, twips_per_pixel);
+    ImageLook look{box.width, box.height, style_on(image, Prop::BorderStyle)};
+    if (picture != nullptr && image.has(Prop::Stretch) && !image.boolean(Prop::Stretch)) {
+        const auto size = metafile::natural_size(*picture, 1440.0 / twips_per_pixel);
+        look.width = size ? size->width : 0;
+        look.height = size ? size->height : 0;
+    }
+    return look;
+}
+
+std::string picture_draw_failure(const Control& image, const std::string& why) {
+    return "cannot draw " + picture_of(image) + ": " + why;
+}
+
 PictureRead read_picture(const Control& image) {
     PictureRead read;
     if (!image.has(Prop::Picture)) return read;
@@ -123,13 +151,12 @@ PictureRead read_picture(const Control& image) {
     try {
         read.picture = metafile::read(bytes);
         for (const auto& warning : read.picture->warnings) {
-            read.messages.push_back("picture " + picture->asset + ": " +
+            read.messages.push_back(picture_of(image) + ": " +
                                     bytes::at_byte(warning.message, warning.offset));
         }
     } catch (const std::exception& error) {
         read.picture.reset();
-        read.messages.push_back("cannot read the picture " + picture->asset + " of " +
-                                image.name() + ": " + error.what());
+        read.messages.push_back("cannot read " + picture_of(image) + ": " + error.what());
     }
     return read;
 }

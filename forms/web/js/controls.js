@@ -13,8 +13,9 @@ var formsControls = (page) => {
     view.caption = element('span', 'forms-caption', title);
     const close = element('button', 'forms-close', title);
     close.type = 'button';
+    // Its tooltip is its name: the glyph it shows has no text to a reader (index.html), so the
+    // title names it, and is not read a second time as its description.
     close.title = 'Close';
-    close.setAttribute('aria-label', 'Close');
     close.addEventListener('click', () => deliver(() => _forms_close(id)));
     // The close box is the window's one stop outside the runtime's Tab order: Shift+Tab from the
     // page reaches it, Enter or Space presses it, and Tab goes on into the window.
@@ -34,7 +35,6 @@ var formsControls = (page) => {
     // does not also do. A text box keeps the keys it edits with.
     // Space on a button presses it when released, as a native button does: until then the
     // button shows pressed, and a press that loses the focus first is cancelled.
-    const space = keys.indexOf(' ');
     let pressed = null;
     const unpress = () => {
       if (pressed) pressed.classList.remove('forms-pressed');
@@ -42,9 +42,8 @@ var formsControls = (page) => {
     };
     win.addEventListener('keydown', (event) => {
       if (event.target === close) return;
-      const key = keyOf(event);
-      if (key < 0) return;
-      if (key === space && event.target.matches('.forms-button')) {
+      if (event.altKey || event.ctrlKey || event.metaKey) return;
+      if (event.key === ' ' && event.target.matches('.forms-button')) {
         event.preventDefault();
         if (event.repeat) return;
         unpress();
@@ -53,7 +52,7 @@ var formsControls = (page) => {
         return;
       }
       let answered = 0;
-      deliver(() => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); });
+      deliver(() => withText(event.key, (key) => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); }));
       if (answered) event.preventDefault();
     });
     win.addEventListener('keyup', (event) => {
@@ -62,7 +61,7 @@ var formsControls = (page) => {
       unpress();
       event.preventDefault();
       if (event.target !== target) return;
-      deliver(() => _forms_key(id, space, event.shiftKey ? 1 : 0));
+      deliver(() => withText(' ', (key) => _forms_key(id, key, event.shiftKey ? 1 : 0)));
     });
     win.addEventListener('focusout', (event) => { if (event.target === pressed) unpress(); });
     // A press on what takes no focus (the surface, a frame, a label) leaves the focus where it
@@ -80,13 +79,6 @@ var formsControls = (page) => {
 
 
 
-  // The runtime's keys, in the order of its Key (kind.h); -1 for any other.
-  const keys = ['Tab', 'Enter', ' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
-                'PageDown', 'Home', 'End'];
-  function keyOf(event) {
-    if (event.altKey || event.ctrlKey || event.metaKey) return -1;
-    return keys.indexOf(event.key);
-  }
 
   function makeFrame(view) {
     const frame = element('div', 'forms-frame');
@@ -171,8 +163,11 @@ var formsControls = (page) => {
       event.preventDefault();
       deliver(() => _forms_refuse(id));
     });
-    area.addEventListener('input', () => deliver(() => withText(page.wellFormed(area.value),
-                                                                 (p) => _forms_type(id, p))));
+    // What an input method is still composing is not the user's text yet: the box's text goes to
+    // the runtime when the composition ends, not at each of its steps.
+    const send = () => deliver(() => withText(page.wellFormed(area.value), (p) => _forms_type(id, p)));
+    area.addEventListener('input', (event) => { if (!event.isComposing) send(); });
+    area.addEventListener('compositionend', send);
   }
 
   function makePictureBox(view) {
@@ -189,77 +184,56 @@ var formsControls = (page) => {
 
   // A horizontal scroll bar of its own: arrows that step by SmallChange, a track that pages by
   // LargeChange towards the pointer, a thumb to drag (Scroll while dragging, Change on release).
+  // Where each part is, and what the pointer meets, is the runtime's layout: the module places
+  // the parts (scrollBarParts) and answers for the pointer in the bar's own pixels.
   function makeScrollBar(id, view) {
     const bar = element('div', 'forms-scrollbar');
-    bar.setAttribute('role', 'scrollbar');
+    // A slider to screen readers: the bar picks a value rather than scrolling content, and a
+    // reader in browse mode hands a slider its keys (focus mode), so the arrows move it there.
+    bar.setAttribute('role', 'slider');
     bar.setAttribute('aria-orientation', 'horizontal');
     bar.tabIndex = -1;
     const left = element('div', 'forms-arrow forms-arrow-left', bar);
     const track = element('div', 'forms-track', bar);
     const thumb = element('div', 'forms-thumb', track);
     const right = element('div', 'forms-arrow forms-arrow-right', bar);
-    Object.assign(view, {element: bar, focus: bar, track, thumb, min: 0, max: 0, value: 0});
+    Object.assign(view, {element: bar, focus: bar, left, track, thumb, right});
 
-    const actions = {lineLeft: 0, lineRight: 1, pageLeft: 2, pageRight: 3};
-    const scroll = (action) => deliver(() => _forms_scroll(id, action));
+    // The bar's own pixels for the page's: a phone's scaled-down window scales them.
+    const scale = () => bar.offsetWidth / (bar.getBoundingClientRect().width || 1);
+    const at = (event) => (event.clientX - bar.getBoundingClientRect().left) * scale();
     // A held arrow or track repeats, as the desktop's does, until released or the thumb has
     // come to the pointer.
     let repeat = null;
     const stopRepeat = () => { clearTimeout(repeat); repeat = null; };
-    const hold = (event, step, wanted) => {
+    let dragging = false;
+    bar.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
       event.preventDefault();
       bar.focus();
       bar.setPointerCapture(event.pointerId);
-      const again = (delay) => {
-        if (wanted && !wanted()) return stopRepeat();
-        step();
-        repeat = setTimeout(() => again(50), delay);
-      };
-      again(400);
-    };
-    // One hit test for the whole bar, by where the pointer is: the thumb first, so that at 0 and
-    // at 100 a touch on it (whose area overlaps the arrow beside it) takes the thumb.
-    const inside = (part, x, slack) => {
-      const box = part.getBoundingClientRect();
-      return x >= box.left - slack && x < box.right + slack;
-    };
-    let grab = null;  // where in the thumb the pointer took it
-    bar.addEventListener('pointerdown', (event) => {
-      if (event.button !== 0) return;
-      const x = event.clientX;
-      const slack = event.pointerType === 'touch' ? Math.min(8, (event.width || 0) / 2) : 0;
-      if (inside(thumb, x, slack)) {
-        event.preventDefault();
-        bar.focus();
-        bar.setPointerCapture(event.pointerId);
-        grab = Math.max(0, Math.min(thumb.getBoundingClientRect().width,
-                                    x - thumb.getBoundingClientRect().left));
-      } else if (inside(left, x, 0)) {
-        hold(event, () => scroll(actions.lineLeft));
-      } else if (inside(right, x, 0)) {
-        hold(event, () => scroll(actions.lineRight));
-      } else {
-        const side = () => {
-          const box = thumb.getBoundingClientRect();
-          return x < box.left ? actions.pageLeft : x >= box.right ? actions.pageRight : -1;
+      const x = at(event);
+      const touch = event.pointerType === 'touch' ? (event.width || 0) * scale() : 0;
+      let action = -2;  // nothing: input is closed
+      deliver(() => { action = _forms_scroll_press(id, x, touch); });
+      if (action === -1) {
+        dragging = true;
+      } else if (action >= 0) {
+        const again = (delay) => {
+          if (_forms_scroll_action_at(id, x) !== action) return stopRepeat();
+          deliver(() => _forms_scroll(id, action));
+          repeat = setTimeout(() => again(50), delay);
         };
-        const first = side();
-        if (first >= 0) hold(event, () => scroll(first), () => side() === first);
+        again(400);
       }
     });
     bar.addEventListener('pointermove', (event) => {
-      if (grab === null) return;
-      const box = track.getBoundingClientRect();
-      const travel = box.width - thumb.getBoundingClientRect().width;
-      const fraction = travel > 0 ? (event.clientX - grab - box.left) / travel : 0;
-      const clamped = Math.min(1, Math.max(0, fraction));
-      const value = Math.round(view.min + clamped * (view.max - view.min));
-      deliver(() => _forms_drag(id, value));
+      if (dragging) deliver(() => _forms_scroll_drag(id, at(event)));
     });
     const release = () => {
       stopRepeat();
-      if (grab === null) return;
-      grab = null;
+      if (!dragging) return;
+      dragging = false;
       deliver(() => _forms_release(id));
     };
     bar.addEventListener('pointerup', release);
@@ -277,7 +251,7 @@ var formsControls = (page) => {
       if (event.deltaMode === 2) {
         pending = 0;
         const pages = Math.max(1, Math.round(Math.abs(delta)));
-        for (let i = 0; i < pages; ++i) scroll(delta < 0 ? actions.pageLeft : actions.pageRight);
+        deliver(() => _forms_scroll_pages(id, delta < 0 ? -pages : pages));
         return;
       }
       const perNotch = event.deltaMode === 1 ? 3 : 100;
@@ -290,11 +264,15 @@ var formsControls = (page) => {
     }, {passive: false});
   }
 
-  function placeThumb(view) {
-    const range = view.max - view.min;
-    const fraction = range !== 0 ? (view.value - view.min) / range : 0;
-    const travel = view.track.clientWidth - view.thumb.offsetWidth;
-    view.thumb.style.left = px(Math.round(fraction * travel));
+  // The parts where the runtime's layout puts them, in pixels: the thumb from the track's start.
+  function scrollBarParts(view, arrow, trackWidth, thumbLeft, thumbWidth) {
+    for (const end of [view.left, view.right]) {
+      end.hidden = arrow === 0;
+      end.style.width = px(arrow);
+    }
+    view.track.style.width = px(trackWidth);
+    view.thumb.style.left = px(thumbLeft);
+    view.thumb.style.width = px(thumbWidth);
   }
 
   function create(id, name, kind, parent, group) {
@@ -323,5 +301,5 @@ var formsControls = (page) => {
     if (kind !== 'Form') views[parent].inner.appendChild(view.element);
   }
 
-  return {create, placeThumb};
+  return {create, scrollBarParts};
 };

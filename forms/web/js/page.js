@@ -116,9 +116,7 @@ var formsPage = (() => {
   });
 
   const controls = formsControls({views, deliver, element, withText, wellFormed, host: () => host});
-  const tree = formsAccessible({views, view});
-  const placeThumb = controls.placeThumb;
-
+  const tree = formsAccessible({views, view, element});
   // What the page shows while the module loads goes once the window (or a report) shows.
   function removePlaceholders() {
     for (const e of document.querySelectorAll('[data-forms-placeholder]')) e.remove();
@@ -135,6 +133,7 @@ var formsPage = (() => {
     relation: tree.relation,
     readingOrder: tree.readingOrder,
     told: tree.told,
+    announce: tree.announce,
     place(id, x, y, w, h) {
       const v = view(id);
       if (!v) return;
@@ -151,7 +150,6 @@ var formsPage = (() => {
         target.style.width = px(w);
         target.style.height = px(h);
       }
-      if (v.kind === 'HScrollBar') placeThumb(v);
       // At a whole ratio a move by whole pixels keeps a canvas on whole device pixels.
       if (v.drawn && !Number.isInteger(ratio)) snap(v);
       if (v.kind === 'Form') {
@@ -210,11 +208,17 @@ var formsPage = (() => {
     range(id, min, max, value) {
       const v = view(id);
       if (!v || v.kind !== 'HScrollBar') return;
-      Object.assign(v, {min, max, value});
       v.element.setAttribute('aria-valuemin', String(Math.min(min, max)));
       v.element.setAttribute('aria-valuemax', String(Math.max(min, max)));
       v.element.setAttribute('aria-valuenow', String(value));
-      placeThumb(v);
+      // The number itself, not a percentage of the range, which some readers make of a value.
+      v.element.setAttribute('aria-valuetext', String(value));
+    },
+    scrollBarParts(id, arrow, trackWidth, thumbLeft, thumbWidth) {
+      const v = view(id);
+      if (v && v.kind === 'HScrollBar') {
+        controls.scrollBarParts(v, arrow, trackWidth, thumbLeft, thumbWidth);
+      }
     },
     // The runtime's text shows unless the box shows it already, lone halves of pairs as they
     // were typed: the box is not written over with what the user has not typed.
@@ -236,6 +240,10 @@ var formsPage = (() => {
     pictureBorder(id, border) {
       const v = view(id);
       if (v) v.element.classList.toggle('forms-sunken', border);
+    },
+    imageBorder(id, border) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-framed', border);
     },
     // The canvas of a shape or an image at w x h CSS pixels; its context draws in CSS pixels.
     // Its pixels are whole device pixels, and its box is as many of them: at a ratio of 1.5 a
@@ -320,9 +328,15 @@ var formsPage = (() => {
       removePlaceholders();
       const dialog = element('dialog', 'forms-report', host || document.body);
       dialog.setAttribute('role', 'alertdialog');
-      element('h2', '', dialog).textContent = title;
+      const heading = element('h2', '', dialog);
+      heading.textContent = title;
       const text = element('p', '', dialog);
       text.textContent = message;
+      // Named by its report, so that a reader says what went wrong when the dialog takes the
+      // focus (and again when asked where it is), not only "Sample".
+      heading.id = 'forms-report-title';
+      text.id = 'forms-report-message';
+      dialog.setAttribute('aria-labelledby', 'forms-report-title forms-report-message');
       const form = element('form', '', dialog);
       form.method = 'dialog';
       const ok = element('button', '', form);

@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "accessible_page.h"
@@ -175,13 +177,74 @@ EMSCRIPTEN_KEEPALIVE void forms_scroll(int id, int action) {
     });
 }
 
-EMSCRIPTEN_KEEPALIVE void forms_drag(int id, int value) {
-    deliver(id, [value](Control& control, Runtime& runtime) {
-        runtime.user_drag(control, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+// The pointer on a scroll bar, `x` in the bar's own pixels: the runtime's layout (placement.h)
+// says which part it meets. A press on the thumb takes it (-1), and the drag keeps the thumb
+// where the pointer took it; a press elsewhere gives the step (a ScrollAction) that the page
+// repeats while forms_scroll_action_at says the pointer is still on that part. A touch takes the
+// thumb from up to half its width beside it, at most 8 pixels.
+namespace {
+std::optional<int> thumb_grab;  // where in the thumb the pointer took it; one drag at a time
+
+int pixel(double x) { return static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6))); }
+
+int action_at(Control& bar, double x, int slack) {
+    using Part = forms::ScrollBarLayout::Part;
+    using forms::ScrollAction;
+    switch (forms::web::scroll_bar_layout(bar).part_at(pixel(x), slack)) {
+        case Part::LineLeft:
+            return static_cast<int>(ScrollAction::LineLeft);
+        case Part::PageLeft:
+            return static_cast<int>(ScrollAction::PageLeft);
+        case Part::Thumb:
+            return -1;
+        case Part::PageRight:
+            return static_cast<int>(ScrollAction::PageRight);
+        case Part::LineRight:
+            return static_cast<int>(ScrollAction::LineRight);
+    }
+    return -1;
+}
+}  // namespace
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_press(int id, double x, double touch_width) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() != forms::Kind::HScrollBar) return;
+        const int slack = std::min(8, pixel(std::max(0.0, touch_width) / 2));
+        action = action_at(bar, x, slack);
+        if (action == -1) thumb_grab = pixel(x) - forms::web::scroll_bar_layout(bar).thumb_x;
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE int forms_scroll_action_at(int id, double x) {
+    int action = -2;
+    deliver(id, [&](Control& bar, Runtime&) {
+        if (bar.kind() == forms::Kind::HScrollBar) action = action_at(bar, x, 0);
+    });
+    return action;
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_scroll_drag(int id, double x) {
+    deliver(id, [x](Control& bar, Runtime& runtime) {
+        if (!thumb_grab || bar.kind() != forms::Kind::HScrollBar) return;
+        const int value = forms::web::scroll_bar_layout(bar).value_at(pixel(x) - *thumb_grab);
+        runtime.user_drag(bar, static_cast<forms::Integer>(std::clamp(value, -32768, 32767)));
+    });
+}
+
+// A page of the wheel is a page of the bar: `pages` to the right, or to the left if negative.
+EMSCRIPTEN_KEEPALIVE void forms_scroll_pages(int id, int pages) {
+    deliver(id, [pages](Control& control, Runtime& runtime) {
+        const auto action =
+            pages < 0 ? forms::ScrollAction::PageLeft : forms::ScrollAction::PageRight;
+        for (int i = 0; i < std::min(std::abs(pages), 100); ++i)
+            runtime.user_scroll(control, action);
     });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_release(int id) {
+    thumb_grab.reset();
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_release(control); });
 }
 
@@ -210,13 +273,24 @@ EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
 }
 
-// A key on the window, as the runtime's Key (its order in kind.h); 1 when the runtime answered
-// it, so that the browser does nothing more with it.
-EMSCRIPTEN_KEEPALIVE int forms_key(int window, int key, int shift) {
-    if (key < 0 || key > static_cast<int>(forms::Key::End)) return 0;
+// A key on the window, by the browser's name of it (KeyboardEvent.key); 1 when the runtime
+// answered it, so that the browser does nothing more with it. Keys the runtime has no rules for
+// are the browser's.
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, const char* name, int shift) {
+    using forms::Key;
+    static constexpr std::pair<std::string_view, Key> keys[] = {
+        {"Tab", Key::Tab},        {"Enter", Key::Enter},      {" ", Key::Space},
+        {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down}, {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown},
+        {"Home", Key::Home},      {"End", Key::End},
+    };
+    const std::string_view asked = name != nullptr ? name : "";
+    const auto* found = std::find_if(std::begin(keys), std::end(keys),
+                                     [&](const auto& key) { return key.first == asked; });
+    if (found == std::end(keys)) return 0;
     bool answered = false;
     deliver(window, [&](Control& root, Runtime& runtime) {
-        answered = runtime.user_key(root.window(), static_cast<forms::Key>(key), shift != 0);
+        answered = runtime.user_key(root.window(), found->second, shift != 0);
     });
     return answered ? 1 : 0;
 }

@@ -28,6 +28,10 @@ EM_JS(void, forms_page_checked, (int id, int state), { formsPage.checked(id, sta
 EM_JS(void, forms_page_range, (int id, int min, int max, int value), {
     formsPage.range(id, min, max, value);
 });
+EM_JS(void, forms_page_scroll_bar_parts, (int id, int arrow, int track_width, int thumb_left,
+                                         int thumb_width), {
+    formsPage.scrollBarParts(id, arrow, track_width, thumb_left, thumb_width);
+});
 EM_JS(void, forms_page_text, (int id, const char* text), {
     formsPage.text(id, UTF8ToString(text));
 });
@@ -39,6 +43,9 @@ EM_JS(void, forms_page_label_style, (int id, int alignment, int border), {
 });
 EM_JS(void, forms_page_picture_border, (int id, int border), {
     formsPage.pictureBorder(id, !!border);
+});
+EM_JS(void, forms_page_image_border, (int id, int border), {
+    formsPage.imageBorder(id, !!border);
 });
 EM_JS(void, forms_page_show, (int id), { formsPage.show(id); });
 EM_JS(void, forms_page_focus, (int id), { formsPage.focus(id); });
@@ -70,7 +77,11 @@ void visible(int id, bool shown) { forms_page_visible(id, shown); }
 void enabled(int id, bool on) { forms_page_enabled(id, on); }
 void checked(int id, int state) { forms_page_checked(id, state); }
 void range(int id, int min, int max, int value) { forms_page_range(id, min, max, value); }
+void scroll_bar_parts(int id, int arrow, int track_width, int thumb_left, int thumb_width) {
+    forms_page_scroll_bar_parts(id, arrow, track_width, thumb_left, thumb_width);
+}
 void text(int id, const std::string& text) { forms_page_text(id, text.c_str()); }
+void image_border(int id, bool border) { forms_page_image_border(id, border); }
 void text_capacity(int id, std::size_t bytes) {
     forms_page_text_capacity(id, static_cast<double>(bytes));
 }

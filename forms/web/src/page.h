@@ -19,10 +19,14 @@ void visible(int id, bool shown);
 void enabled(int id, bool on);
 void checked(int id, int state);  // 0 clear, 1 set, 2 grayed
 void range(int id, int min, int max, int value);
+// A scroll bar's parts as the runtime lays them out (placement.h), in pixels: the track follows
+// the left arrow, and the thumb's left edge is measured from the track's start.
+void scroll_bar_parts(int id, int arrow, int track_width, int thumb_left, int thumb_width);
 void text(int id, const std::string& text);
 void text_capacity(int id, std::size_t bytes);  // of UTF-8
 void label_style(int id, int alignment, bool border);
 void picture_border(int id, bool border);
+void image_border(int id, bool border);  // a one-pixel black frame over the picture's edge
 void show(int id);
 void focus(int id);
 void timer(int id, long interval);  // counts afresh from now; 0 stops it

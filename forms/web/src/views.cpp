@@ -23,6 +23,15 @@ double twips_per_pixel(const Control& control) {
     return control.window().runtime().twips_per_pixel();
 }
 
+}  // namespace
+
+ScrollBarLayout scroll_bar_layout(const Control& bar) {
+    const PixelRect r = local_pixel_bounds(bar, twips_per_pixel(bar));
+    return forms::scroll_bar_layout(bar, r.width, r.height);
+}
+
+namespace {
+
 long css_colour(Colour colour) {
     return (long{colour.red()} << 16) | (long{colour.green()} << 8) | colour.blue();
 }
@@ -47,16 +56,25 @@ class CheckBoxView final : public View {
     void show_value() override { page::checked(id_, control_.integer(Prop::Value)); }
 };
 
+// Drawn by the page's elements where the runtime's layout puts its parts.
 class ScrollBarView final : public View {
   public:
     using View::View;
     void update(Prop prop) override {
         if (prop == Prop::Value || prop == Prop::Min || prop == Prop::Max) return show_value();
         View::update(prop);
+        if (prop == Prop::Width || prop == Prop::Height) show_parts();
     }
     void show_value() override {
         page::range(id_, control_.integer(Prop::Min), control_.integer(Prop::Max),
                     control_.integer(Prop::Value));
+        show_parts();
+    }
+
+  private:
+    void show_parts() const {
+        const ScrollBarLayout l = scroll_bar_layout(control_);
+        page::scroll_bar_parts(id_, l.arrow, l.track_width, l.thumb_x - l.track_x, l.thumb_width);
     }
 };
 
@@ -146,6 +164,13 @@ class ImageView final : public View {
             case Prop::Height:
                 View::update(prop);
                 return draw();
+            case Prop::Stretch:
+                drawn_.reset();
+                return draw();
+            case Prop::BorderStyle:
+                return page::image_border(
+                    id_,
+                    presentation::image_look(control_, nullptr, twips_per_pixel(control_)).border);
             default:
                 View::update(prop);
         }
@@ -176,11 +201,14 @@ class ImageView final : public View {
         }
         CanvasPainter painter(id_, size.width, size.height);
         if (!picture_) return;
+        // At its own size the picture is cut to the canvas, which is the box.
+        const presentation::ImageLook look =
+            presentation::image_look(control_, &*picture_, twips_per_pixel(control_));
         try {
-            metafile::play(*picture_, painter, size.width, size.height);
+            metafile::play(*picture_, painter, look.width, look.height);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "cannot draw the picture of %s: %s\n", control_.name().c_str(),
-                         error.what());
+            std::fprintf(stderr, "%s\n",
+                         presentation::picture_draw_failure(control_, error.what()).c_str());
         }
     }
 

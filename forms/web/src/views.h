@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "forms/control.h"
+#include "forms/placement.h"
 
 namespace forms::web {
 
@@ -40,6 +41,10 @@ class View {
   private:
     bool building_ = false;
 };
+
+// A scroll bar's parts on the page, which has no border around them: what its elements show and
+// what the pointer meets.
+ScrollBarLayout scroll_bar_layout(const Control& bar);
 
 // The view of the control's kind; a timer's shows nothing.
 std::unique_ptr<View> make_view(Control& control, int id);

@@ -7,7 +7,6 @@
 
 #include "conversions.h"
 #include "forms/placement.h"
-#include "views/drawn_view.h"
 
 namespace forms::win32 {
 
@@ -111,18 +110,33 @@ void Win32Backend::window_created(Window& window) {
         views_[control.get()] = std::move(view);
     }
     place_form();
+    cascade();
     for (const auto& [control, view] : views_) view->rescaled();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
     set_icons();
+    accessibility_ = std::make_unique<Accessibility>(window, form_, [this](const Control& control) {
+        const View* view = view_of(control);
+        return view != nullptr ? view->hwnd() : HWND{};
+    });
 }
 
+std::optional<LRESULT> Win32Backend::accessible_object(const Control& control, HWND hwnd,
+                                                       WPARAM wparam, LPARAM lparam) {
+    if (!accessibility_) return std::nullopt;
+    return accessibility_->object_for(control, hwnd, wparam, lparam);
+}
+
+// The icons at the sizes of the window's DPI; the ones they replace were ours.
 void Win32Backend::set_icons() {
-    SendMessageW(form_, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(program_icon(SM_CXICON, SM_CYICON, dpi_)));
-    SendMessageW(form_, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(program_icon(SM_CXSMICON, SM_CYSMICON, dpi_)));
+    const auto set = [this](WPARAM which, HICON icon) {
+        const auto old = reinterpret_cast<HICON>(
+            SendMessageW(form_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
+        if (old != nullptr) DestroyIcon(old);
+    };
+    set(ICON_BIG, program_icon(SM_CXICON, SM_CYICON, dpi_));
+    set(ICON_SMALL, program_icon(SM_CXSMICON, SM_CYSMICON, dpi_));
 }
 
 void Win32Backend::place_form() {
@@ -135,6 +149,33 @@ void Win32Backend::place_form() {
     const int top = twips_to_pixels(stored_number(root, Prop::ClientTop), scale);
     SetWindowPos(form_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A second copy opens below and to the right of the first, one caption's height on, as Windows
+// cascades windows, rather than exactly over it.
+void Win32Backend::cascade() {
+    RECT place;
+    GetWindowRect(form_, &place);
+    const int step = GetSystemMetricsForDpi(SM_CYCAPTION, dpi_) +
+                     GetSystemMetricsForDpi(SM_CYFRAME, dpi_) +
+                     GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
+    const auto taken = [this](const RECT& at) {
+        for (HWND other = FindWindowExW(nullptr, nullptr, kFormClass, nullptr); other != nullptr;
+             other = FindWindowExW(nullptr, other, kFormClass, nullptr)) {
+            RECT there;
+            if (other != form_ && IsWindowVisible(other) && GetWindowRect(other, &there) &&
+                there.left == at.left && there.top == at.top) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int moved = 0;
+    for (; moved < 32 && taken(place); ++moved) OffsetRect(&place, step, step);
+    if (moved > 0) {
+        SetWindowPos(form_, nullptr, place.left, place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Win32Backend::show(Window& window) {
@@ -169,7 +210,7 @@ void Win32Backend::update_form(Prop prop) {
 
 void Win32Backend::container_colour_changed(const Control& container) {
     for (Control* child : container.children()) {
-        if (auto* drawn = dynamic_cast<DrawnView*>(view_of(*child))) drawn->redraw();
+        if (View* view = view_of(*child)) view->container_colour_changed();
     }
 }
 
@@ -194,6 +235,15 @@ void Win32Backend::focus_changed(Control& control) {
     SetFocus(view->hwnd());
 }
 
+bool Win32Backend::give_focus_back() {
+    if (ended_ || window_ == nullptr || window_->focused() == nullptr) return false;
+    const View* view = view_of(*window_->focused());
+    if (view == nullptr || !IsWindowVisible(view->hwnd())) return false;
+    Hush hush(*this);
+    SetFocus(view->hwnd());
+    return true;
+}
+
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
 void Win32Backend::report(const Report& report) {
@@ -215,6 +265,7 @@ int Win32Backend::run_event_loop() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    accessibility_.reset();
     return status_;
 }
 
@@ -222,6 +273,7 @@ void Win32Backend::end(int status) {
     status_ = status;
     if (ended_) return;
     ended_ = true;
+    accessibility_.reset();  // the tree watches the runtime's window, which ends first
     if (form_ != nullptr) {
         DestroyWindow(form_);
     } else {
@@ -274,7 +326,9 @@ bool Win32Backend::key_down(const MSG& message) {
         default:
             return false;
     }
-    return runtime().user_key(*window_, key, GetKeyState(VK_SHIFT) < 0);
+    // Bit 30: the key was down before this message, a held key's repeat.
+    const bool repeat = (message.lParam & (LPARAM{1} << 30)) != 0;
+    return runtime().user_key(*window_, key, GetKeyState(VK_SHIFT) < 0, repeat);
 }
 
 bool Win32Backend::wheel(const MSG& message) {
@@ -326,18 +380,30 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
             }
             return 0;
         }
+        case WM_ACTIVATE:
+            // Coming back to the front, the window gives the keyboard to the control that had
+            // it, not to itself; a minimised window keeps none.
+            if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && give_focus_back()) return 0;
+            return DefWindowProcW(hwnd, message, wparam, lparam);
+        case WM_SETFOCUS:
+            give_focus_back();
+            return 0;
         case WM_CLOSE:
             // No handler runs and nothing is asked: the program ends at once.
             if (!ended_ && window_) runtime().user_close(*window_);
             return 0;
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wparam);
+            // The controls keep their old fonts until they have their new ones.
+            const std::unique_ptr<FontCache> old_fonts = std::move(fonts_);
             fonts_ = std::make_unique<FontCache>(twips_per_pixel());
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            place_form();
-            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Straight to the place and size the system suggests for the new DPI.
+            const RECT suggested = *reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             for (const auto& [control, view] : views_) view->rescaled();
+            set_icons();
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "forms/runtime.h"
 #include "forms/win32/gdiplus_painter.h"
@@ -42,16 +43,21 @@ class Win32Backend final : public Backend, private ViewHost {
     HBRUSH brush(COLORREF colour) override;
     HWND form() const override { return form_; }
     View* view_of(const Control& control) const override;
+    std::optional<LRESULT> accessible_object(const Control& control, HWND hwnd, WPARAM wparam,
+                                             LPARAM lparam) override;
     const std::string& program() const override { return title_; }
     bool ended() const override { return ended_; }
 
     View* view_at(HWND hwnd) const;
     // Places the window's client area from its stored place and size at the window's DPI.
     void place_form();
+    void cascade();
     void update_form(Prop prop);
-    // The controls drawn on `container`'s colour are drawn again.
+    // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    // The runtime's focused control takes the keyboard; false when there is none to take it.
+    bool give_focus_back();
     // The key is the runtime's to answer; true when it did.
     bool key_down(const MSG& message);
     bool wheel(const MSG& message);
@@ -66,6 +72,8 @@ class Win32Backend final : public Backend, private ViewHost {
     std::unordered_map<HWND, View*> by_window_;
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<FontCache> fonts_;
+    // The window's tree for screen readers; gone with the window, before the runtime's.
+    std::unique_ptr<Accessibility> accessibility_;
     std::map<Control*, long> pending_timers_;  // started before the window existed
     int wheel_delta_ = 0;
     int status_ = 0;

@@ -70,6 +70,7 @@ inline constexpr std::array<State, 13> all_states = {
 };
 
 enum class RelationKind { MemberOf, LabelFor, LabelledBy, ControllerFor, ControlledBy };
+std::string_view relation_name(RelationKind kind);  // "labelled by"
 
 struct Relation {
     using enum RelationKind;

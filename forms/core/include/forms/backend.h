@@ -8,7 +8,7 @@
 namespace forms {
 
 struct Report {
-    std::string title;    // e.g. "Sample"
+    std::string title;    // the program's name
     std::string message;  // what went wrong, and in which handler
 };
 

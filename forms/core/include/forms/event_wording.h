@@ -1,10 +1,10 @@
 // The event log in words, the same on every face: one line per event, value read or written,
 // refusal, beep and error, indented by nesting, in the program's own terms:
 //
-//   0.000  cmdBall_Click
-//            timBall.Enabled is False
-//            timBall.Enabled = True   (was False)
-//            cmdBall.Caption = "Stop" (was "Start")
+//   0.000  cmdRun_Click
+//            timClock.Enabled is False
+//            timClock.Enabled = True  (was False)
+//            cmdRun.Caption = "Stop"  (was "Run")
 //
 // and the same entries as JSON, one object a line, for scripts.
 #pragma once

@@ -163,6 +163,9 @@ class ControlKind {
     // A key pressed while the control has the focus (never Tab: the runtime moves the focus).
     // True when the kind answers it, with the same rules as the mouse.
     virtual bool key(KindContext&, Control&, Key) const { return false; }
+    // Whether a held key's repeats act again, as a scroll bar's arrows do; a button is pressed
+    // once per press, however long the key is held.
+    virtual bool key_repeats(Key) const { return true; }
     // The control takes typed text (a text box): keys it does not answer are the backend's.
     virtual bool edits_text() const { return false; }
     // Notches of the mouse wheel over the control; positive: down, towards the end.

@@ -24,7 +24,7 @@
 
 namespace forms {
 
-// A handler of the program, bound to an event by its name: `cmdBall_Click`, `Form_Load`.
+// A handler of the program, bound to an event by its name: `cmdOk_Click`, `Form_Load`.
 struct Binding {
     std::string name;
     std::function<void(Form&)> handler;
@@ -124,7 +124,8 @@ class Runtime : private KindContext {
     // The keyboard, on the window's focused control: Tab and Shift+Tab move the focus, other
     // keys go to the control's kind. True when the key is answered (the backend gives it to no
     // one else).
-    bool user_key(Window& window, Key key, bool shift = false);
+    // `repeat`: the key is held and this is its repeat, where the backend knows it.
+    bool user_key(Window& window, Key key, bool shift = false, bool repeat = false);
     // Notches of the mouse wheel over a control; positive: down.
     void user_wheel(Control& control, int notches);
     // The user gave a control the focus (with the mouse): no event.

@@ -51,6 +51,8 @@ class CheckBox final : public ControlKind {
         input(context, control, Input::of(Input::What::Click));
         return true;
     }
+
+    bool key_repeats(Key key) const override { return key != Key::Space; }
 };
 
 }  // namespace

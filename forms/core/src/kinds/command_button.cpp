@@ -23,6 +23,8 @@ class CommandButton final : public ControlKind {
         input(context, button, Input::of(Input::What::Click));
         return true;
     }
+
+    bool key_repeats(Key key) const override { return key != Key::Enter && key != Key::Space; }
 };
 
 }  // namespace

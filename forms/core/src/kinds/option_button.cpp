@@ -73,6 +73,8 @@ class OptionButton final : public ControlKind {
                        control.boolean(Prop::Value)});
     }
 
+    bool key_repeats(Key key) const override { return key != Key::Space; }
+
     bool key(KindContext& context, Control& control, Key key) const override {
         if (key == Key::Space) {
             input(context, control, Input::of(Input::What::Click));

@@ -28,9 +28,11 @@ void FormView::flush() {
     fl_window = buffer->back_buffer;
     draw();
     fl_window = front;
+    // The back buffer holds the whole window as it is now: the box around the damage can be
+    // copied as it stands.
     int x = 0, y = 0, width = 0, height = 0;
     fl_clip_box(0, 0, w(), h(), x, y, width, height);
-    x11::copy_offscreen(x, y, width, height, buffer->back_buffer, x, y);
+    if (width > 0 && height > 0) x11::copy_back_buffer(x, y, width, height, buffer->back_buffer);
 }
 
 }  // namespace forms::fltk

@@ -17,8 +17,9 @@ namespace forms::fltk {
 
 namespace {
 
-// An image: its picture stretched to its size. The picture is decoded once and kept rendered at
-// the last few sizes it was shown at.
+// An image: its picture as the presentation's image_look says (stretched to its size, or at its
+// own, with or without a border). The picture is decoded once and kept rendered at the last few
+// sizes it was shown at.
 class ImageView : public Clickable<Fl_Box> {
   public:
     ImageView(Control& control, const ViewContext& context, const Rect& r)
@@ -45,32 +46,39 @@ class ImageView : public Clickable<Fl_Box> {
     }
 
     void draw() override {
-        if (!sprite_.fits(w(), h()) && !failed_) failed_ = !render();
+        read();
+        const presentation::ImageLook look = presentation::image_look(
+            control_, cache_ ? &cache_->picture() : nullptr, context_.twips_per_pixel);
+        if (!sprite_.fits(look.width, look.height) && !failed_) failed_ = !render(look);
+        // A picture at its own size is cut to the box.
+        fl_push_clip(x(), y(), w(), h());
         sprite_.draw(x(), y());
-        if (presentation::style_on(control_, Prop::BorderStyle)) {
+        fl_pop_clip();
+        if (look.border) {
             fl_color(FL_BLACK);
             fl_rect(x(), y(), w(), h());
         }
     }
 
   private:
-    // Pictures are placeable metafiles; one that cannot be read shows nothing.
-    bool render() {
-        if (w() <= 0 || h() <= 0) return false;
+    // Pictures are placeable metafiles, read once; one that cannot be read shows nothing.
+    void read() {
+        if (cache_ || read_) return;
+        read_ = true;
+        presentation::PictureRead read = presentation::read_picture(control_);
+        for (const std::string& message : read.messages) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+        if (read.picture) cache_.emplace(std::move(*read.picture));
+    }
+
+    bool render(const presentation::ImageLook& look) {
+        if (look.width <= 0 || look.height <= 0 || !cache_) return false;
         try {
-            if (!cache_) {
-                if (read_) return false;  // read once: it had nothing to show
-                read_ = true;
-                presentation::PictureRead read = presentation::read_picture(control_);
-                for (const std::string& message : read.messages) {
-                    std::fprintf(stderr, "%s\n", message.c_str());
-                }
-                if (!read.picture) return false;
-                cache_.emplace(std::move(*read.picture));
-            }
-            return sprite_.copy(cache_->surface(w(), h()).get());
+            return sprite_.copy(cache_->surface(look.width, look.height).get());
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "cannot draw a picture: %s\n", error.what());
+            std::fprintf(stderr, "%s\n",
+                         presentation::picture_draw_failure(control_, error.what()).c_str());
             return false;
         }
     }

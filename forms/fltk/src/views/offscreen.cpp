@@ -18,4 +18,18 @@ void copy_offscreen(int x, int y, int w, int h, Fl_Offscreen pixmap, int from_x,
     XSetGraphicsExposures(fl_display, fl_gc, True);
 }
 
+void copy_back_buffer(int x, int y, int w, int h, Fl_Offscreen back_buffer) {
+    // Made once for the display and the windows' depth, and kept until the program ends.
+    static Display* made_for = nullptr;
+    static GC gc = nullptr;
+    if (made_for != fl_display) {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        gc = XCreateGC(fl_display, fl_window, GCGraphicsExposures, &values);
+        made_for = fl_display;
+    }
+    XCopyArea(fl_display, back_buffer, fl_window, gc, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h), x, y);
+}
+
 }  // namespace x11

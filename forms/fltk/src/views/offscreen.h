@@ -15,4 +15,9 @@ Fl_Offscreen offscreen_of(const unsigned char* rgb, int w, int h);
 void copy_offscreen(int x, int y, int w, int h, Fl_Offscreen pixmap, int from_x = 0,
                     int from_y = 0);
 
+// Copies the rectangle of a window's whole back buffer to the same place in the window FLTK
+// draws in, unclipped, through a graphics context of its own: one request, where FLTK's
+// context would need its exposure setting changed and changed back around it.
+void copy_back_buffer(int x, int y, int w, int h, Fl_Offscreen back_buffer);
+
 }  // namespace x11

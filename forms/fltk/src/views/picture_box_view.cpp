@@ -2,10 +2,24 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "views/box_and_label_types.h"
 
 namespace forms::fltk {
+
+namespace {
+
+// Whether what is drawn now is clipped to a region that lies inside the rectangle.
+bool clip_inside(int x, int y, int w, int h) {
+    Fl_Region region = fl_clip_region();
+    if (region == nullptr) return false;  // nothing clipped: the whole window
+    XRectangle box;
+    XClipBox(region, &box);
+    return box.x >= x && box.y >= y && box.x + box.width <= x + w && box.y + box.height <= y + h;
+}
+
+}  // namespace
 
 PictureBoxView::PictureBoxView(Control& control, const ViewContext& context, const Rect& r)
     : Clickable(control, context, r) {
@@ -34,7 +48,10 @@ void PictureBoxView::draw() {
         // A control inside moved: FLTK clips this to the places it left and took.
         fl_rectf(ix, iy, iw, ih, color());
     }
-    fl_push_clip(ix, iy, iw, ih);
+    // A control that moves inside damages only the places it left and took: that clip keeps
+    // the drawing inside already, and setting another and back would cost two requests.
+    const bool clipped_inside = clip_inside(ix, iy, iw, ih);
+    if (!clipped_inside) fl_push_clip(ix, iy, iw, ih);
     draw_children();
     // Drawn at every repaint: a moving child repaints what it crosses, the line included.
     if (Fl::focus() == this && Fl::visible_focus()) {
@@ -43,7 +60,7 @@ void PictureBoxView::draw() {
         fl_rect(ix, iy, iw, ih);
         fl_line_style(0);
     }
-    fl_pop_clip();
+    if (!clipped_inside) fl_pop_clip();
 }
 
 int PictureBoxView::handle(int event) {

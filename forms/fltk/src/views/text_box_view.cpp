@@ -167,7 +167,8 @@ class TextBoxView : private OwnedBuffer, public Fl_Text_Editor, public View {
                 case Received::Outcome::TooLarge:
                     return refuse();
                 case Received::Outcome::Failed:
-                    std::fprintf(stderr, "cannot paste: %s\n", received.problem.c_str());
+                    std::fprintf(stderr, "%s: cannot paste: %s\n", context_.program_name.c_str(),
+                                 received.problem.c_str());
                     return refuse();
                 case Received::Outcome::Text:
                     break;

@@ -2,6 +2,8 @@
 
 #include <FL/Fl_Group.H>
 
+#include <algorithm>
+
 #include "units.h"
 #include "views/box_and_label_types.h"
 
@@ -65,8 +67,20 @@ void View::place() {
     if (to == from) return;
     w.resize(to.x, to.y, to.w, to.h);
     if (Fl_Group* parent = w.parent(); parent != nullptr && w.visible()) {
-        parent->damage(area_damage_, from.x, from.y, from.w, from.h);
-        parent->damage(area_damage_, to.x, to.y, to.w, to.h);
+        // A step up, down or sideways: both places are one rectangle, and one is cheaper for
+        // FLTK's region arithmetic and the clip it sets.
+        const bool column =
+            from.x == to.x && from.w == to.w && from.y <= to.y + to.h && to.y <= from.y + from.h;
+        const bool row =
+            from.y == to.y && from.h == to.h && from.x <= to.x + to.w && to.x <= from.x + from.w;
+        if (column || row) {
+            const int x = std::min(from.x, to.x), y = std::min(from.y, to.y);
+            parent->damage(area_damage_, x, y, std::max(from.x + from.w, to.x + to.w) - x,
+                           std::max(from.y + from.h, to.y + to.h) - y);
+        } else {
+            parent->damage(area_damage_, from.x, from.y, from.w, from.h);
+            parent->damage(area_damage_, to.x, to.y, to.w, to.h);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "fonts.h"
 #include "forms/control.h"
@@ -18,6 +19,7 @@ namespace forms::fltk {
 
 // What all views share.
 struct ViewContext {
+    std::string program_name;  // before what a view writes on stderr
     double twips_per_pixel = 15;
     FontTable* fonts = nullptr;
     InputMethod* input_method = nullptr;

@@ -17,6 +17,7 @@ class DrawnView : public View {
 
     void update(Prop prop) override;
     void rescaled() override;
+    void container_colour_changed() override { redraw(); }
     // The colour under the drawing changed (its container's BackColor): drawn again.
     void redraw();
 

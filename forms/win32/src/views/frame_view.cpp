@@ -9,6 +9,9 @@ class FrameView final : public View {
   public:
     using View::View;
 
+    // A themed group box shows its container's surface around its line.
+    void container_colour_changed() override { InvalidateRect(hwnd_, nullptr, TRUE); }
+
   protected:
     Look look() const override {
         return {L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, 0, caption_of(control_)};

@@ -108,7 +108,9 @@ LRESULT View::colour(HDC dc) {
 LRESULT View::message(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SETFOCUS && acting()) runtime().user_focus(control_);
     if (message == WM_GETOBJECT) {
-        if (const auto answer = accessible_object(wparam, lparam)) return *answer;
+        if (const auto answer = host_.accessible_object(control_, hwnd_, wparam, lparam)) {
+            return *answer;
+        }
     }
     if (const auto answer = own_message(message, wparam, lparam)) return *answer;
     return pass(message, wparam, lparam);

@@ -27,6 +27,10 @@ class ViewHost {
     virtual View* view_of(const Control& control) const = 0;
     // What a frame's children tell it: the window's to answer.
     virtual LRESULT form_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+    // WM_GETOBJECT for a control's window: the accessibility adapter's object for it, or
+    // nothing for the system's own.
+    virtual std::optional<LRESULT> accessible_object(const Control& control, HWND hwnd,
+                                                     WPARAM wparam, LPARAM lparam) = 0;
     // The program's name, for what a view says on standard error.
     virtual const std::string& program() const = 0;
     virtual bool ended() const = 0;
@@ -72,6 +76,8 @@ class View {
     // The window's scale changed: the control is given its font at the new scale (the old font
     // stays alive until every control has its new one) and drawn again.
     virtual void rescaled();
+    // The colour of the control's container changed: what shows it is painted again.
+    virtual void container_colour_changed() {}
 
     // A message to the control's own window.
     LRESULT message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -96,9 +102,6 @@ class View {
     virtual std::optional<LRESULT> own_message(UINT /*message*/, WPARAM, LPARAM) {
         return std::nullopt;
     }
-    // WM_GETOBJECT: where an accessibility adapter answers for the control; nothing: the
-    // system's own answer.
-    virtual std::optional<LRESULT> accessible_object(WPARAM, LPARAM) { return std::nullopt; }
     // The window's default answer: the platform control's own, or DefWindowProc for ours.
     virtual LRESULT pass(UINT message, WPARAM wparam, LPARAM lparam);
     // Whether the window is the platform's own control (subclassed) rather than ours.

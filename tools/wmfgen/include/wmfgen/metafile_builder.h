@@ -67,6 +67,9 @@ class MetafileBuilder {
     std::uint16_t create_pen(PenStyle style, std::int16_t width, Colour colour);
     std::uint16_t create_brush(BrushStyle style, Colour colour, Hatch hatch = Hatch::Horizontal);
     std::uint16_t create_font(const Font& font);
+    // META_DIBCREATEPATTERNBRUSH of style BS_PATTERN: an 8 x 8 one-bit pattern, a byte a row
+    // from the top, drawn with the bits 0 in the text colour and 1 in the background colour.
+    std::uint16_t create_mono_pattern_brush(std::span<const std::uint8_t, 8> rows);
     void select_object(std::uint16_t slot);
     void delete_object(std::uint16_t slot);  // frees the slot for the next creation
     bool slot_in_use(std::uint16_t slot) const;

@@ -4,6 +4,7 @@
 // so the program exports no symbols to it and does not link the ATK libraries.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,12 @@ class Host {
     virtual void defer(std::function<void()> action) = 0;
     virtual void watch(int fd, int events, std::function<void()> ready) = 0;
     virtual void wake_after(double seconds, std::function<void()> wake) = 0;
+
+    // The event log's own window, where the program shows one: its title (empty: none) and the
+    // lines it lists, oldest first, published as a list beside the window.
+    virtual std::string events_title() { return {}; }
+    virtual std::size_t event_count() { return 0; }
+    virtual std::string event_line(std::size_t /*index*/) { return {}; }
 };
 
 // A key as the X server reported it.
@@ -68,6 +75,8 @@ class Adapter {
     virtual ~Adapter() = default;
     // Each key, before the program sees it: a screen reader may take it for itself (true).
     virtual bool key(const KeyEvent& event) = 0;
+    // The events window's lines changed (Host::event_count and event_line).
+    virtual void events_changed() {}
 };
 
 // The module's one entry point, looked up by name after dlopen(3). Publishes the tree on the

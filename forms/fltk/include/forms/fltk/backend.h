@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,11 +13,21 @@
 
 namespace forms::fltk {
 
+// A setting that a program reads under a name of its own and hands to the runtime: the name,
+// for messages, and its text as the environment gave it.
+struct NamedSetting {
+    std::string name;
+    std::string text;
+};
+
 class FltkBackend final : public Backend {
   public:
-    // Opens the display; throws std::runtime_error when there is none. The windows carry the
-    // program's name as their X window class.
-    explicit FltkBackend(std::string window_class);
+    // Opens the display; throws std::runtime_error when there is none, or when the time it may
+    // take to answer is not a number of seconds. The windows carry the program's name as their
+    // X window class. `display_timeout`: that time as the program's own setting gives it; none:
+    // FORMS_DISPLAY_TIMEOUT's, else 10 seconds.
+    explicit FltkBackend(std::string window_class,
+                         const std::optional<NamedSetting>& display_timeout = {});
     ~FltkBackend() override;
     FltkBackend(const FltkBackend&) = delete;
     FltkBackend& operator=(const FltkBackend&) = delete;

@@ -80,7 +80,9 @@ class Session {
         runtime_.user_type(control(name), std::move(text));
     }
     // The keyboard: a key on the focused control; true when it was answered.
-    bool key(Key key, bool shift = false) { return runtime_.user_key(window(), key, shift); }
+    bool key(Key key, bool shift = false, bool repeat = false) {
+        return runtime_.user_key(window(), key, shift, repeat);
+    }
     void wheel(std::string_view name, int notches) { runtime_.user_wheel(control(name), notches); }
     // A click that gives a control the focus without acting on it.
     void focus(std::string_view name) { runtime_.user_focus(control(name)); }

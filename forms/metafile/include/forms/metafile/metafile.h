@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -434,6 +435,18 @@ struct CreateRegion {
     std::vector<Rect> rects;
     friend bool operator==(const CreateRegion&, const CreateRegion&) = default;
 };
+// The records that draw a region object: META_FILLREGION (with a brush object), META_PAINTREGION
+// (with the selected brush), META_FRAMEREGION (a band `width` by `height` logical units inside
+// its edges, with a brush object) and META_INVERTREGION.
+struct DrawRegion {
+    enum class Kind { Fill, Paint, Frame, Invert };
+    Kind kind = Kind::Paint;
+    std::uint16_t region = 0;  // object indices
+    std::uint16_t brush = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    friend bool operator==(const DrawRegion&, const DrawRegion&) = default;
+};
 // Text: the string's bytes in the selected font's character set, drawn at `origin` as the
 // text alignment says.
 struct TextOut {
@@ -450,7 +463,8 @@ struct ExtTextOut {
     std::optional<Rect> rect;  // present with ETO_OPAQUE or ETO_CLIPPED
     std::vector<std::uint8_t> bytes;
     // The distance from each byte's character to the next, in logical units; empty when the
-    // record has none. A double-byte character's two entries add up to its advance.
+    // record has none, shorter than the string when it has fewer. A double-byte character's two
+    // entries add up to its advance.
     std::vector<std::int16_t> advances;
     friend bool operator==(const ExtTextOut&, const ExtTextOut&) = default;
 };
@@ -483,8 +497,8 @@ struct Dib {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    // The colour table held palette indices (DIB_PAL_COLORS), which a file without a palette
-    // cannot resolve: the indices were read as greys.
+    // The colour table held palette indices (DIB_PAL_COLORS): each pixel is read as the grey
+    // of its index (below 256), which the player resolves through the selected palette.
     bool palette_indices = false;
     // Stored from the bottom row up, whose source rectangles count rows from the bottom.
     bool bottom_up = true;
@@ -492,7 +506,7 @@ struct Dib {
 };
 // The bitmap records: the source rectangle of the bitmap stretched onto the destination
 // rectangle (logical units) under a ternary raster operation. No bitmap: the operation alone
-// (PATCOPY, BLACKNESS, ...) on the destination.
+// (PATCOPY, BLACKNESS, ...) on the destination, as META_PATBLT always is.
 struct BitmapRecord {
     std::uint32_t raster_op = 0;
     Point source;  // in the bitmap's pixels, from its first stored row
@@ -500,16 +514,45 @@ struct BitmapRecord {
     Point dest;
     Size dest_size;
     std::optional<Dib> bitmap;
+    // A one-bit device bitmap (META_BITBLT, META_STRETCHBLT): black where its bits are 0, white
+    // where 1, drawn in the text and the background colour.
+    bool monochrome = false;
     friend bool operator==(const BitmapRecord&, const BitmapRecord&) = default;
 };
-// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap.
+// META_DIBCREATEPATTERNBRUSH: a brush that tiles the bitmap. A one-bit bitmap of the style
+// BS_PATTERN is monochrome: its pixels are black for the bits 0, white for the bits 1, and it
+// is drawn in the text colour and the background colour of the time it fills.
 struct CreatePatternBrush {
     Dib pattern;
+    bool monochrome = false;
     friend bool operator==(const CreatePatternBrush&, const CreatePatternBrush&) = default;
 };
+// A logical palette: colours that palette-index colours (flags 0x01, the index in the low word)
+// and bitmaps with DIB_PAL_COLORS tables name by position, once it is selected.
+struct CreatePalette {
+    std::vector<Colour> entries;  // red, green, blue and flags, as the records store them
+    friend bool operator==(const CreatePalette&, const CreatePalette&) = default;
+};
+struct SelectPalette {
+    std::uint16_t index = 0;
+    friend bool operator==(const SelectPalette&, const SelectPalette&) = default;
+};
+// META_SETPALENTRIES and META_ANIMATEPALETTE: entries from `start` on replaced in the selected
+// palette.
+struct SetPalEntries {
+    std::uint16_t start = 0;
+    std::vector<Colour> entries;
+    friend bool operator==(const SetPalEntries&, const SetPalEntries&) = default;
+};
+// META_RESIZEPALETTE: the selected palette cut or grown (with black) to `count` entries.
+struct ResizePalette {
+    std::uint16_t count = 0;
+    friend bool operator==(const ResizePalette&, const ResizePalette&) = default;
+};
 // A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
-// to the device's aspect) and META_SETRELABS (a mode that nothing of the format reads). Kept, and
-// played as nothing; `has_no_effect` lists them.
+// to the device's aspect), META_SETRELABS (a mode that nothing of the format reads) and
+// META_REALIZEPALETTE (colours resolve through the selected palette whenever they are drawn). Kept,
+// and played as nothing; `has_no_effect` lists them.
 struct NoEffect {
     friend bool operator==(const NoEffect&, const NoEffect&) = default;
 };
@@ -521,16 +564,15 @@ struct UnknownRecord {
     friend bool operator==(const UnknownRecord&, const UnknownRecord&) = default;
 };
 
-using RecordBody =
-    std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
-                 CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
-                 SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
-                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode,
-                 SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
-                 Escape, MoveTo, LineTo, SetPixel, IntersectClipRect, ExcludeClipRect,
-                 OffsetClipRgn, SelectClipRegion, CreateRegion, TextOut, ExtTextOut, SetTextAlign,
-                 SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush, NoEffect,
-                 UnknownRecord>;
+using RecordBody = std::variant<
+    Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord, CreatePen,
+    CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode, SetWindowOrg, SetWindowExt,
+    SetViewportOrg, SetViewportExt, OffsetWindowOrg, ScaleWindowExt, ScaleViewportExt,
+    OffsetViewportOrg, SetPolyFillMode, SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor,
+    SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo, SetPixel, IntersectClipRect,
+    ExcludeClipRect, OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion, TextOut, ExtTextOut,
+    SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
+    CreatePalette, SelectPalette, SetPalEntries, ResizePalette, NoEffect, UnknownRecord>;
 
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
@@ -611,15 +653,29 @@ struct Window {
     friend bool operator==(const Window&, const Window&) = default;
 };
 
+// The extent of a string of a text record in a font, in logical units: how far it advances and
+// how far its cell reaches above and below the baseline.
+struct TextSize {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+// Measures a record's string (its bytes, in the font's character set) in the font, one logical
+// unit a pixel; nothing when it cannot. The player's own is `text_measure` (player.h).
+using TextMeasure =
+    std::function<std::optional<TextSize>(const LogFont& font, std::span<const std::uint8_t>)>;
+
 // The logical window the picture is drawn in before its first drawing record: the window
 // origin and extent last set by then, else the placeable bounding box, else the bounding box of
 // everything the records draw (its top at the highest y in the metric mapping modes, whose y
-// axis points up). Empty when the file draws nothing anywhere.
-std::optional<Window> picture_window(const Metafile& picture);
+// axis points up; texts by the box `measure` gives them, or by their reference points without
+// one). Empty when the file draws nothing anywhere.
+std::optional<Window> picture_window(const Metafile& picture, const TextMeasure& measure = {});
 
 // The box of everything the records draw, in logical units (x and y growing as stored; a text
-// counts by its reference point); empty when they draw nothing with an area.
-std::optional<Window> drawn_box(const Metafile& picture);
+// by its measured box, or by its reference point without `measure`); empty when they draw
+// nothing with an area.
+std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure = {});
 
 // Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
 // (the last one set before the first drawing), else 1440.
@@ -628,6 +684,7 @@ double units_per_inch(const Metafile& picture);
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
 // window of a plain metafile (see `picture_window`) at `units_per_inch`. Empty when that is
 // less than a pixel.
-std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0);
+std::optional<PixelSize> natural_size(const Metafile& picture, double dpi = 96.0,
+                                      const TextMeasure& measure = {});
 
 }  // namespace forms::metafile

@@ -58,6 +58,10 @@ struct PlayOptions {
     double area_budget = 128.0;
 };
 
+// Measures texts as the player draws them, with the painter's faces: for `picture_window`,
+// `drawn_box` and `natural_size`. The painter must outlive what is returned.
+TextMeasure text_measure(painter::Painter& painter);
+
 // Draws `picture` into the rectangle (0, 0, width, height) of the painter, taking one unit as
 // one pixel. The painter's clip is left as it was found.
 PlayResult play(const Metafile& picture, painter::Painter& painter, double width, double height,

@@ -24,6 +24,10 @@ inline constexpr int kMaxRenderSide = 16384;
 SurfacePtr render(const Metafile& picture, int width, int height, PlayResult* result = nullptr,
                   const PlayOptions& options = {});
 
+// Measures texts as `render` draws them, with Cairo's faces, for `natural_size` and
+// `picture_window`; it keeps a surface of its own for as long as it is held.
+TextMeasure cairo_text_measure();
+
 // Draws `picture` into the rectangle (0, 0, width, height) of `cr`'s user space, as `play` on
 // a painter does. The cairo state of `cr` is left as it was found.
 PlayResult play(const Metafile& picture, cairo_t* cr, double width, double height,

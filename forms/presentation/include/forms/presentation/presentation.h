@@ -87,4 +87,19 @@ struct PictureRead {
 // asset the program lacks, reads as nothing and without messages.
 PictureRead read_picture(const Control& image);
 
+// How an image shows its picture, in pixels from its top-left corner: played at width x height
+// (the box's size when Stretch is True, else the picture's own size at the display's scale, cut
+// to the box), and with BorderStyle 1 a one-pixel black frame along the box's edge, over the
+// picture.
+struct ImageLook {
+    int width = 0, height = 0;
+    bool border = false;
+};
+ImageLook image_look(const Control& image, const metafile::Metafile* picture,
+                     double twips_per_pixel);
+
+// The one wording of a picture that was read and cannot be drawn, as read_picture's messages
+// word the others: "cannot draw the picture ball.wmf of imgBall: why".
+std::string picture_draw_failure(const Control& image, const std::string& why);
+
 }  // namespace forms::presentation

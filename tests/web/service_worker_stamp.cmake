@@ -1,0 +1,30 @@
+# The service worker's cache is named after the files it keeps: the same files give the same
+# name, a change to any of them another.
+#   cmake -DSCRIPT=app/service_worker.cmake -DTEMPLATE=app/sw.js -DDIR=scratch -P this
+file(REMOVE_RECURSE ${DIR})
+file(WRITE ${DIR}/a "one")
+file(WRITE ${DIR}/b "two")
+function(stamp output)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${TEMPLATE} -DOUTPUT=${DIR}/${output}
+                            -DFILES=${DIR}/a,${DIR}/b -P ${SCRIPT}
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${SCRIPT} failed: ${status}")
+    endif()
+    file(STRINGS ${DIR}/${output} line REGEX "^const kept = ")
+    if(NOT line MATCHES "'([0-9a-f]+)'")
+        message(FATAL_ERROR "no digest in the worker's cache name: ${line}")
+    endif()
+    set(${output} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+stamp(first)
+stamp(again)
+file(WRITE ${DIR}/b "two, rebuilt")
+stamp(changed)
+if(NOT first STREQUAL again)
+    message(FATAL_ERROR "the same files gave two names: ${first}, ${again}")
+endif()
+if(first STREQUAL changed)
+    message(FATAL_ERROR "a changed file kept the name ${first}")
+endif()
+file(REMOVE_RECURSE ${DIR})
