@@ -240,8 +240,8 @@ describe('the page\'s event log', () => {
     assert.equal(await active(), 'close');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'optBlue');
-    await page.keyboard.press('Space');  // the window's keys are its own still
-    await listedAtLeast(page, 'optBlue_Click');
+    await page.keyboard.press('ArrowDown');  // the window's keys are its own still
+    await listedAtLeast(page, 'optRed_Click');
 
     // The browser's accessibility tree: a list named Events whose items are the lines, with no
     // live region anywhere in the log.
