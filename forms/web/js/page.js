@@ -276,6 +276,10 @@ var formsPage = (() => {
       const v = view(id);
       if (v && v.focus) v.focus.focus({focusVisible: true});
     },
+    held(id, down) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-pressed', down);
+    },
     // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {
       const running = timers.get(id);
