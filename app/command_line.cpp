@@ -8,14 +8,8 @@ namespace sample {
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool kEventLog = false;
-constexpr std::string_view usage = "Usage: Sample [--help] [--version]\n";
-#else
-constexpr bool kEventLog = true;
 constexpr std::string_view usage =
     "Usage: Sample [--help] [--version] [--events] [--trace[=json]]\n";
-#endif
 
 // Kept in step with the manual page, packaging/Sample.1.
 constexpr std::string_view help =
@@ -24,17 +18,12 @@ constexpr std::string_view help =
     "choice, a bouncing ball, a number picker, toy pictures to show and hide, and a\n"
     "button that beeps.\n"
     "\n"
-#ifndef _WIN32
     "      --events        show the runtime's event log live in a second window: each\n"
     "                        event, the handler it ran, every property it read or wrote\n"
     "      --trace         write the same log to standard output as it happens\n"
     "      --trace=json    the same log as JSON, one object a line\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
-#else
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-#endif
     "\n"
 #ifdef _WIN32
     "Sample /? shows this help too.\n"
@@ -94,13 +83,13 @@ std::optional<int> handle_command_line(std::span<const char* const> arguments, s
         } else if (argument == "--version") {
             print_version(out);
             return written(out, err);
-        } else if (kEventLog && argument == "--events") {
+        } else if (argument == "--events") {
             options.events = true;
-        } else if (kEventLog && argument == "--trace") {
+        } else if (argument == "--trace") {
             options.trace = Options::Trace::Text;
-        } else if (kEventLog && argument == "--trace=json") {
+        } else if (argument == "--trace=json") {
             options.trace = Options::Trace::Json;
-        } else if (kEventLog && argument.starts_with("--trace=")) {
+        } else if (argument.starts_with("--trace=")) {
             return refuse(err, "unknown trace format (text is the default, or json) in", argument);
         } else {
             return refuse(err,

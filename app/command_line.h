@@ -16,8 +16,7 @@ struct Options {
 };
 
 // Empty: the command line asks for the window, with `options`. Otherwise the exit status to end
-// with, after the help or the version went to `out`, or a usage message to `err`. Where the
-// face shows no event log (Windows, for now) --trace and --events are refused as unknown.
+// with, after the help or the version went to `out`, or a usage message to `err`.
 std::optional<int> handle_command_line(std::span<const char* const> arguments, std::ostream& out,
                                        std::ostream& err, Options& options);
 

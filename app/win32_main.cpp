@@ -1,16 +1,20 @@
 // Sample's entry on Windows: answers /?, --help and --version in the console it was started
-// from (or in a message box when there is none), or hands the program to the forms runtime.
+// from (or in a message box when there is none), or hands the program to the forms runtime,
+// with the runtime's event log shown where the command line asks.
 #include <windows.h>
 // Uses the types of windows.h.
 #include <shellapi.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "forms/event_wording.h"
 #include "forms/win32/start.h"
 #include "project.h"
+#include "trace_output.h"
 
 namespace {
 
@@ -90,10 +94,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    sample::Options options;  // the event log is not shown on this face yet
+    sample::Options options;
     if (const auto status = sample::handle_command_line(pointers, out, err, options)) {
         answer(out.str(), err.str(), *status != 0);
         return *status;
     }
-    forms::win32::start(sample::project());
+    forms::win32::StartOptions start;
+    start.events_window = options.events;
+    std::optional<forms::LogWriter> trace;
+    if (options.trace != sample::Options::Trace::Off) {
+        trace.emplace(options.trace == sample::Options::Trace::Json
+                          ? forms::LogWriter::Format::Json
+                          : forms::LogWriter::Format::Text,
+                      sample::write_trace_line);
+        start.observers.push_back(&*trace);
+    }
+    forms::win32::start(sample::project(), std::move(start));
 }

@@ -1,9 +1,11 @@
 // Decoding and rendering metafile pictures at the size of a toy image on screen (65 x 73
 // pixels), directly and through the picture cache; and a 100 KB picture of text and a bitmap
 // from its bytes to its pixels, beside ImageMagick converting the same file where it is found.
+// A picture of every record family from its bytes to its pixels, beside ImageMagick too.
 // Besides a hand-made picture of about the toy pictures' size, every .wmf file under the picture
 // directory is measured when present.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,13 +114,124 @@ std::vector<std::uint8_t> text_and_bitmap_picture() {
     return w.finish();
 }
 
+// Every family of records at once, 6 x 4 inches at 96 units an inch: shapes and lines, the
+// window and viewport, text, the clip and regions, each bitmap record (device-independent and
+// old device bitmaps, a 96 x 96 photograph-like one among them), META_PATBLT, the three kinds
+// of pattern brush, and a palette with colours and a bitmap naming its entries.
+std::vector<std::uint8_t> every_family_picture() {
+    using wmfgen::Bitmap;
+    using wmfgen::BitmapRecordKind;
+    namespace fn = forms::metafile;
+    wmfgen::MetafileBuilder w(576, 384, 96);
+    w.set_map_mode(wmfgen::MapMode::Anisotropic);
+    w.set_window_org(0, 0);
+    w.set_window_ext(576, 384);
+    w.set_viewport_org(0, 0);
+    w.set_viewport_ext(576, 384);
+    const auto pen = w.create_pen(wmfgen::PenStyle::Solid, 2, {0, 0, 80});
+    const auto dashed = w.create_pen(wmfgen::PenStyle::Dash, 1, {80, 0, 0});
+    const auto solid = w.create_brush(wmfgen::BrushStyle::Solid, {255, 200, 0});
+    const auto hatch =
+        w.create_brush(wmfgen::BrushStyle::Hatched, {0, 0, 255}, wmfgen::Hatch::DiagonalCross);
+    w.select_object(pen);
+    w.select_object(solid);
+    for (int i = 0; i < 4; ++i) {
+        const auto x = static_cast<std::int16_t>(10 + 70 * i);
+        const wmfgen::Point triangle[] = {{x, 60},
+                                          {static_cast<std::int16_t>(x + 25), 10},
+                                          {static_cast<std::int16_t>(x + 50), 60}};
+        w.polygon(triangle);
+        w.ellipse({x, 70, static_cast<std::int16_t>(x + 50), 110});
+        w.round_rect({x, 120, static_cast<std::int16_t>(x + 50), 160}, 12, 12);
+        w.arc(fn::Function::Pie, {x, 170, static_cast<std::int16_t>(x + 50), 210},
+              {static_cast<std::int16_t>(x + 50), 190}, {x, 190});
+        w.move_to({x, 215});
+        w.line_to({static_cast<std::int16_t>(x + 50), 215});
+        w.set_pixel({x, 218}, {255, 0, 0});
+    }
+    w.select_object(dashed);
+    w.select_object(hatch);
+    w.set_bk_mode(wmfgen::BkMode::Opaque);
+    w.set_bk_colour({255, 255, 200});
+    w.rectangle({290, 10, 370, 60});
+    w.save_dc();
+    w.intersect_clip_rect({290, 70, 370, 110});
+    w.exclude_clip_rect({310, 80, 350, 100});
+    w.ellipse({280, 60, 380, 120});
+    w.restore_dc(-1);
+    const wmfgen::Rect boxes[] = {{290, 130, 330, 160}, {300, 160, 320, 200}};
+    const auto region = w.create_region(boxes);
+    w.fill_region(region, solid);
+    w.frame_region(region, hatch, 3, 3);
+    w.invert_region(region);
+    wmfgen::Font font;
+    font.face = "Arial";
+    font.height = -14;
+    const auto face = w.create_font(font);
+    w.select_object(face);
+    w.set_bk_mode(wmfgen::BkMode::Transparent);
+    for (int i = 0; i < 6; ++i) {
+        w.text_out({390, static_cast<std::int16_t>(10 + 18 * i)},
+                   "Line " + std::to_string(i) + " of every family");
+    }
+    const std::int16_t advances[] = {9, 9, 9, 9, 9, 9};
+    w.ext_text_out({390, 120}, forms::metafile::kTextOpaque, {390, 120, 570, 136}, "Spaced",
+                   advances);
+    Bitmap photo{Bitmap::Kind::Colours, 96, 96, {}};
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            const auto r = static_cast<std::uint32_t>(128 + 127 * std::sin(x * 0.1));
+            const auto g = static_cast<std::uint32_t>(128 + 127 * std::cos(y * 0.08));
+            photo.pixels.push_back(r << 16 | g << 8 | static_cast<std::uint32_t>((x * y) & 0xFF));
+        }
+    }
+    w.bitmap(BitmapRecordKind::StretchDib, {10, 230, 150, 370}, photo);
+    w.bitmap(BitmapRecordKind::DibStretchBlt, {160, 230, 220, 290}, photo);
+    w.bitmap(BitmapRecordKind::DibBitBlt, {230, 230, 326, 326}, photo);
+    w.bitmap(BitmapRecordKind::StretchBlt, {160, 300, 220, 370}, photo);
+    const Bitmap bits{
+        Bitmap::Kind::Bits, 8, 8, {1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0,
+                                   1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0,
+                                   1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1}};
+    w.set_text_colour({128, 0, 0});
+    w.bitmap(BitmapRecordKind::BitBlt, {336, 230, 344, 238}, bits);
+    w.bitmap(BitmapRecordKind::SetDibToDev, {350, 230, 358, 238}, bits);
+    w.pat_blt({336, 250, 380, 290}, 0x00F00021);
+    w.pat_blt({346, 260, 370, 280}, 0x00550009);
+    const std::uint8_t checks[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    const wmfgen::Colour entries[] = {{200, 0, 0}, {0, 160, 0}, {0, 0, 200}};
+    const auto palette = w.create_palette(entries);
+    w.select_palette(palette);
+    w.realize_palette();
+    const Bitmap indices{Bitmap::Kind::Indices, 3, 3, {0, 1, 2, 1, 2, 0, 2, 0, 1}};
+    const auto brushes = {w.create_mono_pattern_brush(checks), w.create_dib_pattern_brush(indices),
+                          w.create_device_pattern_brush(bits)};
+    std::int16_t x = 390;
+    for (const auto brush : brushes) {
+        w.select_object(brush);
+        w.rectangle({x, 150, static_cast<std::int16_t>(x + 55), 220});
+        x = static_cast<std::int16_t>(x + 60);
+    }
+    const auto by_index = w.create_brush(wmfgen::BrushStyle::Solid, wmfgen::palette_entry(1));
+    w.select_object(by_index);
+    w.rectangle({390, 230, 570, 300});
+    w.bitmap(BitmapRecordKind::StretchDib, {390, 310, 570, 370}, indices);
+    w.set_viewport_org(100, 0);
+    w.rectangle({390, 376, 470, 382});
+    return w.finish();
+}
+
 // What the picture costs from its bytes to its pixels: reading it, then playing it onto a
 // surface at its size on a 96 DPI screen (576 x 384).
+// The records it skipped and could not obey are counted: none, or the picture is not all drawn.
 void decode_and_play(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    mf::PlayResult result;
     for (auto _ : state) {
         const mf::Metafile picture = mf::read(bytes);
-        benchmark::DoNotOptimize(mf::render(picture, 576, 384));
+        benchmark::DoNotOptimize(mf::render(picture, 576, 384, &result));
     }
+    state.counters["skipped"] = static_cast<double>(result.skipped_count());
+    state.counters["problems"] = static_cast<double>(result.problems.size());
     state.SetLabel(std::to_string(bytes.size() / 1024) + " KB");
 }
 
@@ -140,8 +253,15 @@ void reference_imagemagick(benchmark::State& state, const std::vector<std::uint8
         std::string a0 = convert, a1 = "-density", a2 = "96", a3 = "wmf:" + in, a4 = out;
         for (std::string* a : {&a0, &a1, &a2, &a3, &a4}) argv.push_back(a->data());
         argv.push_back(nullptr);
+        // Its complaints about what it cannot draw are not the benchmark's output.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        if (posix_spawn(&pid, convert.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        const int spawned =
+            posix_spawn(&pid, convert.c_str(), &quiet, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0) {
             state.SkipWithError("cannot start the converter");
             break;
         }
@@ -222,6 +342,15 @@ int main(int argc, char** argv) {
 #ifdef SAMPLE_CONVERT_PATH
     benchmark::RegisterBenchmark("reference_imagemagick/text_and_bitmap", reference_imagemagick,
                                  text_and_bitmap)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+#endif
+    const auto every_family = every_family_picture();
+    benchmark::RegisterBenchmark("decode_and_play/every_family", decode_and_play, every_family)
+        ->Unit(benchmark::kMillisecond);
+#ifdef SAMPLE_CONVERT_PATH
+    benchmark::RegisterBenchmark("reference_imagemagick/every_family", reference_imagemagick,
+                                 every_family)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
 #endif

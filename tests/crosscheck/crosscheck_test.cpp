@@ -863,6 +863,52 @@ TEST(AgreesOnBitmaps, OfEachPixelSize) {
     expect_agreement(check_one(check, dir, check.name()), check.name());
 }
 
+// Arcs and pies, lines from the current position, and the two region records that ImageMagick
+// draws as the format says (META_PAINTREGION with the selected brush, META_FILLREGION with a brush
+// object; painted first, since ImageMagick leaves the fill's brush selected). Left out: chords,
+// whose chord it draws on past the ellipse, META_FRAMEREGION, which it outlines one pixel wide
+// whatever the frame's width and height, META_INVERTREGION, which it does not draw, palette-index
+// colours, which it draws black, and pattern brushes and old device bitmaps, of which it reads no
+// pixels.
+TEST(AgreesOnArcsLinesAndRegions, AsTheFormatDrawsThem) {
+    ScratchDir dir;
+    const auto w = [](int v) { return word16(v); };
+    // Arcs: bottom, right, top, left of the box after the end and start points (y, x each).
+    const auto arc = [&](std::uint16_t function, int left, int top, int right, int bottom,
+                         mf::Point start, mf::Point end) {
+        return RawRecord{
+            function,
+            {w(end.y), w(end.x), w(start.y), w(start.x), w(bottom), w(right), w(top), w(left)}};
+    };
+    // A region of one scan (chain, type, object count, size, scans, largest scan, bounds, the
+    // scan's count, top, bottom, left, right and count again).
+    const auto region = [&](int left, int top, int right, int bottom) {
+        return RawRecord{0x06FF,
+                         {0, 6, 0, 0, 34, 1, 2, w(left), w(top), w(right), w(bottom), 2, w(top),
+                          w(bottom), w(left), w(right), 2}};
+    };
+    const std::vector<RawRecord> records{
+        {kCreatePen, {0, 4, 0, 0x0000, 0x0080}},        // slot 0: navy, 4 wide
+        {kCreateBrush, {kBsSolid, 0xC8FF, 0x0000, 0}},  // slot 1: orange
+        {kSelectObject, {0}},
+        {kSelectObject, {1}},
+        arc(0x0817, 10, 10, 90, 90, {90, 50}, {10, 50}),      // META_ARC: the upper half
+        arc(0x081A, 110, 10, 190, 90, {190, 50}, {150, 10}),  // META_PIE: a quarter
+        {0x0214, {w(110), w(10)}},                            // META_MOVETO 10,110
+        {0x0213, {w(180), w(90)}},                            // META_LINETO 90,180
+        {0x0213, {w(110), w(170)}},
+        region(110, 120, 180, 190),                     // slot 2
+        {0x012B, {2}},                                  // META_PAINTREGION with the orange brush
+        region(200, 110, 290, 190),                     // slot 3
+        {kCreateBrush, {kBsSolid, 0x0000, 0x00FF, 0}},  // slot 4: blue
+        {0x0228, {3, 4}},                               // META_FILLREGION, region 3 with brush 4
+    };
+    const CrossCheck check("arcs_lines_and_regions",
+                           comparable_picture(picture_of(300, 200, records, 5)),
+                           mf::Strictness::Strict);
+    expect_agreement(check_one(check, dir, check.name()), check.name());
+}
+
 // Where a text's ink stands in a rendering: the box of its blue pixels.
 struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -931,6 +977,32 @@ TEST(AgreesOnText, WhereItStands) {
             EXPECT_NEAR(ours.left + ours.right, theirs.left + theirs.right, 4);
         }
     }
+}
+
+// A plain file that gives no window and draws text alone is framed as ImageMagick frames it, at
+// the same density: its height within a tenth of the reference's. ImageMagick takes the width
+// only from the texts' reference points, and so cuts the text off on the right, where ours
+// reaches the end of the longest text; ours is wider by that much and no narrower.
+TEST(AgreesOnFraming, APlainFileOfTextWithoutAWindow) {
+    ScratchDir dir;
+    const fs::path fixture = fs::path(FIXTURES_DIR) / "plain-text.wmf";
+    const auto bytes = read_bytes(fixture);
+    const fs::path out = dir.path() / "plain-text.png";
+    const int status =
+        run({CONVERT_PATH, "-density", "96", "wmf:" + fixture.string(), "png32:" + out.string()},
+            dir.path() / "out.txt", dir.path() / "err.txt");
+    ASSERT_EQ(status, 0) << "the reference renderer failed (" << reference_version()
+                         << "): " << text_of(dir.path() / "err.txt");
+    Surface reference(cairo_image_surface_create_from_png(out.c_str()));
+    ASSERT_EQ(cairo_surface_status(reference.get()), CAIRO_STATUS_SUCCESS);
+    const int their_width = cairo_image_surface_get_width(reference.get());
+    const int their_height = cairo_image_surface_get_height(reference.get());
+    const auto ours = mf::natural_size(mf::read(bytes), 96, mf::cairo_text_measure());
+    ASSERT_TRUE(ours);
+    std::printf("plain text: ours %d x %d, the reference %d x %d\n", ours->width, ours->height,
+                their_width, their_height);
+    EXPECT_NEAR(ours->height, their_height, 0.1 * their_height);
+    EXPECT_GE(ours->width, their_width);
 }
 
 }  // namespace

@@ -333,6 +333,46 @@ TEST(MetafileBitmap, AMonochromePatternBrushTakesTheTextAndBackgroundColours) {
     }
 }
 
+// META_CREATEPATTERNBRUSH: an old device bitmap tiled from the origin, one bit in the text and
+// background colours, 24 bits as stored.
+TEST(MetafileBitmap, ADevicePatternBrushTilesItsBitmap) {
+    struct Case {
+        const char* name;
+        WmfWriter picture;
+        std::uint32_t first, second;  // of the pixels (0, 0) and (1, 0), and so on alternately
+    };
+    const auto on_colours = [] {
+        return WmfWriter()
+            .placeable(0, 0, 16, 16)
+            .text_color(rgb(255, 0, 0))
+            .bk_color(rgb(0, 0, 255))
+            .use_pen(kPsNull, 0, 0);
+    };
+    const std::vector<Case> cases = {
+        // Rows from the top: 0 1 then 1 0, each padded to a word.
+        {"one bit", on_colours().use_device_pattern_brush(2, 2, 1, 2, {0x40, 0, 0x80, 0}), kRed,
+         kBlue},
+        {"24 bits",
+         on_colours().use_device_pattern_brush(
+             2, 2, 24, 6, {0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0}),
+         kGreen, kWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = c.picture;
+        auto bytes = WmfWriter(picture).rectangle(0, 0, 16, 16).bytes();
+        PlayResult result;
+        const auto surface = render(read(bytes, Strictness::Strict), 16, 16, &result);
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+        EXPECT_TRUE(result.skipped.empty());
+        for (const auto& e :
+             {is(0, 0, c.first), is(1, 0, c.second), is(0, 1, c.second), is(1, 1, c.first),
+              is(8, 8, c.first), is(15, 14, c.second), is(14, 14, c.first)}) {
+            check_pixel(surface.get(), e);
+        }
+    }
+}
+
 TEST(MetafileBitmap, ChecksEverySizeBeforeReadingPixels) {
     struct Case {
         const char* name;

@@ -280,7 +280,7 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(5, 5, kBlue), clear(15, 15), is(25, 25, kBlue), is(39, 39, kBlue)}},
-        {"viewport records do not move the picture",
+        {"viewport records before the drawing do not move the picture",
          WmfWriter()
              .window_ext(40, 40)
              .record(kSetViewportOrg, {10, 10})
@@ -361,7 +361,7 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(1, 38, kBlue), is(1, 32, kBlue), clear(1, 1), clear(38, 38)}},
-        {"a scaled viewport leaves the picture where the window puts it",
+        {"a viewport scaled before the drawing leaves the picture where the window puts it",
          WmfWriter()
              .window_ext(40, 40)
              .record(kScaleViewportExt, {1, 2, 1, 2})
@@ -372,6 +372,65 @@ TEST(MetafilePlayer, MapsTheWindowOntoTheTarget) {
          40,
          40,
          {is(30, 30, kBlue), clear(10, 10)}},
+    });
+}
+
+// A viewport record once the drawing has begun moves or scales what follows as the mapping mode
+// says: the device rectangle the window covered at the first drawing stays the target's. (The
+// records store y before x.)
+TEST(MetafilePlayer, HonoursViewportRecordsAsTheMappingModeSays) {
+    // A 100 x 100 window onto as many device units; the first rectangle frames nothing away.
+    const auto drawing = [](int mode) {
+        return WmfWriter()
+            .map_mode(mode)
+            .window_ext(100, 100)
+            .record(kSetViewportExt, {100, 100})
+            .use_pen(kPsNull, 0, 0)
+            .use_brush(kBsSolid, blue)
+            .rectangle(0, 0, 10, 10);
+    };
+    run({
+        {"an origin moves what follows, in any mode",
+         drawing(kMmText).record(kSetViewportOrg, {0, 50}).rectangle(0, 0, 50, 50),
+         40,
+         40,
+         {is(30, 10, kBlue), clear(10, 30), is(2, 2, kBlue)}},
+        {"an offset origin moves it the same way",
+         drawing(kMmAnisotropic).record(kOffsetViewportOrg, {50, 50}).rectangle(0, 0, 50, 50),
+         40,
+         40,
+         {is(30, 30, kBlue), clear(10, 30), clear(30, 10)}},
+        {"an anisotropic extent scales each axis",
+         drawing(kMmAnisotropic).record(kSetViewportExt, {50, 100}).rectangle(0, 0, 100, 100),
+         40,
+         40,
+         {is(30, 10, kBlue), clear(10, 30), clear(30, 30)}},
+        {"an isotropic extent keeps units square, at the smaller scale",
+         drawing(kMmIsotropic).record(kSetViewportExt, {50, 100}).rectangle(0, 0, 100, 100),
+         40,
+         40,
+         {is(10, 10, kBlue), clear(30, 10), clear(10, 30)}},
+        {"a scaled extent scales what follows",
+         drawing(kMmAnisotropic).record(kScaleViewportExt, {1, 2, 1, 2}).rectangle(0, 0, 50, 50),
+         40,
+         40,
+         {is(39, 39, kBlue), is(20, 20, kBlue)}},
+        {"other modes leave the extent alone",
+         drawing(kMmText).record(kSetViewportExt, {50, 50}).rectangle(90, 90, 100, 100),
+         40,
+         40,
+         {is(38, 38, kBlue), clear(18, 18)}},
+        {"a negative extent set before the drawing mirrors the picture",
+         WmfWriter()
+             .map_mode(kMmAnisotropic)
+             .window_ext(100, 100)
+             .record(kSetViewportExt, {100, word(-100)})
+             .use_pen(kPsNull, 0, 0)
+             .use_brush(kBsSolid, blue)
+             .rectangle(0, 0, 50, 100),
+         40,
+         40,
+         {is(30, 10, kBlue), clear(10, 10)}},
     });
 }
 
@@ -468,6 +527,13 @@ TEST(MetafilePlayer, ResolvesPaletteIndicesThroughTheSelectedPalette) {
          40,
          40,
          {is(10, 10, kRed), is(30, 10, kGreen), is(10, 30, kGreen), is(30, 30, kRed)}},
+        // Tiled a bitmap pixel a device pixel from the origin: red where the index is 0.
+        {"a pattern brush whose table holds palette indices",
+         with_palette().pattern_brush(indexed, 5, 1).select(2).rectangle(0, 0, 41, 41),
+         40,
+         40,
+         {is(0, 0, kRed), is(1, 0, kGreen), is(0, 1, kGreen), is(1, 1, kRed), is(20, 20, kRed),
+          is(21, 20, kGreen)}},
     });
 }
 

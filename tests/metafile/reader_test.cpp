@@ -608,14 +608,14 @@ TEST(MetafileReader, FindsTheWindowAndNaturalSize) {
         {"plain file in a metric mapping mode",
          WmfWriter().map_mode(kMmHiMetric).window_ext(2540, 1270).rectangle(0, 0, 1, 1).bytes(),
          Window{0, 0, 2540, 1270}, PixelSize{96, 48}},
-        {"plain file without a window: the box of what it draws",
+        {"plain file without a window: the box of what it draws, at 72 units an inch",
          WmfWriter()
              .rectangle(100, 200, 400, 300)
              .move_to(-50, 250)
              .line_to(0, 250)
              .polyline({{200, 200}, {300, 1640}})
              .bytes(),
-         Window{-50, 200, 450, 1440}, PixelSize{30, 96}},
+         Window{-50, 200, 450, 1440}, PixelSize{600, 1920}},
         {"without a window: an outline reaches half its pen's width further, a null pen not",
          WmfWriter()
              .use_pen(kPsSolid, 40, 0)
@@ -623,7 +623,7 @@ TEST(MetafileReader, FindsTheWindowAndNaturalSize) {
              .use_pen(kPsNull, 400, 0)
              .rectangle(0, 250, 10, 260)
              .bytes(),
-         Window{0, 180, 420, 140}, PixelSize{28, 9}},
+         Window{0, 180, 420, 140}, PixelSize{560, 187}},
         {"without a window, metric modes put the top at the highest y",
          WmfWriter().map_mode(kMmTwips).rectangle(0, -1440, 1440, 0).bytes(),
          Window{0, 0, 1440, -1440}, PixelSize{96, 96}},

@@ -389,8 +389,9 @@ TEST(MetafileText, AFileWithoutAWindowIsFramedByItsTexts) {
     EXPECT_NEAR(window->y, 10, 1);
     EXPECT_NEAR(window->width, right - left, 2);
     EXPECT_NEAR(window->height, bottom - 10, 2);
-    // At one unit a pixel the picture is that size; without a measure, only the points count.
-    const auto size = natural_size(m, 1440, measure);
+    // At one unit a pixel (72 an inch without a window) the picture is that size; without a
+    // measure, only the points count.
+    const auto size = natural_size(m, 72, measure);
     ASSERT_TRUE(size);
     EXPECT_NEAR(size->width, right - left, 2);
     EXPECT_NEAR(size->height, bottom - 10, 2);

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "forms/metafile/metafile.h"
 #include "pixels.h"
 #include "wmf_writer.h"
 
@@ -167,8 +169,8 @@ TEST_F(Wmf2Png, DefaultsToTheNaturalSizeAt96Dpi) {
         {"an inch by half an inch", red_picture(), 96, 48},
         {"a plain file's window extent at 1440 units per inch",
          WmfWriter().window_ext(450, 1050).bytes(), 30, 70},
-        {"a plain file without a window: what it draws, at 1440 units per inch",
-         WmfWriter().rectangle(100, 100, 1540, 820).bytes(), 96, 48},
+        {"a plain file without a window: what it draws, at 72 units per inch",
+         WmfWriter().rectangle(100, 100, 820, 460).bytes(), 960, 480},
         // 100 x 25 inches is 9600 x 2400 pixels: scaled down to fit 4096.
         {"too large, scaled to fit", WmfWriter().placeable(0, 0, 10000, 2500, 100).bytes(), 4096,
          1024},
@@ -248,7 +250,8 @@ TEST_F(Wmf2Png, FailsWithAMessageOnBadInput) {
     const auto bad = write("broken.wmf", broken);
     const auto good = write("red.wmf", red_picture());
     const auto huge = write("huge.wmf", std::vector<std::uint8_t>((4u << 20) + 1, 0));
-    const auto sizeless = write("sizeless.wmf", WmfWriter().rectangle(0, 0, 1, 1).bytes());
+    const auto sizeless = write(
+        "sizeless.wmf", WmfWriter().placeable(0, 0, 1, 1, 1440).rectangle(0, 0, 1, 1).bytes());
     const auto out = (dir_ / "out.png").string();
     struct Case {
         const char* name;
@@ -382,3 +385,52 @@ TEST_F(Wmf2Png, SaysItsHelpAndVersionOnStandardOutput) {
 }
 
 }  // namespace
+
+std::vector<fs::path> pictures_in(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".wmf") found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// "Skipped" means the picture may differ from the file's: the fixtures, one a family of records
+// written by wmfgen, and the hand-made seeds draw every record they hold.
+TEST_F(Wmf2Png, SkipsNoRecordOfTheFixturesOrTheSeeds) {
+    auto pictures = pictures_in(FIXTURES_DIR);
+    ASSERT_GE(pictures.size(), 10u) << "the fixtures are missing from " << FIXTURES_DIR;
+    const auto seeds = pictures_in(CORPUS_DIR);
+    pictures.insert(pictures.end(), seeds.begin(), seeds.end());
+    for (const fs::path& picture : pictures) {
+        SCOPED_TRACE(picture.filename().string());
+        const Run r = run({picture.string(), (dir_ / "out.png").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("skipped"), std::string::npos) << r.err;
+    }
+}
+
+// The fixtures hold every record the player draws or keeps state by; wmfgen writes each.
+TEST(MetafileFixtures, HoldEveryRecordThePlayerPlays) {
+    namespace mf = forms::metafile;
+    std::set<std::uint16_t> held;
+    for (const fs::path& picture : pictures_in(FIXTURES_DIR)) {
+        const auto bytes = slurp_bytes(picture);
+        for (const auto& record : mf::read(bytes, mf::Strictness::Strict).records) {
+            held.insert(static_cast<std::uint16_t>(record.function));
+        }
+    }
+    // Every function of the format but the end record, the flood fills and escapes that draw
+    // (reported as skipped), META_SETLAYOUT, and the two bitmap objects no record selects.
+    const std::uint16_t expected[] = {
+        0x0035, 0x0037, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x0108, 0x0127, 0x0139,
+        0x0142, 0x0201, 0x0209, 0x020A, 0x020B, 0x020C, 0x020D, 0x020E, 0x020F, 0x0211, 0x0213,
+        0x0214, 0x0220, 0x0228, 0x0231, 0x0234, 0x0324, 0x0325, 0x0410, 0x0412, 0x0415, 0x0416,
+        0x0418, 0x041B, 0x041F, 0x0429, 0x0436, 0x0521, 0x0538, 0x061C, 0x061D, 0x0626, 0x06FF,
+        0x0817, 0x081A, 0x0830, 0x0922, 0x0940, 0x0A32, 0x0B23, 0x0B41, 0x0D33, 0x0F43, 0x001E,
+        0x012A, 0x012B, 0x012C, 0x012D, 0x012E, 0x01F0, 0x00F7, 0x01F9, 0x02FA, 0x02FB, 0x02FC};
+    for (const std::uint16_t function : expected) {
+        EXPECT_TRUE(held.contains(function))
+            << "no fixture holds " << mf::record_name(static_cast<mf::Function>(function));
+    }
+}

@@ -53,6 +53,7 @@ inline constexpr std::uint16_t kDibStretchBlt = 0x0B41;
 inline constexpr std::uint16_t kDibBitBlt = 0x0940;
 inline constexpr std::uint16_t kSetDibToDev = 0x0D33;
 inline constexpr std::uint16_t kDibCreatePatternBrush = 0x0142;
+inline constexpr std::uint16_t kCreatePatternBrush = 0x01F9;
 
 // Ternary raster operations.
 inline constexpr std::uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086,
@@ -356,10 +357,26 @@ class WmfWriter {
         return record(kSetDibToDev, std::move(params));
     }
     // BS_DIBPATTERN (5) by default; BS_PATTERN is 3.
-    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib, int style = 5) {
-        std::vector<std::uint16_t> params{word(style), 0};
+    // `usage` 1: the bitmap's table holds palette indices (DIB_PAL_COLORS).
+    WmfWriter& pattern_brush(const std::vector<std::uint8_t>& dib, int style = 5, int usage = 0) {
+        std::vector<std::uint16_t> params{word(style), word(usage)};
         push_bytes(params, dib);
-        record(kDibCreatePatternBrush, std::move(params));
+        return record(kDibCreatePatternBrush, std::move(params));
+    }
+    WmfWriter& use_pattern_brush(const std::vector<std::uint8_t>& dib, int style = 5) {
+        return pattern_brush(dib, style).select(next_slot_++);
+    }
+
+    // META_CREATEPATTERNBRUSH: a device bitmap's header (ddb_bytes without rows), four bytes
+    // where its bits were in memory, eighteen reserved bytes, then its rows.
+    WmfWriter& use_device_pattern_brush(int width, int height, int bits, int stride,
+                                        const std::vector<std::uint8_t>& rows) {
+        auto bytes = ddb_bytes(width, height, bits, stride, {});
+        bytes.resize(bytes.size() + 4 + 18, 0);
+        bytes.insert(bytes.end(), rows.begin(), rows.end());
+        std::vector<std::uint16_t> params;
+        push_bytes(params, bytes);
+        record(kCreatePatternBrush, std::move(params));
         return select(next_slot_++);
     }
 

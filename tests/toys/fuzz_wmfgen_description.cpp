@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto m = toys_test::walk(bytes);
         std::uint16_t checksum = 0;
         for (int i = 0; i < 10; ++i) checksum ^= m.placeable[i];
-        if (m.placeable[10] != checksum || m.size_words * 2 + 22 != bytes.size()) std::abort();
+        const std::size_t placeable_bytes = m.has_placeable ? 22 : 0;
+        if (m.placeable[10] != checksum || m.size_words * 2 + placeable_bytes != bytes.size()) {
+            std::abort();
+        }
     } catch (const wmfgen::DescriptionError&) {
     }
     return 0;

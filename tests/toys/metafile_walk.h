@@ -1,5 +1,6 @@
-// A small, strict walk over a placeable metafile for the tests: the headers as stored and the
-// records as (function, parameter words). It checks framing only, never what a record means.
+// A small, strict walk over a metafile, placeable or plain, for the tests: the headers as stored
+// and the records as (function, parameter words). It checks framing only, never what a record
+// means.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct Record {
 
 struct Metafile {
     std::uint32_t key = 0;
+    bool has_placeable = true;
     std::uint16_t placeable[11] = {};  // the placeable header as words; [10] is the checksum
     std::uint16_t type = 0;
     std::uint16_t header_size = 0;
@@ -47,8 +49,12 @@ inline Metafile walk(std::span<const std::uint8_t> bytes) {
         return low | (static_cast<std::uint32_t>(u16()) << 16);
     };
     Metafile m;
-    for (auto& w : m.placeable) w = u16();
-    m.key = m.placeable[0] | (static_cast<std::uint32_t>(m.placeable[1]) << 16);
+    m.has_placeable = bytes.size() >= 4 && bytes[0] == 0xD7 && bytes[1] == 0xCD &&
+                      bytes[2] == 0xC6 && bytes[3] == 0x9A;
+    if (m.has_placeable) {
+        for (auto& w : m.placeable) w = u16();
+        m.key = m.placeable[0] | (static_cast<std::uint32_t>(m.placeable[1]) << 16);
+    }
     m.type = u16();
     m.header_size = u16();
     m.version = u16();

@@ -96,11 +96,12 @@ function ink(data, width, height) {
 }
 
 describe('the metafile player on the page', () => {
-  test('draws bitmaps and clips as the desktop does', async () => {
+  test('draws bitmaps, clips and hatches as the desktop does', async () => {
     assert.ok(wmf2png && existsSync(wmf2png),
               `the desktop build's wmf2png is needed (SAMPLE_WMF2PNG: ${wmf2png})`);
     const {page} = await openPage(chromium.browser, server.origin);
-    for (const name of ['bitmaps.wmf', 'clip.wmf']) {
+    // The hatches in the desktop's phase: a tile's rows or their order shifted moves every line.
+    for (const name of ['bitmaps.wmf', 'clip.wmf', 'hatches.wmf']) {
       const path = join(corpus, name);
       const played = await onThePage(page, readFileSync(path), 200, 200);
       assert.equal(played.skipped, 0, `${name}: records skipped on the page`);

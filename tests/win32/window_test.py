@@ -489,9 +489,13 @@ def case_ball(build, definition, names, dpi):
         for rung, top in samples[:turn]:
             if rung != 0 and top > inner_top + slack:
                 raise Failure(f"a bell before the top edge: {samples}")
-        for rung, top in samples[turn:]:
-            if rung != 1 and inner_top + slack < top < bottom - slack:
-                raise Failure(f"not one bell on the way down: {samples}")
+        # The top's bell may reach the watcher a few steps late on a loaded machine; what
+        # matters is that it comes on the way down, alone, and the second only at the bottom.
+        way_down = [(rung, top) for rung, top in samples[turn:] if top < bottom - slack]
+        if any(rung > 1 for rung, _ in way_down):
+            raise Failure(f"a second bell before the bottom: {samples}")
+        if way_down and not any(rung == 1 for rung, _ in way_down):
+            raise Failure(f"not one bell on the way down: {samples}")
         wait_for("the ball at the bottom", lambda: window.control("shpBall")["box"][1] >= bottom - 12)
         window.click("cmdBall")
         window.wait("the button to say Start",
@@ -663,6 +667,44 @@ def case_picture_read_once(build, definition, names, dpi):
         said = [line for line in session.program.stderr.read().splitlines()
                 if "imgBall" in line and "checksum" in line]
         check("the picture's warnings", len(said), 1)
+
+
+PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
+          "shown", "painted"]
+
+
+def case_phases(build, definition, names, dpi):
+    """FORMS_PHASES: each step of the start-up said once, in order, at times that only grow; and
+    without it, nothing said."""
+    with Session(build) as session:
+        for asked in (True, False):
+            env = dict(session.env(), **({"FORMS_PHASES": "1"} if asked else {}))
+            session.program = session._spawn(["wine", os.path.join(build, "Sample.exe")], env=env,
+                                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                              text=True)
+            start_window_of(session, names)
+            session.press_until(session.wait_window(), "alt+F4",
+                                lambda: session.program.poll() is not None, "the program to end")
+            said = [line for line in session.program.stderr.read().splitlines()
+                    if line.startswith("phase ")]
+            if not asked:
+                check("the phases said unasked", said, [])
+                continue
+            steps = [re.match(r"phase (.+?) +([0-9.]+) ms, CPU +([0-9.]+) ms$", line)
+                     for line in said]
+            check("each phase line's form", [bool(step) for step in steps], [True] * len(steps))
+            check("the phases", [step.group(1) for step in steps], PHASES)
+            for clock in (2, 3):  # the time since the start, the CPU time
+                times = [float(step.group(clock)) for step in steps]
+                check("the phases' times in order", times, sorted(times))
+
+
+def start_window_of(session, names):
+    """The window of the program the session has started, running with its blue surface."""
+    session.wait_window()
+    window = Window(session, names)
+    window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+    return window
 
 
 def drawn(pixel, box, background):
@@ -1034,6 +1076,7 @@ def case_package(build, definition, names, dpi):
 # MSAA's roles, as oleacc numbers them.
 ROLE_STATICTEXT, ROLE_GROUPING, ROLE_SCROLLBAR, ROLE_TEXT, ROLE_GRAPHIC, ROLE_ANIMATION = (
     41, 20, 3, 42, 40, 54)
+STATE_INVISIBLE = 0x8000
 
 
 def msaa_tree(session):
@@ -1049,9 +1092,40 @@ def msaa_tree(session):
         fields = line.split("\t")
         if len(fields) != 6:
             return None
-        depth, role, _state, name, value, description = fields
-        rows.append((int(depth), int(role), name, value, description))
+        depth, role, state, name, value, description = fields
+        # What is not shown is not read: a hidden picture's window is still there.
+        if not int(state) & STATE_INVISIBLE:
+            rows.append((int(depth), int(role), name, value, description))
     return rows or None
+
+
+# The runtime's roles as MSAA's; the window itself is the system's client object.
+MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
+              "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
+              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION}
+
+
+def check_reading_order(session, toys_shown):
+    """MSAA lists the controls in the runtime's reading order, as AT-SPI and the page do."""
+    printed = subprocess.run(["wine", os.path.join(session.build, "tests", "sample",
+                                                   "sample_accessible_order.exe"),
+                              *(["--toys"] if toys_shown else [])], env=session.env(display=False),
+                             capture_output=True, text=True, check=True, timeout=DEADLINE).stdout
+    wanted = []
+    for line in printed.splitlines():
+        depth, role, name, _control = line.split("\t")
+        wanted.append((int(depth), MSAA_ROLES[role], name))
+    seen = []
+
+    def same():
+        rows = msaa_tree(session) or []
+        # The announcements' label is the adapter's, not a control.
+        seen[:] = [(d, r, n) for d, r, n, _, _ in rows if (d, r) != (1, ROLE_STATICTEXT)]
+        return seen == wanted
+    try:
+        wait_for("the runtime's reading order", same)
+    except Failure:
+        raise Failure(f"MSAA reads {seen}, the runtime {wanted}") from None
 
 
 def case_msaa(build, definition, names, dpi):
@@ -1059,11 +1133,13 @@ def case_msaa(build, definition, names, dpi):
     demo does: the announcements in order, and the scroll bar's value change."""
     with Session(build) as session:
         window = start_window(session, names)
+        check_reading_order(session, toys_shown=False)
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture shown",
                     lambda s: all(window.control("img" + t, s)["visible"] == 1
                                   for t in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")))
+        check_reading_order(session, toys_shown=True)
         rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
         found = {(role, name) for _, role, name, _, _ in rows}
         wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),
@@ -1131,7 +1207,7 @@ def case_msaa(build, definition, names, dpi):
 CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

@@ -6,7 +6,8 @@
 // whole; an OUT.png that is a symbolic link is refused, one that is a device or a pipe is
 // written in place.
 // Without a size, the picture's natural size at 96 DPI (from the placeable header, else the
-// window extent at 1440 units per inch or its mapping mode's, else the box of what it draws),
+// window extent at 1440 units per inch or its mapping mode's, else the box of what it draws at
+// 72 units per inch),
 // scaled down to fit kMaxSide. Faults of the file that still leave something to
 // play (a wrong checksum, sizes in the header that disagree with the file, a missing end record,
 // a record that cannot be read and so ends the picture there) are warnings, and what the player

@@ -161,6 +161,21 @@ constexpr std::pair<std::string_view, StretchMode> kStretchModes[] = {
     {"coloroncolor", StretchMode::ColorOnColor},
     {"halftone", StretchMode::Halftone},
 };
+constexpr std::pair<std::string_view, std::uint32_t> kRasterOps[] = {
+    {"srccopy", 0x00CC0020},     {"srcpaint", 0x00EE0086},  {"srcand", 0x008800C6},
+    {"srcinvert", 0x00660046},   {"srcerase", 0x00440328},  {"notsrccopy", 0x00330008},
+    {"notsrcerase", 0x001100A6}, {"mergecopy", 0x00C000CA}, {"mergepaint", 0x00BB0226},
+    {"patcopy", 0x00F00021},     {"patpaint", 0x00FB0A09},  {"patinvert", 0x005A0049},
+    {"dstinvert", 0x00550009},   {"blackness", 0x00000042}, {"whiteness", 0x00FF0062},
+};
+constexpr std::pair<std::string_view, BitmapRecordKind> kBitmapRecords[] = {
+    {"stretchdib", BitmapRecordKind::StretchDib},
+    {"dibstretchblt", BitmapRecordKind::DibStretchBlt},
+    {"dibbitblt", BitmapRecordKind::DibBitBlt},
+    {"setdibtodev", BitmapRecordKind::SetDibToDev},
+    {"stretchblt", BitmapRecordKind::StretchBlt},
+    {"bitblt", BitmapRecordKind::BitBlt},
+};
 constexpr std::pair<std::string_view, PolyFillMode> kFillModes[] = {
     {"alternate", PolyFillMode::Alternate},
     {"winding", PolyFillMode::Winding},
@@ -301,7 +316,13 @@ class Cursor {
             const auto r = hex(1), g = hex(3), b = hex(5);
             if (r && g && b) return {*r, *g, *b};
         }
-        back_and_fail("expected a colour #rrggbb, got " + quoted(text));
+        if (text.size() > 1 && text[0] == '@') {  // an entry of the selected palette
+            const auto index = parse_integer(std::string_view(text).substr(1));
+            if (index && *index >= 0 && *index <= 65535) {
+                return palette_entry(static_cast<std::uint16_t>(*index));
+            }
+        }
+        back_and_fail("expected a colour #rrggbb or a palette entry @N, got " + quoted(text));
     }
 
     template <typename T>
@@ -417,6 +438,31 @@ class Compiler {
             {"excludeclip", &Compiler::excludeclip},
             {"offsetclip", &Compiler::offsetclip},
             {"bitmap", &Compiler::bitmap},
+            {"arc", &Compiler::arc},
+            {"pie", &Compiler::pie},
+            {"chord", &Compiler::chord},
+            {"moveto", &Compiler::moveto},
+            {"lineto", &Compiler::lineto},
+            {"pixel", &Compiler::pixel},
+            {"viewportorg", &Compiler::viewportorg},
+            {"viewportext", &Compiler::viewportext},
+            {"offsetwindoworg", &Compiler::offsetwindoworg},
+            {"offsetviewportorg", &Compiler::offsetviewportorg},
+            {"scalewindowext", &Compiler::scalewindowext},
+            {"scaleviewportext", &Compiler::scaleviewportext},
+            {"region", &Compiler::region},
+            {"fillregion", &Compiler::fillregion},
+            {"paintregion", &Compiler::paintregion},
+            {"frameregion", &Compiler::frameregion},
+            {"invertregion", &Compiler::invertregion},
+            {"clipregion", &Compiler::clipregion},
+            {"palette", &Compiler::palette},
+            {"selectpalette", &Compiler::selectpalette},
+            {"realizepalette", &Compiler::realizepalette},
+            {"palentries", &Compiler::palentries},
+            {"animatepalette", &Compiler::animatepalette},
+            {"resizepalette", &Compiler::resizepalette},
+            {"patblt", &Compiler::patblt},
         };
         const auto found = handlers.find(in.keyword());
         if (found == handlers.end() || !in.keyword_is_word()) {
@@ -429,6 +475,11 @@ class Compiler {
 
     void picture(Cursor& in) {
         if (builder_) in.fail("the picture is already given");
+        if (in.peek() == "plain") {
+            in.word("plain");
+            builder_.emplace(MetafileBuilder::plain());
+            return;
+        }
         const auto width = static_cast<std::int16_t>(in.integer("width", 1, 32767));
         const auto height = static_cast<std::int16_t>(in.integer("height", 1, 32767));
         const auto inch = static_cast<std::uint16_t>(in.integer("units per inch", 1, 65535));
@@ -470,7 +521,7 @@ class Compiler {
     void brush(Cursor& in) {
         const int line = in.line();
         const std::string name = new_name(in);
-        const std::string& style = in.word("a brush style (solid, hatched or null)");
+        const std::string& style = in.word("a brush style");
         std::uint16_t slot = 0;
         if (style == "solid") {
             slot = builder_->create_brush(BrushStyle::Solid, in.colour());
@@ -492,9 +543,13 @@ class Compiler {
                 row = static_cast<std::uint8_t>(value);
             }
             slot = builder_->create_mono_pattern_brush(rows);
+        } else if (style == "dibpattern") {
+            slot = builder_->create_dib_pattern_brush(rows_of(in));
+        } else if (style == "devicepattern") {
+            slot = builder_->create_device_pattern_brush(rows_of(in));
         } else {
             in.back_and_fail("unknown brush style " + quoted(style) +
-                             " (known: solid, hatched, pattern, null)");
+                             " (known: solid, hatched, pattern, dibpattern, devicepattern, null)");
         }
         bind(name, slot, line);
     }
@@ -715,35 +770,189 @@ class Compiler {
         builder_->offset_clip_rgn(dx, dy);
     }
 
-    // bitmap L T R B [#rrggbb ...] [#rrggbb ...] ...: one bracket a row, from the top.
-    void bitmap(Cursor& in) {
-        const Rect dest = in.box();
-        std::vector<std::uint32_t> pixels;
+    // Rows of a bitmap, one bracket a row from the top: colours, or after `bits` ones and
+    // zeros, or after `indices` entries of the selected palette.
+    Bitmap rows_of(Cursor& in) {
+        Bitmap b;
+        if (in.peek() == "bits" || in.peek() == "indices") {
+            b.kind =
+                in.word("bits or indices") == "bits" ? Bitmap::Kind::Bits : Bitmap::Kind::Indices;
+        }
+        const char* unit = b.kind == Bitmap::Kind::Colours ? "colours"
+                           : b.kind == Bitmap::Kind::Bits  ? "bits"
+                                                           : "indices";
         int width = -1;
-        int height = 0;
         while (!in.at_end()) {
             const int row_line = in.line();
             const int row_column = in.column();
-            in.expect(Token::Kind::open, "'[' opening a row of colours");
+            in.expect(Token::Kind::open, "'[' opening a row");
             int row = 0;
             while (!in.next_is(Token::Kind::close)) {
                 if (in.at_end()) in.fail("expected ']' closing the row");
-                const Colour c = in.colour();
-                pixels.push_back(std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue);
+                if (b.kind == Bitmap::Kind::Colours) {
+                    const Colour c = in.colour();
+                    b.pixels.push_back(std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 |
+                                       c.blue);
+                } else {
+                    const long most = b.kind == Bitmap::Kind::Bits ? 1 : 255;
+                    b.pixels.push_back(static_cast<std::uint32_t>(in.integer(
+                        b.kind == Bitmap::Kind::Bits ? "a bit" : "a palette index", 0, most)));
+                }
                 ++row;
             }
             in.expect(Token::Kind::close, "']'");
             if (width >= 0 && row != width) {
                 throw DescriptionError(row_line, row_column,
-                                       in.keyword() + ": row " + std::to_string(height + 1) +
-                                           " has " + std::to_string(row) +
-                                           " colours, the first has " + std::to_string(width));
+                                       in.keyword() + ": row " + std::to_string(b.height + 1) +
+                                           " has " + std::to_string(row) + " " + unit +
+                                           ", the first has " + std::to_string(width));
             }
             width = row;
-            ++height;
+            ++b.height;
         }
-        if (height == 0 || width <= 0) in.fail("expected rows of colours in brackets");
-        builder_->stretch_dib(dest, width, height, pixels);
+        if (b.height == 0 || width <= 0) in.fail("expected rows of pixels in brackets");
+        b.width = width;
+        return b;
+    }
+
+    std::uint32_t raster_op(Cursor& in) {
+        if (in.peek().starts_with("0x")) {
+            const std::string& text = in.word("a raster operation");
+            std::uint32_t value = 0;
+            const auto [ptr, ec] =
+                std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+            if (ec != std::errc() || ptr != text.data() + text.size() || text.size() == 2) {
+                in.back_and_fail("expected a raster operation, got " + quoted(text));
+            }
+            return value;
+        }
+        return in.choice(Names<std::uint32_t>(kRasterOps), "raster operation");
+    }
+
+    // bitmap L T R B [via RECORD] [rop OP] [bits|indices] [ROW] [ROW] ...
+    void bitmap(Cursor& in) {
+        const Rect dest = in.box();
+        BitmapRecordKind kind = BitmapRecordKind::StretchDib;
+        std::uint32_t op = 0x00CC0020;
+        if (in.peek() == "via") {
+            in.word("via");
+            kind = in.choice(Names<BitmapRecordKind>(kBitmapRecords), "bitmap record");
+        }
+        if (in.peek() == "rop") {
+            in.word("rop");
+            op = raster_op(in);
+        }
+        builder_->bitmap(kind, dest, rows_of(in), op);
+    }
+
+    void patblt(Cursor& in) {
+        const Rect box = in.box();
+        builder_->pat_blt(box, raster_op(in));
+    }
+
+    void arc_of(Cursor& in, forms::metafile::Function function) {
+        const Rect box = in.box();
+        const Point start = in.point();
+        const Point end = in.point();
+        builder_->arc(function, box, start, end);
+    }
+    void arc(Cursor& in) { arc_of(in, forms::metafile::Function::Arc); }
+    void pie(Cursor& in) { arc_of(in, forms::metafile::Function::Pie); }
+    void chord(Cursor& in) { arc_of(in, forms::metafile::Function::Chord); }
+    void moveto(Cursor& in) { builder_->move_to(in.point()); }
+    void lineto(Cursor& in) { builder_->line_to(in.point()); }
+
+    void pixel(Cursor& in) {
+        const Point at = in.point();
+        builder_->set_pixel(at, in.colour());
+    }
+
+    void viewportorg(Cursor& in) {
+        const std::int16_t x = in.coordinate("x");
+        const std::int16_t y = in.coordinate("y");
+        builder_->set_viewport_org(x, y);
+    }
+
+    void viewportext(Cursor& in) {
+        const std::int16_t w = in.coordinate("width");
+        const std::int16_t h = in.coordinate("height");
+        builder_->set_viewport_ext(w, h);
+    }
+
+    void offsetwindoworg(Cursor& in) {
+        const std::int16_t dx = in.coordinate("dx");
+        const std::int16_t dy = in.coordinate("dy");
+        builder_->offset_window_org(dx, dy);
+    }
+
+    void offsetviewportorg(Cursor& in) {
+        const std::int16_t dx = in.coordinate("dx");
+        const std::int16_t dy = in.coordinate("dy");
+        builder_->offset_viewport_org(dx, dy);
+    }
+
+    void scale(Cursor& in, bool window) {
+        const std::int16_t xn = in.coordinate("x numerator");
+        const std::int16_t xd = in.coordinate("x denominator");
+        const std::int16_t yn = in.coordinate("y numerator");
+        const std::int16_t yd = in.coordinate("y denominator");
+        if (window) {
+            builder_->scale_window_ext(xn, xd, yn, yd);
+        } else {
+            builder_->scale_viewport_ext(xn, xd, yn, yd);
+        }
+    }
+    void scalewindowext(Cursor& in) { scale(in, true); }
+    void scaleviewportext(Cursor& in) { scale(in, false); }
+
+    // region NAME L T R B [L T R B ...]
+    void region(Cursor& in) {
+        const int line = in.line();
+        const std::string name = new_name(in);
+        std::vector<Rect> boxes;
+        do {
+            boxes.push_back(in.box());
+        } while (!in.at_end());
+        bind(name, builder_->create_region(boxes), line);
+    }
+
+    void fillregion(Cursor& in) {
+        const std::uint16_t region = object(in);
+        builder_->fill_region(region, object(in));
+    }
+    void paintregion(Cursor& in) { builder_->paint_region(object(in)); }
+    void frameregion(Cursor& in) {
+        const std::uint16_t region = object(in);
+        const std::uint16_t brush = object(in);
+        const std::int16_t w = in.coordinate("frame width");
+        const std::int16_t h = in.coordinate("frame height");
+        builder_->frame_region(region, brush, w, h);
+    }
+    void invertregion(Cursor& in) { builder_->invert_region(object(in)); }
+    void clipregion(Cursor& in) { builder_->select_clip_region(object(in)); }
+
+    std::vector<Colour> colours_to_end(Cursor& in) {
+        std::vector<Colour> colours;
+        while (!in.at_end()) colours.push_back(in.colour());
+        if (colours.empty()) in.fail("expected colours");
+        return colours;
+    }
+
+    void palette(Cursor& in) {
+        const int line = in.line();
+        const std::string name = new_name(in);
+        bind(name, builder_->create_palette(colours_to_end(in)), line);
+    }
+    void selectpalette(Cursor& in) { builder_->select_palette(object(in)); }
+    void realizepalette(Cursor&) { builder_->realize_palette(); }
+    void entries(Cursor& in, bool animate) {
+        const auto start = static_cast<std::uint16_t>(in.integer("first entry", 0, 255));
+        builder_->set_palette_entries(start, colours_to_end(in), animate);
+    }
+    void palentries(Cursor& in) { entries(in, false); }
+    void animatepalette(Cursor& in) { entries(in, true); }
+    void resizepalette(Cursor& in) {
+        builder_->resize_palette(static_cast<std::uint16_t>(in.integer("entry count", 1, 256)));
     }
 
     struct Live {

@@ -1,5 +1,6 @@
 #include "wmfgen/metafile_builder.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace wmfgen {
@@ -15,7 +16,7 @@ std::uint16_t word(std::int16_t value) { return static_cast<std::uint16_t>(value
 // COLORREF: red in the low byte, then green, blue and a zero byte.
 void push_colour(std::vector<std::uint16_t>& params, Colour colour) {
     params.push_back(static_cast<std::uint16_t>(colour.red | (colour.green << 8)));
-    params.push_back(colour.blue);
+    params.push_back(static_cast<std::uint16_t>(colour.blue | (colour.flags << 8)));
 }
 
 void push_point_count(std::vector<std::uint16_t>& params, std::size_t count,
@@ -48,7 +49,127 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     put16(out, static_cast<std::uint16_t>(value >> 16));
 }
 
+// Bytes as the words of a record, the last one padded with a zero.
+void push_byte_words(std::vector<std::uint16_t>& params, std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const std::uint8_t high = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        params.push_back(static_cast<std::uint16_t>(bytes[i] | (high << 8)));
+    }
+}
+
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void check_bitmap(const Bitmap& b) {
+    if (b.width < 1 || b.height < 1 || b.width > 4096 || b.height > 4096) {
+        throw BuildError("a bitmap is 1 to 4096 pixels on each side");
+    }
+    if (b.pixels.size() != static_cast<std::size_t>(b.width) * b.height) {
+        throw BuildError("a bitmap of " + std::to_string(b.width) + " x " +
+                         std::to_string(b.height) + " needs " + std::to_string(b.width * b.height) +
+                         " pixels, not " + std::to_string(b.pixels.size()));
+    }
+    for (const std::uint32_t p : b.pixels) {
+        if ((b.kind == Bitmap::Kind::Bits && p > 1) ||
+            (b.kind == Bitmap::Kind::Indices && p > 255)) {
+            throw BuildError(b.kind == Bitmap::Kind::Bits ? "a bit is 0 or 1"
+                                                          : "a palette index is 0 to 255");
+        }
+    }
+}
+
+// A device-independent bitmap, bottom-up: 24 bits for colours, one bit (black and white) for
+// bits, 8 bits and a table of palette indices (DIB_PAL_COLORS, the colour usage 1) for indices.
+std::vector<std::uint8_t> dib_of(const Bitmap& b) {
+    check_bitmap(b);
+    const int bits = b.kind == Bitmap::Kind::Colours ? 24 : b.kind == Bitmap::Kind::Bits ? 1 : 8;
+    std::uint32_t table = 0;
+    if (b.kind == Bitmap::Kind::Bits) table = 2;
+    if (b.kind == Bitmap::Kind::Indices) {
+        for (const std::uint32_t p : b.pixels) table = std::max(table, p + 1);
+    }
+    const std::size_t stride = (static_cast<std::size_t>(b.width) * bits + 31) / 32 * 4;
+    std::vector<std::uint8_t> dib;
+    put_le(dib, 40, 4);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bits
+    put_le(dib, static_cast<std::uint32_t>(b.width), 4);
+    put_le(dib, static_cast<std::uint32_t>(b.height), 4);
+    put_le(dib, 1, 2);
+    put_le(dib, static_cast<std::uint32_t>(bits), 2);
+    put_le(dib, 0, 4);  // no compression
+    put_le(dib, static_cast<std::uint32_t>(stride * b.height), 4);
+    put_le(dib, 0, 8);  // resolutions
+    put_le(dib, table, 4);
+    put_le(dib, 0, 4);
+    if (b.kind == Bitmap::Kind::Bits) {
+        put_le(dib, 0x000000, 4);
+        put_le(dib, 0xFFFFFF, 4);
+    }
+    for (std::uint32_t i = 0; b.kind == Bitmap::Kind::Indices && i < table; ++i) put_le(dib, i, 2);
+    for (int row = b.height - 1; row >= 0; --row) {
+        std::vector<std::uint8_t> line(stride, 0);
+        for (int x = 0; x < b.width; ++x) {
+            const std::uint32_t p = b.pixels[static_cast<std::size_t>(row) * b.width + x];
+            if (bits == 1) {
+                if (p != 0) line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else if (bits == 8) {
+                line[x] = static_cast<std::uint8_t>(p);
+            } else {
+                line[3 * x] = static_cast<std::uint8_t>(p);
+                line[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+                line[3 * x + 2] = static_cast<std::uint8_t>(p >> 16);
+            }
+        }
+        dib.insert(dib.end(), line.begin(), line.end());
+    }
+    return dib;
+}
+
+// An old device bitmap's header (type, width, height, bytes a row, planes, bits a pixel) and,
+// apart, its rows from the top, each a whole number of words: 24 bits for colours, one for bits.
+std::vector<std::uint8_t> ddb_header(const Bitmap& b, std::size_t& stride) {
+    check_bitmap(b);
+    if (b.kind == Bitmap::Kind::Indices) {
+        throw BuildError("a device bitmap holds colours or bits, not palette indices");
+    }
+    const int bits = b.kind == Bitmap::Kind::Bits ? 1 : 24;
+    stride = (static_cast<std::size_t>(b.width) * bits + 15) / 16 * 2;
+    std::vector<std::uint8_t> out;
+    put_le(out, 0, 2);
+    put_le(out, static_cast<std::uint32_t>(b.width), 2);
+    put_le(out, static_cast<std::uint32_t>(b.height), 2);
+    put_le(out, static_cast<std::uint32_t>(stride), 2);
+    out.push_back(1);
+    out.push_back(static_cast<std::uint8_t>(bits));
+    return out;
+}
+
+std::vector<std::uint8_t> ddb_rows(const Bitmap& b, std::size_t stride) {
+    std::vector<std::uint8_t> out;
+    for (int row = 0; row < b.height; ++row) {
+        std::vector<std::uint8_t> line(stride, 0);
+        for (int x = 0; x < b.width; ++x) {
+            const std::uint32_t p = b.pixels[static_cast<std::size_t>(row) * b.width + x];
+            if (b.kind == Bitmap::Kind::Bits) {
+                if (p != 0) line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else {
+                line[3 * x] = static_cast<std::uint8_t>(p);
+                line[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+                line[3 * x + 2] = static_cast<std::uint8_t>(p >> 16);
+            }
+        }
+        out.insert(out.end(), line.begin(), line.end());
+    }
+    return out;
+}
+
 }  // namespace
+
+MetafileBuilder MetafileBuilder::plain() {
+    MetafileBuilder builder(1, 1, 1);
+    builder.placeable_ = false;
+    return builder;
+}
 
 MetafileBuilder::MetafileBuilder(std::int16_t width, std::int16_t height,
                                  std::uint16_t units_per_inch)
@@ -433,6 +554,257 @@ void MetafileBuilder::stretch_dib(Rect dest, int width, int height,
     record(Function::StretchDib, params);
 }
 
+std::uint16_t MetafileBuilder::create_dib_pattern_brush(const Bitmap& pattern) {
+    const auto dib = dib_of(pattern);
+    std::vector<std::uint16_t> params{
+        static_cast<std::uint16_t>(BrushStyle::DibPattern),
+        static_cast<std::uint16_t>(pattern.kind == Bitmap::Kind::Indices ? 1 : 0)};
+    push_byte_words(params, dib);
+    const std::uint16_t slot = take_slot();
+    record(Function::DibCreatePatternBrush, params);
+    return slot;
+}
+
+std::uint16_t MetafileBuilder::create_device_pattern_brush(const Bitmap& pattern) {
+    std::size_t stride = 0;
+    auto bytes = ddb_header(pattern, stride);
+    bytes.resize(bytes.size() + 4 + 18, 0);  // the bits' address, then reserved bytes
+    const auto rows = ddb_rows(pattern, stride);
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+    std::vector<std::uint16_t> params;
+    push_byte_words(params, bytes);
+    const std::uint16_t slot = take_slot();
+    record(Function::CreatePatternBrush, params);
+    return slot;
+}
+
+std::uint16_t MetafileBuilder::create_region(std::span<const Rect> boxes) {
+    if (boxes.empty()) throw BuildError("a region needs at least one box");
+    if (boxes.size() > 1000) throw BuildError("a region has at most 1000 boxes");
+    Rect bounds = boxes.front();
+    for (const Rect& b : boxes) {
+        if (b.right <= b.left || b.bottom <= b.top) {
+            throw BuildError(
+                "a region's box has its right beyond its left, its bottom below its top");
+        }
+        bounds = {std::min(bounds.left, b.left), std::min(bounds.top, b.top),
+                  std::max(bounds.right, b.right), std::max(bounds.bottom, b.bottom)};
+    }
+    const auto words = static_cast<std::uint16_t>(11 + 6 * boxes.size());
+    std::vector<std::uint16_t> params{0,
+                                      6,
+                                      0,
+                                      0,
+                                      static_cast<std::uint16_t>(words * 2),
+                                      static_cast<std::uint16_t>(boxes.size()),
+                                      2,
+                                      word(bounds.left),
+                                      word(bounds.top),
+                                      word(bounds.right),
+                                      word(bounds.bottom)};
+    for (const Rect& b : boxes) {
+        params.insert(params.end(),
+                      {2, word(b.top), word(b.bottom), word(b.left), word(b.right), 2});
+    }
+    const std::uint16_t slot = take_slot();
+    record(Function::CreateRegion, params);
+    return slot;
+}
+
+std::uint16_t MetafileBuilder::create_palette(std::span<const Colour> entries) {
+    if (entries.empty() || entries.size() > 256) throw BuildError("a palette has 1 to 256 entries");
+    std::vector<std::uint16_t> params{0x0300, static_cast<std::uint16_t>(entries.size())};
+    for (const Colour& c : entries) push_colour(params, c);
+    const std::uint16_t slot = take_slot();
+    record(Function::CreatePalette, params);
+    return slot;
+}
+
+void MetafileBuilder::arc(Function function, Rect box, Point start, Point end) {
+    std::vector<std::uint16_t> params{word(end.y), word(end.x), word(start.y), word(start.x)};
+    const auto corners = box_params(box);
+    params.insert(params.end(), corners.begin(), corners.end());
+    record(function, params);
+}
+
+void MetafileBuilder::move_to(Point at) {
+    const std::uint16_t params[] = {word(at.y), word(at.x)};
+    record(Function::MoveTo, params);
+}
+
+void MetafileBuilder::line_to(Point at) {
+    const std::uint16_t params[] = {word(at.y), word(at.x)};
+    record(Function::LineTo, params);
+}
+
+void MetafileBuilder::set_pixel(Point at, Colour colour) {
+    std::vector<std::uint16_t> params;
+    push_colour(params, colour);
+    params.insert(params.end(), {word(at.y), word(at.x)});
+    record(Function::SetPixel, params);
+}
+
+void MetafileBuilder::slot_record(Function function, std::uint16_t slot, std::string_view action) {
+    require_object(slot, action);
+    const std::uint16_t params[] = {slot};
+    record(function, params);
+}
+
+void MetafileBuilder::fill_region(std::uint16_t region, std::uint16_t brush) {
+    require_object(region, "fill");
+    require_object(brush, "fill with");
+    const std::uint16_t params[] = {region, brush};
+    record(Function::FillRegion, params);
+}
+
+void MetafileBuilder::paint_region(std::uint16_t region) {
+    slot_record(Function::PaintRegion, region, "paint");
+}
+
+void MetafileBuilder::frame_region(std::uint16_t region, std::uint16_t brush, std::int16_t width,
+                                   std::int16_t height) {
+    require_object(region, "frame");
+    require_object(brush, "frame with");
+    const std::uint16_t params[] = {region, brush, word(height), word(width)};
+    record(Function::FrameRegion, params);
+}
+
+void MetafileBuilder::invert_region(std::uint16_t region) {
+    slot_record(Function::InvertRegion, region, "invert");
+}
+
+void MetafileBuilder::select_clip_region(std::uint16_t region) {
+    slot_record(Function::SelectClipRegion, region, "clip to");
+}
+
+void MetafileBuilder::select_palette(std::uint16_t palette) {
+    slot_record(Function::SelectPalette, palette, "select");
+}
+
+void MetafileBuilder::realize_palette() { record(Function::RealizePalette, {}); }
+
+void MetafileBuilder::set_palette_entries(std::uint16_t start, std::span<const Colour> entries,
+                                          bool animate) {
+    if (entries.size() > 256) throw BuildError("a palette has at most 256 entries");
+    std::vector<std::uint16_t> params{start, static_cast<std::uint16_t>(entries.size())};
+    for (const Colour& c : entries) push_colour(params, c);
+    record(animate ? Function::AnimatePalette : Function::SetPalEntries, params);
+}
+
+void MetafileBuilder::resize_palette(std::uint16_t count) {
+    const std::uint16_t params[] = {count};
+    record(Function::ResizePalette, params);
+}
+
+void MetafileBuilder::set_viewport_org(std::int16_t x, std::int16_t y) {
+    const std::uint16_t params[] = {word(y), word(x)};
+    record(Function::SetViewportOrg, params);
+}
+
+void MetafileBuilder::set_viewport_ext(std::int16_t width, std::int16_t height) {
+    if (width == 0 || height == 0) throw BuildError("a viewport extent cannot be zero");
+    const std::uint16_t params[] = {word(height), word(width)};
+    record(Function::SetViewportExt, params);
+}
+
+void MetafileBuilder::offset_window_org(std::int16_t dx, std::int16_t dy) {
+    const std::uint16_t params[] = {word(dy), word(dx)};
+    record(Function::OffsetWindowOrg, params);
+}
+
+void MetafileBuilder::offset_viewport_org(std::int16_t dx, std::int16_t dy) {
+    const std::uint16_t params[] = {word(dy), word(dx)};
+    record(Function::OffsetViewportOrg, params);
+}
+
+void MetafileBuilder::scale_window_ext(std::int16_t x_num, std::int16_t x_denom, std::int16_t y_num,
+                                       std::int16_t y_denom) {
+    if (x_denom == 0 || y_denom == 0) throw BuildError("a scale cannot divide by zero");
+    const std::uint16_t params[] = {word(y_denom), word(y_num), word(x_denom), word(x_num)};
+    record(Function::ScaleWindowExt, params);
+}
+
+void MetafileBuilder::scale_viewport_ext(std::int16_t x_num, std::int16_t x_denom,
+                                         std::int16_t y_num, std::int16_t y_denom) {
+    if (x_denom == 0 || y_denom == 0) throw BuildError("a scale cannot divide by zero");
+    const std::uint16_t params[] = {word(y_denom), word(y_num), word(x_denom), word(x_num)};
+    record(Function::ScaleViewportExt, params);
+}
+
+void MetafileBuilder::bitmap(BitmapRecordKind kind, Rect dest, const Bitmap& b,
+                             std::uint32_t raster_op) {
+    check_bitmap(b);
+    const auto w = static_cast<std::int16_t>(dest.right - dest.left);
+    const auto h = static_cast<std::int16_t>(dest.bottom - dest.top);
+    const bool one_size = kind == BitmapRecordKind::DibBitBlt ||
+                          kind == BitmapRecordKind::SetDibToDev || kind == BitmapRecordKind::BitBlt;
+    if (one_size && (w != b.width || h != b.height)) {
+        throw BuildError("this record draws the bitmap at its own size: the box must be " +
+                         std::to_string(b.width) + " x " + std::to_string(b.height));
+    }
+    const std::uint16_t rop_low = static_cast<std::uint16_t>(raster_op & 0xFFFF);
+    const std::uint16_t rop_high = static_cast<std::uint16_t>(raster_op >> 16);
+    const auto bw = static_cast<std::uint16_t>(b.width);
+    const auto bh = static_cast<std::uint16_t>(b.height);
+    const std::uint16_t usage = b.kind == Bitmap::Kind::Indices ? 1 : 0;
+    std::vector<std::uint16_t> params;
+    std::vector<std::uint8_t> bits;
+    Function function = Function::StretchDib;
+    switch (kind) {
+        case BitmapRecordKind::StretchDib:
+            params = {rop_low, rop_high,       usage,          bh, bw, 0, 0, word(h),
+                      word(w), word(dest.top), word(dest.left)};
+            bits = dib_of(b);
+            break;
+        case BitmapRecordKind::DibStretchBlt:
+            if (usage != 0) throw BuildError("META_DIBSTRETCHBLT's bitmap holds colours");
+            function = Function::DibStretchBlt;
+            params = {rop_low,        rop_high,       bh, bw, 0, 0, word(h), word(w),
+                      word(dest.top), word(dest.left)};
+            bits = dib_of(b);
+            break;
+        case BitmapRecordKind::DibBitBlt:
+            if (usage != 0) throw BuildError("META_DIBBITBLT's bitmap holds colours");
+            function = Function::DibBitBlt;
+            params = {rop_low, rop_high, 0, 0, bh, bw, word(dest.top), word(dest.left)};
+            bits = dib_of(b);
+            break;
+        case BitmapRecordKind::SetDibToDev:
+            function = Function::SetDibToDev;
+            params = {usage, bh, 0, 0, 0, bh, bw, word(dest.top), word(dest.left)};
+            bits = dib_of(b);
+            break;
+        case BitmapRecordKind::StretchBlt:
+        case BitmapRecordKind::BitBlt: {
+            std::size_t stride = 0;
+            bits = ddb_header(b, stride);
+            const auto rows = ddb_rows(b, stride);
+            bits.insert(bits.end(), rows.begin(), rows.end());
+            if (kind == BitmapRecordKind::StretchBlt) {
+                function = Function::StretchBlt;
+                params = {rop_low,        rop_high,       bh, bw, 0, 0, word(h), word(w),
+                          word(dest.top), word(dest.left)};
+            } else {
+                function = Function::BitBlt;
+                params = {rop_low, rop_high, 0, 0, bh, bw, word(dest.top), word(dest.left)};
+            }
+            break;
+        }
+    }
+    push_byte_words(params, bits);
+    record(function, params);
+}
+
+void MetafileBuilder::pat_blt(Rect box, std::uint32_t raster_op) {
+    const std::uint16_t params[] = {static_cast<std::uint16_t>(raster_op & 0xFFFF),
+                                    static_cast<std::uint16_t>(raster_op >> 16),
+                                    word(static_cast<std::int16_t>(box.bottom - box.top)),
+                                    word(static_cast<std::int16_t>(box.right - box.left)),
+                                    word(box.top),
+                                    word(box.left)};
+    record(Function::PatBlt, params);
+}
+
 std::vector<std::uint8_t> MetafileBuilder::finish() const {
     constexpr std::uint16_t kHeaderWords = 9;
     constexpr std::uint16_t kEofWords = 3;
@@ -441,26 +813,27 @@ std::vector<std::uint8_t> MetafileBuilder::finish() const {
 
     std::vector<std::uint8_t> out;
     out.reserve(22 + 2 * total_words);
-
-    // Placeable header; its checksum covers the ten words before it.
-    const std::uint16_t placeable[10] = {
-        0xCDD7,
-        0x9AC6,  // key 0x9AC6CDD7
-        0,       // no metafile handle on disk
-        0,
-        0,  // left, top
-        word(width_),
-        word(height_),
-        units_per_inch_,
-        0,
-        0,  // reserved
-    };
-    std::uint16_t checksum = 0;
-    for (const std::uint16_t w : placeable) {
-        put16(out, w);
-        checksum ^= w;
+    if (placeable_) {
+        // Placeable header; its checksum covers the ten words before it.
+        const std::uint16_t placeable[10] = {
+            0xCDD7,
+            0x9AC6,  // key 0x9AC6CDD7
+            0,       // no metafile handle on disk
+            0,
+            0,  // left, top
+            word(width_),
+            word(height_),
+            units_per_inch_,
+            0,
+            0,  // reserved
+        };
+        std::uint16_t checksum = 0;
+        for (const std::uint16_t w : placeable) {
+            put16(out, w);
+            checksum ^= w;
+        }
+        put16(out, checksum);
     }
-    put16(out, checksum);
 
     put16(out, 1);  // an in-memory metafile
     put16(out, kHeaderWords);

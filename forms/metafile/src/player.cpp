@@ -45,6 +45,101 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
         state_.window_height = window->height;
     }
     mirror_to_the_drawing(picture);
+    frame_viewport(picture);
+}
+
+void Player::frame_viewport(const Metafile& picture) {
+    // The state the records set before they first draw: the window and viewport they map by.
+    DcState first = state_;
+    bool viewport_set = false;
+    for (const Record& record : picture.records) {
+        if (is_drawing(record.body)) break;
+        std::visit(
+            [&](const auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<T, SetMapMode>) {
+                    first.map_mode = body.mode;
+                } else if constexpr (std::is_same_v<T, SetWindowOrg>) {
+                    first.window_x = body.origin.x;
+                    first.window_y = body.origin.y;
+                } else if constexpr (std::is_same_v<T, OffsetWindowOrg>) {
+                    first.window_x += body.dx;
+                    first.window_y += body.dy;
+                } else if constexpr (std::is_same_v<T, SetWindowExt>) {
+                    if (body.extent.width != 0 && body.extent.height != 0) {
+                        first.window_width = body.extent.width;
+                        first.window_height = body.extent.height;
+                    }
+                } else if constexpr (std::is_same_v<T, ScaleWindowExt>) {
+                    if (body.x_denom != 0 && body.y_denom != 0 && body.x_num != 0 &&
+                        body.y_num != 0) {
+                        first.window_width =
+                            std::trunc(first.window_width * body.x_num / body.x_denom);
+                        first.window_height =
+                            std::trunc(first.window_height * body.y_num / body.y_denom);
+                    }
+                } else if constexpr (std::is_same_v<T, SetViewportOrg>) {
+                    first.viewport_x = body.origin.x;
+                    first.viewport_y = body.origin.y;
+                } else if constexpr (std::is_same_v<T, OffsetViewportOrg>) {
+                    first.viewport_x += body.dx;
+                    first.viewport_y += body.dy;
+                } else if constexpr (std::is_same_v<T, SetViewportExt>) {
+                    if (body.extent.width != 0 && body.extent.height != 0) {
+                        first.viewport_width = body.extent.width;
+                        first.viewport_height = body.extent.height;
+                        viewport_set = true;
+                    }
+                } else if constexpr (std::is_same_v<T, ScaleViewportExt>) {
+                    if (body.x_denom != 0 && body.y_denom != 0 && body.x_num != 0 &&
+                        body.y_num != 0) {
+                        first.viewport_width =
+                            std::trunc(first.viewport_width * body.x_num / body.x_denom);
+                        first.viewport_height =
+                            std::trunc(first.viewport_height * body.y_num / body.y_denom);
+                    }
+                }
+            },
+            record.body);
+    }
+    if (first.window_width == 0 || first.window_height == 0) return;
+    // Until a record sets one, the viewport is the window's size in device units, so that the
+    // window alone decides the mapping, as it did before viewports counted.
+    state_.viewport_width = std::abs(first.window_width);
+    state_.viewport_height = std::abs(first.window_height);
+    if (!viewport_set) {
+        first.viewport_width = state_.viewport_width;
+        first.viewport_height = state_.viewport_height;
+    }
+    // The device rectangle that the window covers when the records begin to draw is what the
+    // target shows; a negative viewport extent mirrors it there.
+    std::swap(state_, first);
+    frame_ = Box{0, 0, std::abs(state_.window_width), std::abs(state_.window_height)};
+    const DPoint extent = viewport_extent();
+    std::swap(state_, first);
+    frame_.x0 = std::min(first.viewport_x, first.viewport_x + extent.x);
+    frame_.y0 = std::min(first.viewport_y, first.viewport_y + extent.y);
+    frame_.x1 = frame_.x0 + std::max(std::abs(extent.x), 1e-9);
+    frame_.y1 = frame_.y0 + std::max(std::abs(extent.y), 1e-9);
+}
+
+DPoint Player::viewport_extent() const {
+    const auto mode = static_cast<MapMode>(state_.map_mode);
+    const double vw = state_.viewport_width;
+    const double vh = state_.viewport_height;
+    if (mode == MapMode::Anisotropic || (mode == MapMode::Isotropic && (vw == 0 || vh == 0))) {
+        return {vw, vh};
+    }
+    if (mode == MapMode::Isotropic) {
+        // One logical unit is as long on both axes: the larger scale is cut to the smaller.
+        const double sx = std::abs(vw / state_.window_width);
+        const double sy = std::abs(vh / state_.window_height);
+        const double s = std::min(sx, sy);
+        return {std::copysign(s * std::abs(state_.window_width), vw),
+                std::copysign(s * std::abs(state_.window_height), vh)};
+    }
+    // The other modes fix the viewport's extent; the window alone scales the picture here.
+    return {frame_.x1 - frame_.x0, frame_.y1 - frame_.y0};
 }
 
 void Player::mirror_to_the_drawing(const Metafile& picture) {
@@ -209,9 +304,6 @@ void Player::on(const CreateBrush& r) {
 }
 
 void Player::on(const CreatePatternBrush& r) {
-    if (r.pattern.palette_indices) {
-        report(record_->offset, "the pattern's colours are palette indices, drawn as greys");
-    }
     create(PatternBrush{std::make_shared<const Dib>(r.pattern), r.monochrome});
 }
 
@@ -432,6 +524,11 @@ void Player::on(const SetViewportOrg& r) {
 }
 
 void Player::on(const SetViewportExt& r) {
+    if (r.extent.width == 0 || r.extent.height == 0) {
+        report(record_->offset, "viewport extent " + std::to_string(r.extent.width) + " x " +
+                                    std::to_string(r.extent.height) + " is ignored");
+        return;
+    }
     state_.viewport_width = r.extent.width;
     state_.viewport_height = r.extent.height;
 }
@@ -446,8 +543,14 @@ void Player::on(const ScaleViewportExt& r) {
         report(record_->offset, "viewport extent scale with a zero denominator is ignored");
         return;
     }
-    state_.viewport_width = std::trunc(state_.viewport_width * r.x_num / r.x_denom);
-    state_.viewport_height = std::trunc(state_.viewport_height * r.y_num / r.y_denom);
+    const double width = std::trunc(state_.viewport_width * r.x_num / r.x_denom);
+    const double height = std::trunc(state_.viewport_height * r.y_num / r.y_denom);
+    if (width == 0 || height == 0) {
+        report(record_->offset, "scaled viewport extent is zero; ignored");
+        return;
+    }
+    state_.viewport_width = width;
+    state_.viewport_height = height;
 }
 
 void Player::on(const OffsetWindowOrg& r) {
@@ -567,8 +670,13 @@ bool Player::valid_slot(std::uint16_t index, const char* action) {
     return true;
 }
 
+double Player::x_scale() const {
+    return viewport_extent().x / state_.window_width * width_ / (frame_.x1 - frame_.x0);
+}
+
 double Player::y_scale() const {
-    const double scale = height_ / state_.window_height;
+    const double scale =
+        viewport_extent().y / state_.window_height * height_ / (frame_.y1 - frame_.y0);
     return metric_mode() ? -scale : scale;
 }
 
@@ -577,8 +685,12 @@ double Player::clamp_coordinate(double v) {
 }
 
 DPoint Player::device(double x, double y) const {
-    return {clamp_coordinate((x - state_.window_x - mirror_x_) * x_scale()),
-            clamp_coordinate((y - state_.window_y - mirror_y_) * y_scale())};
+    // Logical units to the viewport's device units, then the picture's frame of those onto the
+    // target.
+    const double dx = (state_.viewport_x - frame_.x0) * width_ / (frame_.x1 - frame_.x0);
+    const double dy = (state_.viewport_y - frame_.y0) * height_ / (frame_.y1 - frame_.y0);
+    return {clamp_coordinate((x - state_.window_x - mirror_x_) * x_scale() + dx),
+            clamp_coordinate((y - state_.window_y - mirror_y_) * y_scale() + dy)};
 }
 
 DPoint Player::device(Point p, bool snap, double pen_width) const {

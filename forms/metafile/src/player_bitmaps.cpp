@@ -219,12 +219,25 @@ void Player::fill_pattern(const paint::Path& path, paint::FillRule rule, Box box
     std::vector<std::uint32_t> tiled(static_cast<std::size_t>(w) * h);
     const std::uint32_t ink = argb_of(resolved(state_.text_colour));
     const std::uint32_t paper = argb_of(resolved(state_.bk_colour));
+    // A table of palette indices was read as greys of the index: the selected palette's
+    // entries for them, as the brush fills.
+    const bool through_palette = dib.palette_indices && state_.palette;
+    if (dib.palette_indices && !state_.palette && !told_pattern_greys_) {
+        told_pattern_greys_ = true;
+        report(record_->offset,
+               "the pattern's colours are palette indices and no palette is selected; drawn as "
+               "greys");
+    }
     for (int y = 0; y < h; ++y) {
         const int sy = (static_cast<int>(y0) + y) % dib.height;
         for (int x = 0; x < w; ++x) {
             const int sx = (static_cast<int>(x0) + x) % dib.width;
             std::uint32_t p = dib.pixels[static_cast<std::size_t>(sy) * dib.width + sx];
-            if (state_.pattern_monochrome) p = (p & 0xFFFFFF) == 0 ? ink : paper;
+            if (state_.pattern_monochrome) {
+                p = (p & 0xFFFFFF) == 0 ? ink : paper;
+            } else if (through_palette) {
+                p = argb_of(resolved(Colour{static_cast<std::uint8_t>(p & 0xFF), 0, 0, 1}));
+            }
             tiled[static_cast<std::size_t>(y) * w + x] = p;
         }
     }

@@ -346,8 +346,16 @@ class Player {
     bool valid_slot(std::uint16_t index, const char* action);
 
     bool metric_mode() const { return state_.map_mode >= 2 && state_.map_mode <= 6; }
-    double x_scale() const { return width_ / state_.window_width; }
+    // Device pixels a logical unit, signed.
+    double x_scale() const;
     double y_scale() const;
+
+    // The device rectangle the picture shows: what the window covers, in the viewport's units,
+    // when the records begin to draw.
+    void frame_viewport(const Metafile& picture);
+    // The viewport's extent as the mapping mode lets records set it: as set when anisotropic,
+    // cut to equal scales when isotropic, the frame's own in the other modes.
+    DPoint viewport_extent() const;
 
     static double clamp_coordinate(double v);
 
@@ -497,14 +505,16 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
-    TextMeasure measure_;  // for framing a file by what it draws
-    double mirror_x_ = 0;  // see mirror_to_the_drawing
+    TextMeasure measure_;    // for framing a file by what it draws
+    Box frame_{0, 0, 1, 1};  // see frame_viewport
+    double mirror_x_ = 0;    // see mirror_to_the_drawing
     double mirror_y_ = 0;
     double budget_;
     double spent_ = 0;
     bool told_no_text_ = false;
     bool told_no_images_ = false;
     bool told_outside_ = false;
+    bool told_pattern_greys_ = false;
     std::set<std::uint8_t> told_charset_;
     double max_pen_width_;
     DcState state_;

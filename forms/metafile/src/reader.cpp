@@ -209,9 +209,6 @@ std::string record_name(Function function) {
     return "function " + hex4(static_cast<std::uint16_t>(function));
 }
 
-namespace {
-
-// Whether a record puts something on the picture (shapes, lines, pixels).
 bool is_drawing(const RecordBody& body) {
     return std::holds_alternative<Polygon>(body) || std::holds_alternative<Polyline>(body) ||
            std::holds_alternative<PolyPolygon>(body) || std::holds_alternative<Ellipse>(body) ||
@@ -222,8 +219,6 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body) ||
            std::holds_alternative<DrawRegion>(body);
 }
-
-}  // namespace
 
 bool creates_object(Function function) {
     switch (function) {
@@ -553,6 +548,19 @@ std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& meas
     return box.window(false);
 }
 
+namespace {
+
+// Whether the records set a window extent before they first draw.
+bool sets_window(const Metafile& picture) {
+    for (const auto& record : picture.records) {
+        if (std::holds_alternative<SetWindowExt>(record.body)) return true;
+        if (is_drawing(record.body)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 double units_per_inch(const Metafile& picture) {
     switch (static_cast<MapMode>(first_map_mode(picture))) {
         case MapMode::LoMetric:
@@ -563,8 +571,13 @@ double units_per_inch(const Metafile& picture) {
             return 100;
         case MapMode::HiEnglish:
             return 1000;
-        default:
+        case MapMode::Twips:
             return 1440;
+        default:
+            // A logical unit of the other modes is a device pixel until a window says
+            // otherwise; a file that gives neither a placeable header nor a window says nothing
+            // of its device, which is taken to be of 72 pixels an inch, as libwmf takes it.
+            return picture.placeable || sets_window(picture) ? 1440 : 72;
     }
 }
 

@@ -18,8 +18,8 @@ namespace {
 // A device-dependent bitmap (the old Bitmap16): its rows from the top, each a whole number of
 // words. One bit a pixel is monochrome, drawn in the text and background colours; 24 and 32
 // bits are blue, green, red (and a byte unused); the palette devices' depths mean nothing
-// without their device and are refused.
-Dib read_ddb(Reader& in, dib::PixelBudget& budget, bool& monochrome) {
+// without their device and are refused. `gap` bytes lie between the header and the rows.
+Dib read_ddb(Reader& in, dib::PixelBudget& budget, bool& monochrome, std::size_t gap = 0) {
     const std::size_t at = in.pos();
     in.i16("bitmap type");
     const std::int16_t width = in.i16("bitmap width");
@@ -42,6 +42,7 @@ Dib read_ddb(Reader& in, dib::PixelBudget& budget, bool& monochrome) {
                                 " bytes are shorter than " + std::to_string(width) +
                                 " pixels need (" + std::to_string(least) + ")");
     }
+    if (gap != 0) in.take(gap, "reserved bytes");
     const std::uint64_t needed = static_cast<std::uint64_t>(stride) * height;
     if (needed > in.remaining()) {
         throw Error(in.pos(), in.piece() + ": bitmap of " + std::to_string(width) + " x " +
@@ -152,6 +153,13 @@ std::optional<RecordBody> read_bitmap(Function function, Reader& in, std::uint32
             r.dest_size = reversed_size(in, "size");
             r.dest = reversed_point(in, "position");
             return r;
+        }
+        case Function::CreatePatternBrush: {
+            // An old device bitmap: its header, the address its bits had in memory and
+            // eighteen reserved bytes, then its rows.
+            CreatePatternBrush brush;
+            brush.pattern = read_ddb(in, budget, brush.monochrome, 4 + 18);
+            return brush;
         }
         case Function::DibCreatePatternBrush: {
             const std::uint16_t style = in.u16("brush style");

@@ -3,9 +3,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "conversions.h"
+#include "events_window.h"
 #include "forms/placement.h"
 
 namespace forms::win32 {
@@ -52,6 +55,23 @@ void register_form_class() {
     (void)registered;
 }
 
+// With FORMS_PHASES set, each step of the start-up says on standard error when it ended, in
+// ms since the process was made, and the process's CPU time by then (Wine counts it in 10 ms
+// steps): what the window's first paint waits on.
+void phase(const char* step) {
+    static const bool on = std::getenv("FORMS_PHASES") != nullptr;
+    if (!on) return;
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = [](FILETIME time) {  // of 100 ns
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+    };
+    std::fprintf(stderr, "phase %-16s %8.2f ms, CPU %6.1f ms\n", step,
+                 (ticks(now) - ticks(created)) / 1e4, (ticks(kernel) + ticks(user)) / 1e4);
+}
+
 }  // namespace
 
 Win32Backend::Win32Backend(std::string title)
@@ -61,6 +81,7 @@ Win32Backend::Win32Backend(std::string title)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     register_form_class();
+    phase("backend");
 }
 
 Win32Backend::~Win32Backend() {
@@ -98,6 +119,7 @@ void Win32Backend::window_created(Window& window) {
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
     if (form_ == nullptr) throw std::runtime_error("cannot create the window");
+    phase("window");
     // The window's own DPI, which per-monitor awareness may make other than the system's.
     dpi_ = GetDpiForWindow(form_);
     fonts_ = std::make_unique<FontCache>(twips_per_pixel());
@@ -109,17 +131,24 @@ void Win32Backend::window_created(Window& window) {
         by_window_[view->hwnd()] = view.get();
         views_[control.get()] = std::move(view);
     }
+    phase("controls");
     place_form();
     cascade();
-    for (const auto& [control, view] : views_) view->rescaled();
+    order_windows(root);
+    for (const auto& [control, view] : views_) {
+        if (!control->children().empty()) order_windows(*control);
+    }
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
+    phase("placed, values");
     set_icons();
+    phase("icons");
     accessibility_ = std::make_unique<Accessibility>(window, form_, [this](const Control& control) {
         const View* view = view_of(control);
         return view != nullptr ? view->hwnd() : HWND{};
     });
+    phase("accessibility");
 }
 
 std::optional<LRESULT> Win32Backend::accessible_object(const Control& control, HWND hwnd,
@@ -180,8 +209,13 @@ void Win32Backend::cascade() {
 
 void Win32Backend::show(Window& window) {
     if (form_ == nullptr) return;
+    // First, so that the program's window opens in front of it with the keyboard.
+    if (events_ != nullptr) events_->show(form_);
+    phase("loaded");
     ShowWindow(form_, SW_SHOWNORMAL);
+    phase("shown");
     UpdateWindow(form_);
+    phase("painted");
     SetForegroundWindow(form_);
     // The runtime put the focus on the first Tab stop before the window could take it.
     if (Control* focused = window.focused()) focus_changed(*focused);
@@ -193,8 +227,24 @@ void Win32Backend::property_changed(Control& control, Prop prop) {
         update_form(prop);
     } else if (View* view = view_of(control)) {
         view->update(prop);
+        if (moves_control(prop)) order_windows(*control.container());
     }
     if (prop == Prop::BackColor) container_colour_changed(control);
+}
+
+void Win32Backend::order_windows(const Control& container) {
+    std::vector<Control*> order = screen_order(container.children(), twips_per_pixel());
+    std::vector<Control*>& last = window_orders_[&container];
+    if (order == last) return;
+    HWND after = HWND_TOP;
+    for (Control* child : order) {
+        const View* view = view_of(*child);
+        if (view == nullptr) continue;
+        SetWindowPos(view->hwnd(), after, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        after = view->hwnd();
+    }
+    last = std::move(order);
 }
 
 void Win32Backend::update_form(Prop prop) {
@@ -255,6 +305,12 @@ void Win32Backend::held_down(Control& control, bool down) {
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
+long long Win32Backend::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_)
+        .count();
+}
+
 void Win32Backend::report(const Report& report) {
     // No tick comes while the user reads it.
     if (window_ != nullptr && form_ != nullptr) {
@@ -270,6 +326,7 @@ void Win32Backend::report(const Report& report) {
 int Win32Backend::run_event_loop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (events_ != nullptr && events_->dialog_message(message)) continue;
         if (keyboard(message) || wheel(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

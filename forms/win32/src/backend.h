@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "accessibility.h"
 #include "fonts.h"
@@ -16,6 +18,8 @@
 #include "views/view.h"
 
 namespace forms::win32 {
+
+class EventsWindow;
 
 class Win32Backend final : public Backend, private ViewHost {
   public:
@@ -31,9 +35,13 @@ class Win32Backend final : public Backend, private ViewHost {
     void focus_changed(Control& control) override;
     void held_down(Control& control, bool down) override;
     void beep() override;
+    long long milliseconds() const override;
     void report(const Report& report) override;
     int run_event_loop() override;
     void end(int status) override;
+
+    // The event log's window, shown with the program's window, beside it.
+    void open_beside(EventsWindow& events) { events_ = &events; }
 
     // The window procedure's way back in, and what a frame passes on.
     LRESULT form_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -57,6 +65,9 @@ class Win32Backend final : public Backend, private ViewHost {
     // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    // A container's windows in the order a reader meets its controls (screen_order), so that
+    // what the system lists of it, and MSAA's children, follow the accessible tree's order.
+    void order_windows(const Control& container);
     // The runtime's focused control takes the keyboard; false when there is none to take it.
     bool give_focus_back();
     // The key, pressed or let go, is the runtime's to answer; true when it did.
@@ -65,6 +76,7 @@ class Win32Backend final : public Backend, private ViewHost {
     Runtime& runtime() const { return window_->runtime(); }
 
     std::string title_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     GdiplusSession gdiplus_;
     UINT dpi_ = 96;
     Window* window_ = nullptr;
@@ -73,6 +85,8 @@ class Win32Backend final : public Backend, private ViewHost {
     std::unordered_map<HWND, View*> by_window_;
     std::map<COLORREF, HBRUSH> brushes_;
     std::unique_ptr<FontCache> fonts_;
+    EventsWindow* events_ = nullptr;
+    std::map<const Control*, std::vector<Control*>> window_orders_;  // as last put
     // The window's tree for screen readers; gone with the window, before the runtime's.
     std::unique_ptr<Accessibility> accessibility_;
     std::map<Control*, long> pending_timers_;  // started before the window existed

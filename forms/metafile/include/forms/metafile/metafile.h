@@ -574,6 +574,9 @@ using RecordBody = std::variant<
     SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
     CreatePalette, SelectPalette, SetPalEntries, ResizePalette, NoEffect, UnknownRecord>;
 
+// Whether a record puts something on the picture: shapes, lines, pixels, text, bitmaps, regions.
+bool is_drawing(const RecordBody& body);
+
 struct Record {
     std::size_t offset = 0;  // of the record's first byte in the input
     Function function = Function::Eof;
@@ -678,7 +681,9 @@ std::optional<Window> picture_window(const Metafile& picture, const TextMeasure&
 std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure = {});
 
 // Logical units per inch of a plain metafile: fixed by the metric and English mapping modes
-// (the last one set before the first drawing), else 1440.
+// (the last one set before the first drawing); else 1440 for a file that sets its window
+// before drawing, and 72 for one that does not, whose logical units are its device's pixels
+// (taken to be 72 an inch, a unit a point).
 double units_per_inch(const Metafile& picture);
 
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the

@@ -4,8 +4,11 @@
 // drawn; at the start the placeable bounding box, else `picture_window`) is mapped onto the
 // rectangle, each axis on its own, whatever the mapping mode; a negative extent mirrors (and
 // when everything is drawn on the far side of its origin, that far edge is the picture's). The
-// metric mapping modes only turn the y axis upwards. Viewport records are kept in the drawing state
-// but do not move the picture: the viewport is always the target rectangle.
+// metric mapping modes only turn the y axis upwards. The viewport maps the window into device
+// units, and the device rectangle the window covers when the records begin to draw is the
+// target: a viewport origin set later moves what follows, in any mode; a viewport extent set
+// later scales it in the anisotropic mode, and in the isotropic one at the smaller of its two
+// scales on both axes; the other modes keep the extent they start with.
 //
 // Pens: width 0 is one pixel; other widths are scaled by the mean of the two axis scales
 // (at least one pixel), and dash patterns grow with the width. Thin lines are placed on pixel

@@ -2,10 +2,19 @@
 // message loop. Never returns; the process ends with the program's exit status.
 #pragma once
 
+#include <vector>
+
+#include "forms/event_log.h"
 #include "forms/runtime.h"
 
 namespace forms::win32 {
 
-[[noreturn]] void start(ProjectDescription description);
+struct StartOptions {
+    std::vector<EventObserver*> observers;  // hear the event log from the start on
+    // The event log in a second window of its own, beside the program's first one.
+    bool events_window = false;
+};
+
+[[noreturn]] void start(ProjectDescription description, StartOptions options = {});
 
 }  // namespace forms::win32
