@@ -1,13 +1,17 @@
-// The web page's costs in Debian's headless Chromium, each beside its target and, where there is
-// one, the same measure of an empty page in the same run:
-//   the served files gzipped (target 150 KB), the window painted after navigation against an
-//   empty page's first paint, each from the same server in a fresh browser (median of 7 cold
-//   loads each, target 2x), the renderer's memory above an empty page's (target 30 MB), and the
-//   CPU of every browser process (browser, renderer, GPU, audio and other services) in 10 s with
-//   the ball running (target 0.5 s, beside a page that only moves a disc at the same rate: the
-//   browser's own floor) and in the 10 s right after Stop (0.05 s).
-//   node bench/page.mjs build-web
-import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+// The web page's costs in Debian's headless Chromium and Firefox ESR, at a device scale of 1 and
+// of 1.5, each beside its target and, where there is one, the same measure of an empty page in
+// the same run:
+//   the served files as tools/serve-web sends them (target 150 KB); the window painted after
+//   navigation against an empty page's first paint, each from the same server in a fresh browser
+//   (median of 7 cold loads each, alternating, or SAMPLE_PAGE_ROUNDS; target 2x); with every toy picture shown and text
+//   in the box, the memory of the page's processes (Chromium's renderers, Firefox's tab
+//   processes) above an empty page's, at rest and after a paste of 10 MiB that the box refuses
+//   (target 30 MB); and the CPU of every process of the browser in 10 s with the ball running
+//   (target 0.5 s, beside a page that only moves a disc at the same rate: the browser's own
+//   floor) and in the 10 s right after Stop (0.05 s). Background pages are throttled as the
+//   browsers do it for their users. CPU is each process's own clock (/proc/PID/schedstat).
+//   node bench/page.mjs build-web [chromium|firefox]...
+import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {spawn} from 'node:child_process';
@@ -15,7 +19,7 @@ import {get} from 'node:http';
 import {createInterface} from 'node:readline';
 import {fileURLToPath} from 'node:url';
 
-import {launch, openPage, selector, serve} from '../tests/web/harness.mjs';
+import {click, launch, openPage, selector, serve} from '../tests/web/harness.mjs';
 
 const dir = resolve(process.argv[2] || 'build-web');
 // What a visit fetches: the page, its module, and what installs it and keeps it offline.
@@ -80,171 +84,248 @@ writeFileSync(join(emptyDir, 'ticker.html'), `<!DOCTYPE html><title>ticker</titl
 `);
 const emptyServer = await serve(emptyDir);
 const emptyUrl = emptyServer.origin + '/';
+const kinds = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox'];
+const scales = [1, 1.5];
+const rounds = Number(process.env.SAMPLE_PAGE_ROUNDS || 7);  // cold loads of each page
 
-// Each of the browser's processes, its type, CPU seconds and own memory, from its process list.
-async function processes(browser) {
-  const session = await browser.target().createCDPSession();
-  const {processInfo} = await session.send('SystemInfo.getProcessInfo');
-  await session.detach();
-  return processInfo.map((p) => {
-    // Its own pages, not those it shares with the browser's other processes.
-    let own = 0;
+// The browser's processes from /proc: each with its command line, the nanoseconds it has run
+// and its own memory (the pages it does not share).
+function processTree(root) {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
     try {
-      const rollup = readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8');
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; ++i) {
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  }
+  return tree.flatMap((pid) => {
+    try {
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').join(' ').trim();
+      const cpu = Number(readFileSync(`/proc/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e9;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      let own = 0;
       for (const field of ['Private_Clean', 'Private_Dirty']) {
-        own += Number(new RegExp(field + ':\\s+(\\d+)').exec(rollup)[1]) * 1024;
+        own += Number(new RegExp(field + ':\\s+(\\d+)').exec(rollup)?.[1] ?? 0) * 1024;
       }
-    } catch { /* the process has gone */ }
-    return {pid: p.id, type: p.type, cpu: p.cpuTime, own};
+      return [{pid, command, cpu, own}];
+    } catch {
+      return [];  // gone meanwhile
+    }
   });
 }
-const renderers = async (browser) => (await processes(browser)).filter((p) => p.type === 'renderer');
-const ownOf = (list) => list.reduce((sum, p) => sum + p.own, 0);
+// The processes that hold pages: Chromium's renderers, Firefox's tab processes.
+// (A forked process may write its whole command line as one string.)
+const holdsPages = (p) => / --type=renderer( |$)/.test(p.command) ||
+                          (/ -contentproc /.test(p.command) && / tab$/.test(p.command));
+const processesOf = (session) => processTree(session.browser.process().pid);
 
 async function until(condition, what) {
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + 30000;
   while (!(await condition())) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));
   }
 }
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+async function openAt(session, url, scale) {
+  const page = await session.browser.newPage();
+  await page.setViewport({width: 500, height: 480, deviceScaleFactor: scale});
+  await page.goto(url);
+  return page;
+}
+const windowPainted = (page) => page.evaluate(() =>
+  typeof formsPage !== 'undefined' && formsPage.timing().painted > 0);
+const firstPaint = (page) => page.evaluate(() =>
+  performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? 0);
 
 // Cold loads: a fresh browser each time, so nothing is cached or compiled before; the empty
 // page in a fresh browser of its own too, alternating with the page's.
-const painted = [];
-const firstFrames = [];
-const emptyPainted = [];
-const firstPaint = (page) => page.evaluate(() =>
-  performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? 0);
-for (let run = 0; run < 7; ++run) {
-  const chromium = await launch();
-  const {page} = await openPage(chromium.browser, server.origin);
-  await until(async () => (await page.evaluate(() => formsPage.timing().painted)) > 0 &&
-                          (await firstPaint(page)) > 0, 'the window\'s first paint');
-  painted.push(await page.evaluate(() => formsPage.timing().painted));
-  firstFrames.push(await firstPaint(page));  // the frame and caption the HTML draws
-  await chromium.close();
-  const cold = await launch();
-  const empty = await cold.browser.newPage();
-  await empty.goto(emptyUrl);
-  await until(async () => (await firstPaint(empty)) > 0, 'the empty page\'s first paint');
-  emptyPainted.push(await firstPaint(empty));
-  await cold.close();
-}
-const ratioToEmpty = median(painted) / median(emptyPainted);
-line('window painted, against an empty page\'s paint', `${ratioToEmpty.toFixed(2)}x`, '<= 2x');
-console.log(`  the window painted at ${painted.map((t) => t.toFixed(0)).join(', ')} ms; its frame ` +
-            `first at ${median(firstFrames).toFixed(0)} ms; an empty page at ` +
-            `${emptyPainted.map((t) => t.toFixed(0)).join(', ')} ms (medians ` +
-            `${median(painted).toFixed(0)} and ${median(emptyPainted).toFixed(0)} ms)`);
-
-// Memory: the renderers' own pages with the page against those with an empty page, each in a
-// browser of its own that holds that one page besides its first blank tab.
-async function rendererMemory(url) {
-  const chromium = await launch();
-  const page = await chromium.browser.newPage();
-  await page.goto(url);
-  if (url !== emptyUrl) {
-    await until(() => page.evaluate(() => typeof formsPage !== 'undefined' &&
-                                          formsPage.timing().painted > 0), 'the page');
+async function coldLoads(kind, scale) {
+  const painted = [], frames = [], empty = [];
+  for (let run = 0; run < rounds; ++run) {
+    const ours = await launch({browser: kind, throttling: true});
+    try {
+      const page = await openAt(ours, server.origin + '/', scale);
+      await until(async () => (await windowPainted(page)) && (await firstPaint(page)) > 0,
+                  'the window\'s first paint');
+      painted.push(await page.evaluate(() => formsPage.timing().painted));
+      frames.push(await firstPaint(page));  // the frame and caption the HTML draws
+    } finally {
+      await ours.close();
+    }
+    const cold = await launch({browser: kind, throttling: true});
+    try {
+      const page = await openAt(cold, emptyUrl, scale);
+      await until(async () => (await firstPaint(page)) > 0, 'the empty page\'s first paint');
+      empty.push(await firstPaint(page));
+    } finally {
+      await cold.close();
+    }
   }
-  await new Promise((r) => setTimeout(r, 1000));  // let start-up allocations settle
-  const memory = ownOf(await renderers(chromium.browser));
-  return {chromium, page, memory};
+  const ratio = median(painted) / median(empty);
+  line(`  window painted, against an empty page's paint`, `${ratio.toFixed(2)}x`, '<= 2x');
+  console.log(`    the window painted at ${painted.map((t) => t.toFixed(0)).join(', ')} ms; its frame ` +
+              `first at ${median(frames).toFixed(0)} ms; an empty page at ` +
+              `${empty.map((t) => t.toFixed(0)).join(', ')} ms (medians ` +
+              `${median(painted).toFixed(0)} and ${median(empty).toFixed(0)} ms)`);
 }
-const empty = await rendererMemory(emptyUrl);
-await empty.chromium.close();
-const ours = await rendererMemory(server.origin + '/');
+
+// The clipboard holds `text`, as a copy in another tab would leave it.
+async function copy(kind, session, page, text) {
+  if (kind === 'chromium') {
+    await session.browser.defaultBrowserContext().overridePermissions(
+        new URL(page.url()).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
+  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+}
 const mb = (bytes) => (bytes / 1048576).toFixed(1);
-line('renderer memory above an empty page', `${mb(ours.memory - empty.memory)} MB`, '<= 30 MB');
-console.log(`  renderers' own memory: ${mb(ours.memory)} MB with the page, ${mb(empty.memory)} MB empty`);
-
-// Every process's CPU over 10 s, with the ball running and then stopped, and by type.
-async function cpuOver(seconds) {
-  const before = await processes(ours.chromium.browser);
-  await new Promise((r) => setTimeout(r, seconds * 1000));
-  const after = await processes(ours.chromium.browser);
-  const byType = {};
-  for (const p of after) {
-    const was = before.find((b) => b.pid === p.pid);
-    byType[p.type] = (byType[p.type] || 0) + p.cpu - (was ? was.cpu : 0);
-  }
-  return {total: Object.values(byType).reduce((a, b) => a + b, 0), byType};
+// Every process's CPU over `seconds`, those that came and went meanwhile apart.
+async function cpuOver(session, seconds) {
+  const before = processesOf(session);
+  await pause(seconds * 1000);
+  const after = processesOf(session);
+  return after.reduce((sum, p) => sum + p.cpu - (before.find((b) => b.pid === p.pid)?.cpu ?? 0), 0);
 }
-const types = (cpu) => Object.entries(cpu.byType).map(([t, v]) => `${t} ${v.toFixed(3)}`).join(', ');
-// The ticks' rhythm while it runs: the times at which the ball's place changes.
-await ours.page.evaluate(() => {
-  window.tickTimes = [];
-  const ball = document.querySelector('[data-name="shpBall"]');
-  new MutationObserver(() => tickTimes.push(performance.now()))
-      .observe(ball, {attributes: true, attributeFilter: ['style']});
-});
-await ours.page.click(selector('cmdBall'));
-const running = await cpuOver(10);
-const tickTimes = await ours.page.evaluate(() => tickTimes);
-const ticks = Number(await ours.page.evaluate(() => formsPage.property('shpBall', 'Top')));
-// The 10 s right after Stop: the last beep's sound and its audio service going quiet count.
-await ours.page.click(selector('cmdBall'));
-const stopped = await cpuOver(10);
-line('all processes\' CPU in 10 s, ball running', `${running.total.toFixed(3)} s`, '<= 0.5 s');
-console.log(`  ${types(running)}`);
-line('all processes\' CPU in the 10 s after Stop', `${stopped.total.toFixed(3)} s`, '<= 0.05 s');
-console.log(`  ${types(stopped)}`);
-const gaps = tickTimes.slice(1).map((t, i) => t - tickTimes[i]);
-const span = tickTimes[tickTimes.length - 1] - tickTimes[0];
-console.log(`  ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms apart on average ` +
-            `(${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms)`);
-console.log(`  (the ball stood at Top ${ticks} when stopped; audio ${await ours.page.evaluate(() => formsPage.audioState())})`);
-await ours.chromium.close();
-// The reference, in a browser of its own: what Chromium costs to move a disc at the same rate.
-const ticker = await launch();
-const tickerPage = await ticker.browser.newPage();
-await tickerPage.goto(emptyServer.origin + '/ticker.html');
-await new Promise((r) => setTimeout(r, 1000));  // past the start-up, as the page is
-const tickerBefore = await processes(ticker.browser);
-await new Promise((r) => setTimeout(r, 10000));
-const tickerCpu = (await processes(ticker.browser)).reduce((sum, p) => {
-  const was = tickerBefore.find((b) => b.pid === p.pid);
-  return sum + p.cpu - (was ? was.cpu : 0);
-}, 0);
-await ticker.close();
-console.log(`  beside it, a page that only moves a disc at the same rate, all processes: ${tickerCpu.toFixed(3)} s in 10 s`);
 
-// A paste of 10 MiB into the text box, refused past its 64 KiB before the browser inserts it,
-// beside the same paste into a plain text area of an empty page: what the browser alone costs to
-// take it in. From Ctrl+V to the beep (or to the text in the area), median of 3.
-writeFileSync(join(emptyDir, 'area.html'), '<!DOCTYPE html><title>area</title><textarea></textarea>\n');
-const pasted = 10 * 1024 * 1024;
-const pasting = await launch();
-async function pasteTime(page, area, done) {
-  await page.browserContext().overridePermissions(new URL(page.url()).origin,
-                                                  ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const times = [];
-  for (let i = 0; i < 3; ++i) {
-    await page.click(area);
-    await page.evaluate((n) => navigator.clipboard.writeText('y'.repeat(n)), pasted);
-    const start = Date.now();
+// Memory and CPU in use: the page with every toy shown and text in its box, beside an empty page
+// and a page that only moves a disc, each in a browser of its own.
+async function inUse(kind, scale) {
+  const blank = await launch({browser: kind, throttling: true});
+  let emptyMemory = 0;
+  try {
+    await openAt(blank, emptyUrl, scale);
+    await pause(1000);  // let start-up allocations settle, as for the page
+    emptyMemory = processesOf(blank).filter(holdsPages).reduce((sum, p) => sum + p.own, 0);
+  } finally {
+    await blank.close();
+  }
+  const session = await launch({browser: kind, throttling: true});
+  try {
+    const page = await openAt(session, server.origin + '/', scale);
+    await until(() => windowPainted(page), 'the window');
+    for (const toy of ['chkTop', 'chkTrike', 'chkWagon', 'chkDoll', 'chkBear', 'chkBall']) {
+      await click(page, toy);
+    }
+    await click(page, 'txtBox');
+    await page.keyboard.type('Some text in the box.');
+    await until(async () => (await page.evaluate(() =>
+        [...document.querySelectorAll('.forms-image')].filter((c) => !c.hidden).length)) === 6,
+                'every toy shown');
+    await pause(1000);
+    const memory = () => processesOf(session).filter(holdsPages).reduce((sum, p) => sum + p.own, 0);
+    const atRest = memory();
+    const heap = await page.evaluate(() => formsPage.heapBytes());
+    line('  page\'s processes\' memory above an empty page\'s', `${mb(atRest - emptyMemory)} MB`, '<= 30 MB');
+    console.log(`    ${mb(atRest)} MB with the page (every toy shown, text in the box), ${mb(emptyMemory)} MB empty`);
+    // A paste of 10 MiB, which the box refuses with a beep before it reaches the module.
+    const beeps = await page.evaluate(() => formsPage.beeps());
+    await copy(kind, session, page, 'x'.repeat(10 * 1048576));
+    await pause(1000);
+    const copied = memory();  // the copy's own: the text held by the tab that wrote it
     await page.keyboard.down('Control');
     await page.keyboard.press('v');
     await page.keyboard.up('Control');
-    await page.waitForFunction(done, {timeout: 120000, polling: 20}, i);
-    times.push(Date.now() - start);
-    await page.$eval(area, (e) => { e.value = ''; });
-  }
-  return median(times);
-}
-const ourPage = (await openPage(pasting.browser, server.origin)).page;
-const heapBefore = await ourPage.evaluate(() => formsPage.heapBytes());
-const refused = await pasteTime(ourPage, selector('txtBox'), (i) => formsPage.beeps() === i + 1);
-const heapGrown = (await ourPage.evaluate(() => formsPage.heapBytes())) - heapBefore;
-const areaPage = await pasting.browser.newPage();
-await areaPage.goto(emptyServer.origin + '/area.html');
-const inserted = await pasteTime(areaPage, 'textarea', () => document.querySelector('textarea').value.length > 0);
-await pasting.close();
-line('a 10 MiB paste refused by the text box', `${refused} ms`, '< 1000 ms');
-console.log(`  beside it, the same paste into a plain text area: ${inserted} ms; ` +
-            `the module's memory grew ${kb(heapGrown)} KB`);
+    await until(async () => (await page.evaluate(() => formsPage.beeps())) > beeps, 'the paste\'s refusal');
+    await pause(1000);
+    const pasted = memory();
+    line('  the same after a refused paste of 10 MiB', `${mb(pasted - emptyMemory)} MB`, '<= 30 MB');
+    console.log(`    ${mb(copied - atRest)} MB of it the copy's own, before the paste; ` +
+                `the module's heap ${mb(heap)} MB before the paste, ` +
+                `${mb(await page.evaluate(() => formsPage.heapBytes()))} MB after`);
 
-server.close();
-emptyServer.close();
-rmSync(emptyDir, {recursive: true, force: true});
+    // The ticks' rhythm while it runs: the times at which the ball's place changes.
+    await page.evaluate(() => {
+      window.tickTimes = [];
+      const ball = document.querySelector('[data-name="shpBall"]');
+      let at = ball.style.transform;  // a move to whole device pixels is no tick
+      new MutationObserver(() => {
+        if (ball.style.transform !== at) tickTimes.push(performance.now());
+        at = ball.style.transform;
+      }).observe(ball, {attributes: true, attributeFilter: ['style']});
+    });
+    await page.click(selector('cmdBall'));
+    const running = await cpuOver(session, 10);
+    const tickTimes = await page.evaluate(() => tickTimes);
+    // The 10 s right after Stop: the last beep's sound and its audio service going quiet count.
+    await page.click(selector('cmdBall'));
+    const stopped = await cpuOver(session, 10);
+    line('  all processes\' CPU in 10 s, ball running', `${running.toFixed(3)} s`, '<= 0.5 s');
+    line('  all processes\' CPU in the 10 s after Stop', `${stopped.toFixed(3)} s`, '<= 0.05 s');
+    const gaps = tickTimes.slice(1).map((t, i) => t - tickTimes[i]);
+    const span = tickTimes[tickTimes.length - 1] - tickTimes[0];
+    console.log(`    ${tickTimes.length} ticks, ${(span / gaps.length).toFixed(2)} ms apart on average ` +
+                `(${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms); audio ` +
+                `${await page.evaluate(() => formsPage.audioState())} after Stop`);
+  } finally {
+    await session.close();
+  }
+  // The reference, in a browser of its own: what the browser costs to move a disc at the same rate.
+  const ticker = await launch({browser: kind, throttling: true});
+  try {
+    await openAt(ticker, emptyServer.origin + '/ticker.html', scale);
+    await pause(1000);  // past the start-up, as the page is
+    console.log(`    beside it, a page that only moves a disc at the same rate, all processes: ` +
+                `${(await cpuOver(ticker, 10)).toFixed(3)} s in 10 s`);
+  } finally {
+    await ticker.close();
+  }
+}
+
+try {
+  for (const kind of kinds) {
+    for (const scale of scales) {
+      console.log(`${kind}, device scale ${scale}:`);
+      await coldLoads(kind, scale);
+      await inUse(kind, scale);
+    }
+  }
+  if (kinds.includes('chromium')) {
+    // A paste of 10 MiB into the text box, refused past its 64 KiB before the browser inserts it,
+    // beside the same paste into a plain text area of an empty page: what the browser alone costs to
+    // take it in. From Ctrl+V to the beep (or to the text in the area), median of 3.
+    writeFileSync(join(emptyDir, 'area.html'), '<!DOCTYPE html><title>area</title><textarea></textarea>\n');
+    const pasted = 10 * 1024 * 1024;
+    const pasting = await launch();
+    async function pasteTime(page, area, done) {
+      await page.browserContext().overridePermissions(new URL(page.url()).origin,
+                                                      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+      const times = [];
+      for (let i = 0; i < 3; ++i) {
+        await page.click(area);
+        await page.evaluate((n) => navigator.clipboard.writeText('y'.repeat(n)), pasted);
+        const start = Date.now();
+        await page.keyboard.down('Control');
+        await page.keyboard.press('v');
+        await page.keyboard.up('Control');
+        await page.waitForFunction(done, {timeout: 120000, polling: 20}, i);
+        times.push(Date.now() - start);
+        await page.$eval(area, (e) => { e.value = ''; });
+      }
+      return median(times);
+    }
+    let refused = 0, heapGrown = 0, inserted = 0;
+    try {
+      const ourPage = (await openPage(pasting.browser, server.origin)).page;
+      const heapBefore = await ourPage.evaluate(() => formsPage.heapBytes());
+      refused = await pasteTime(ourPage, selector('txtBox'), (i) => formsPage.beeps() === i + 1);
+      heapGrown = (await ourPage.evaluate(() => formsPage.heapBytes())) - heapBefore;
+      const areaPage = await pasting.browser.newPage();
+      await areaPage.goto(emptyServer.origin + '/area.html');
+      inserted = await pasteTime(areaPage, 'textarea', () => document.querySelector('textarea').value.length > 0);
+    } finally {
+      await pasting.close();
+    }
+    line('a 10 MiB paste refused by the text box', `${refused} ms`, '< 1000 ms');
+    console.log(`  beside it, the same paste into a plain text area: ${inserted} ms; ` +
+                `the module's memory grew ${kb(heapGrown)} KB`);
+  }
+} finally {
+  server.close();
+  emptyServer.close();
+  rmSync(emptyDir, {recursive: true, force: true});
+}

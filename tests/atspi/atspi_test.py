@@ -52,7 +52,10 @@ def wait_for(what, condition, deadline=DEADLINE, pump=None):
 class Session:
     """An X server and, when asked, a session bus with the accessibility stack."""
 
+    latest = None  # the case's session, also when the case fails before handing it back
+
     def __init__(self, sample, bell_watch):
+        Session.latest = self
         self.sample = sample
         self.bell_watch = bell_watch
         self.processes = []
@@ -97,16 +100,30 @@ class Session:
         address = bus.stdout.readline().decode().strip()
         check(address, "the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.launcher = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for("the accessibility bus", lambda: self.gdbus(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
+        self.start_launcher()
         value = "<true>" if enabled else "<false>"
         self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                    "org.a11y.Status", "IsEnabled", value)
         check(self.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
                          "org.a11y.Status", "IsEnabled") == f"({value},)", "IsEnabled was set")
+
+    def start_launcher(self, remembered=None):
+        """The accessibility bus's launcher, and its bus once it is up. It keeps the setting
+        in the case's own settings file (its default is GNOME's, in the user's settings
+        shared by every session and test of the user); `remembered` writes there first what a
+        new launcher starts with."""
+        settings = os.path.join(self.work, "settings")
+        if remembered is not None:
+            os.makedirs(os.path.join(settings, "glib-2.0", "settings"), exist_ok=True)
+            with open(os.path.join(settings, "glib-2.0", "settings", "keyfile"), "w") as f:
+                f.write("[org/gnome/desktop/interface]\n"
+                        f"toolkit-accessibility={'true' if remembered else 'false'}\n")
+        env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
+        self.launcher = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   env=env, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for("the accessibility bus", lambda: self.gdbus(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
 
     def gdbus(self, destination, path, method, *arguments):
         result = subprocess.run(
@@ -126,6 +143,44 @@ class Session:
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
+
+    def map_keysyms(self, *names):
+        """Puts each keysym on a free keycode, as a keyboard that has the key does. Otherwise
+        xdotool maps a spare keycode for such a key and takes it back at once: a program that
+        reads the key after that (a loaded machine) reads another character, or none."""
+        import ctypes
+        from ctypes import POINTER, byref, c_char_p, c_int, c_ubyte, c_ulong, c_void_p
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = c_void_p
+        x11.XOpenDisplay.argtypes = [c_char_p]
+        x11.XDisplayKeycodes.argtypes = [c_void_p, POINTER(c_int), POINTER(c_int)]
+        x11.XGetKeyboardMapping.restype = POINTER(c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [c_void_p, c_ubyte, c_int, POINTER(c_int)]
+        x11.XStringToKeysym.restype = c_ulong
+        x11.XStringToKeysym.argtypes = [c_char_p]
+        x11.XChangeKeyboardMapping.argtypes = [c_void_p, c_int, c_int, POINTER(c_ulong), c_int]
+        x11.XFree.argtypes = [c_void_p]
+        x11.XSync.argtypes = [c_void_p, c_int]
+        x11.XCloseDisplay.argtypes = [c_void_p]
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "the X server took no client")
+        low, high, per = c_int(), c_int(), c_int()
+        x11.XDisplayKeycodes(display, byref(low), byref(high))
+        keymap = x11.XGetKeyboardMapping(display, low.value, high.value - low.value + 1,
+                                         byref(per))
+        wanted = list(names)
+        for code in range(high.value, low.value - 1, -1):
+            if not wanted:
+                break
+            first = (code - low.value) * per.value
+            if any(keymap[first + i] for i in range(per.value)):
+                continue
+            sym = c_ulong(x11.XStringToKeysym(wanted.pop(0).encode()))
+            x11.XChangeKeyboardMapping(display, code, 1, byref(sym), 1)
+        x11.XFree(keymap)
+        x11.XSync(display, 0)
+        x11.XCloseDisplay(display)
+        check(not wanted, f"no free keycode for {wanted}")
 
     def window_id(self):
         result = subprocess.run(["xdotool", "search", "--name", "^Lumora - Sample$"],
@@ -236,6 +291,91 @@ def start_watchdog():
     return subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watchdog",
                              str(os.getpid()), MARKER, str(BUDGET)],
                             stdin=subprocess.DEVNULL, start_new_session=True)
+
+
+# --- A screen reader that follows the accessibility bus ----------------------------------------
+
+# What a screen reader registers for with each bus's registry (Orca asks for these and more).
+READER_EVENTS = ("object:state-changed:", "window:activate", "focus:")
+
+
+def screen_reader():
+    """Listens as a screen reader does, on each accessibility bus the session names in turn:
+    registers its events with that bus's registry and says what it hears, numbered by the bus
+    ("listening 2", "heard 2 StateChanged showing 1"). libatspi cannot follow a bus that is
+    replaced (it can be started again once, not more), so the registry is spoken to directly."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    current = {"bus": None, "number": 0}
+
+    def say(line):
+        print(line, flush=True)
+
+    def heard(_bus, sender, path, interface, member, arguments, number):
+        detail, one = arguments.unpack()[:2]
+        say(f"heard {number} {member} {detail} {one} {sender} {path}")
+
+    def connect():
+        try:
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                        "GetAddress", None, GLib.VariantType("(s)"),
+                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
+            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                     Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+            bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+            number = current["number"] + 1
+            for interface in ("org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window",
+                              "org.a11y.atspi.Event.Focus"):
+                bus.signal_subscribe(None, interface, None, None, None,
+                                     Gio.DBusSignalFlags.NONE, heard, number)
+            for event in READER_EVENTS:
+                bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                              "org.a11y.atspi.Registry", "RegisterEvent",
+                              GLib.Variant("(s)", (event,)), None, Gio.DBusCallFlags.NONE,
+                              -1, None)
+        except GLib.Error as error:  # the bus went again before it was listened to
+            say(f"missed a bus: {error.message}")
+            return
+        current.update(bus=bus, number=number)
+        say(f"listening {number}")
+
+    def appeared(_connection, _name, _owner):
+        connect()
+
+    def vanished(_connection, _name):
+        if current["bus"] is not None:
+            try:
+                current["bus"].close_sync(None)
+            except GLib.Error:
+                pass  # closed already, by the bus going
+            current["bus"] = None
+
+    Gio.bus_watch_name_on_connection(session, "org.a11y.Bus", Gio.BusNameWatcherFlags.NONE,
+                                     appeared, vanished)
+    GLib.MainLoop().run()
+
+
+class ScreenReader:
+    """The screen reader above, run beside the program for the whole case."""
+
+    def __init__(self, session):
+        self.said_path = os.path.join(session.work, "reader")
+        self.errors_path = os.path.join(session.work, "reader-errors")
+        self.process = session.start([sys.executable, os.path.abspath(__file__), "--reader"],
+                                     stdout=open(self.said_path, "wb"),
+                                     stderr=open(self.errors_path, "wb"))
+
+    def said(self):
+        with open(self.said_path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def listening(self, number):
+        check(self.process.poll() is None, f"the screen reader ended: {self.errors()}")
+        return f"listening {number}" in self.said()
+
+    def errors(self):
+        with open(self.errors_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
 
 # --- Reading the tree ----------------------------------------------------------------------
@@ -516,12 +656,16 @@ def case_text(session, pyatspi, app):
     check(text.queryComponent().grabFocus(), "the text box takes the focus")
     wait_for("the text box focused", lambda: "focused" in states(pyatspi, text))
     window = session.window_id()
+    session.map_keysyms("odiaeresis")
     session.xdotool("type", "--window", window, "--delay", "20", "hello w\u00f6rld")
     session.xdotool("key", "--window", window, "Return")
     session.xdotool("type", "--window", window, "--delay", "20", "again. Yes")
     t = text.queryText()
     whole = "hello w\u00f6rld\nagain. Yes"
-    wait_for("the typed text", lambda: t.getText(0, -1) == whole)
+    try:
+        wait_for("the typed text", lambda: t.getText(0, -1) == whole)
+    except Failure:
+        raise Failure(f"the box holds {t.getText(0, -1)!r}, not {whole!r}")
     B = pyatspi
     cases = [
         (t.getTextAtOffset, 7, B.TEXT_BOUNDARY_CHAR, ("\u00f6", 7, 8)),
@@ -893,14 +1037,7 @@ def case_late(sample, bell_watch):
     wait_for("Sample back on the bus", lambda: find_application(pyatspi))
 
     # The accessibility bus goes away and a new one comes.
-    os.killpg(session.launcher.pid, signal.SIGTERM)
-    session.launcher.wait(timeout=DEADLINE)
-    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-    wait_for("the new accessibility bus", lambda: session.gdbus(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
-    set_enabled(session, True)
+    restart_bus(session)
     # A client of the new bus (pyatspi keeps its first one): a fresh process asks.
     probe = ("import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
              "d = Atspi.get_desktop(0); "
@@ -922,14 +1059,21 @@ def open_fds(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
+LISTENING = 0x10000  # /proc/net/unix's flag of a socket that accepts connections
+
+
 def fd_kinds(pid):
-    """What the descriptors are: files, pipes, sockets (a listening one by its path)."""
+    """What the descriptors are: files, pipes, sockets (by their path: a listening one, or
+    one it accepted)."""
     paths = {}
     with open("/proc/net/unix") as f:
         for line in f.readlines()[1:]:
             fields = line.split()
             if len(fields) >= 8:
-                paths[fields[6]] = fields[7]
+                how = "listening" if int(fields[3], 16) & LISTENING else "accepted at"
+                path = os.path.basename(os.path.dirname(fields[7])) + "/" + \
+                    os.path.basename(fields[7])
+                paths[fields[6]] = how + " " + path
     kinds = {}
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
@@ -937,11 +1081,22 @@ def fd_kinds(pid):
         except OSError:
             continue
         if target.startswith("socket:["):
-            path = paths.get(target[8:-1], "")
-            target = "socket " + (os.path.basename(os.path.dirname(path)) + "/" +
-                                  os.path.basename(path) if path else "connected")
+            target = "socket " + paths.get(target[8:-1], "connected")
         kinds[target] = kinds.get(target, 0) + 1
     return kinds
+
+
+def bridge_sockets(kinds):
+    """The bridge's listening sockets (at-spi2-core 2.46 opens one at each start and never
+    closes it: atk_bridge_adaptor_cleanup leaves its DBusServer open)."""
+    return sum(n for kind, n in kinds.items()
+               if kind.startswith("socket listening ") and "at-spi2-" in kind)
+
+
+def own_descriptors(kinds):
+    """Every other descriptor: the program's, and the connections the bridge accepted (a
+    client that has gone is closed once the program has read its end)."""
+    return sum(kinds.values()) - bridge_sockets(kinds)
 
 
 def case_toggles(sample, bell_watch):
@@ -961,18 +1116,15 @@ def case_toggles(sample, bell_watch):
         raise Failure(f"{failure}; the program said {session.stderr()!r}")
     print(f"after 10 toggles: {measured[10]}; after 40: {measured[40]} (KiB resident, fds, "
           "fds not the bridge's)")
-    # The bridge (at-spi2-core 2.46) listens on a socket of its own at each start and never
-    # closes it (atk_bridge_adaptor_cleanup leaves its DBusServer open): one per publish. Every
-    # other descriptor is given back (a question to the session may still be on its way).
-    def own(kinds):
-        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
+    # The bridge keeps one listening socket per publish; every other descriptor is given back
+    # (a question to the session may still be on its way, a client's connection be closing).
     try:
         wait_for("the program's own descriptors as after 10",
-                 lambda: own(fd_kinds(pid)) <= measured[10][2])
+                 lambda: own_descriptors(fd_kinds(pid)) <= measured[10][2])
     except Failure:
         raise Failure(f"descriptors grew beyond the bridge's: {fd_kinds(pid)}")
     kinds = fd_kinds(pid)
-    check(sum(kinds.values()) - own(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
+    check(bridge_sockets(kinds) <= 40, f"more than the bridge's one socket per publish: {kinds}")
     # Each publish frees its tree; what grows is the bridge's own (its server, its copy of the
     # addresses, its reference on the root): about 4 KiB a publish, against 11 KiB when the
     # tree was kept.
@@ -996,8 +1148,7 @@ def toggle_40_times(session, pyatspi, pid, measured):
         responsive(session)
         if toggle in (10, 40):
             kinds = fd_kinds(pid)
-            own = sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
-            measured[toggle] = (resident_kib(pid), open_fds(pid), own)
+            measured[toggle] = (resident_kib(pid), open_fds(pid), own_descriptors(kinds))
 
 
 DESKTOP_NAMES = (
@@ -1014,45 +1165,85 @@ def listed(session):
     return out.count("'Sample'")
 
 
-def restart_bus(session):
+def restart_bus(session, comes_on=False):
+    """The accessibility bus stopped and a new one started: switched on as it comes (the
+    setting remembered), or switched on after it came, as a screen reader starting does."""
     os.killpg(session.launcher.pid, signal.SIGTERM)
     session.launcher.wait(timeout=DEADLINE)
-    session.launcher = session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-    wait_for("the new accessibility bus", lambda: session.gdbus(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus").startswith("(true"))
-    set_enabled(session, True)
+    session.start_launcher(remembered=comes_on)
+    if comes_on:
+        check(session.gdbus("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                            "org.a11y.Status", "IsEnabled") == "(<true>,)", "the new bus came on")
+    else:
+        set_enabled(session, True)  # at once, while the program may still be asking
 
 
-def case_restarts(sample, bell_watch):
+def heard_on(session, reader, number):
+    """Beep! clicked until the screen reader hears its announcement on bus `number`: the
+    program learns of the reader's registration on its own time, and a click's events go
+    only to the listeners it knows of. Each click waits for its bell."""
+    window = session.window_id()
+    for click in range(1, 21):
+        bells = session.read_bells()
+        session.xdotool("mousemove", "--window", window, "260", "285", "click", "1")
+        wait_for("the bell of a click", lambda: session.read_bells() > bells)
+        # The announcement's object shows, after the bell: wait on the reader's words.
+        try:
+            wait_for(f"the announcement heard on bus {number}", lambda: any(
+                line.startswith(f"heard {number} StateChanged showing 1 ")
+                for line in reader.said()), deadline=DEADLINE / 4)
+            return
+        except Failure:
+            continue
+    raise Failure(f"the screen reader heard nothing on bus {number}: {reader.said()[-10:]}")
+
+
+def case_restarts(sample, bell_watch, with_reader=False):
     """The accessibility bus restarted 20 times: the program is listed once on each new bus,
-    complains of nothing, and keeps no more descriptors than the bridge's own."""
+    complains of nothing, and keeps no more descriptors than the bridge's own; with a screen
+    reader listening throughout, it is heard on each new bus."""
     session = Session(sample, bell_watch)
     session.start_bus()
+    reader = ScreenReader(session) if with_reader else None
+    if reader:
+        wait_for("the screen reader listening", lambda: reader.listening(1))
     session.start_sample()
     wait_for("Sample on the bus", lambda: listed(session) >= 1)
     pid = session.program.pid
-
-    def own(kinds):  # the descriptors that are not the bridge's listening sockets
-        return sum(n for kind, n in kinds.items() if "at-spi2-" not in kind)
     before = fd_kinds(pid)
     for restart in range(1, 21):
-        restart_bus(session)
-        wait_for(f"Sample on the new bus ({restart})", lambda: listed(session) >= 1)
-        responsive(session)  # what the program had to do for the new bus is done
+        # Both ways a new bus comes: each has its own order of the session's signals.
+        comes_on = restart % 2 == 1
+        restart_bus(session, comes_on)
+        wait_for(f"Sample on the new bus ({restart}, {'on' if comes_on else 'switched on'})",
+                 lambda: listed(session) >= 1)
+        if reader:
+            wait_for(f"the screen reader on the new bus ({restart})",
+                     lambda: reader.listening(restart + 1))
+            heard_on(session, reader, restart + 1)
+        else:
+            responsive(session)  # what the program had to do for the new bus is done
         count = listed(session)
         check(count == 1, f"listed {count} times after restart {restart}")
     # A question to the session may still be on its way: wait for the count, not a time.
     try:
         wait_for("the program's own descriptors as before",
-                 lambda: own(fd_kinds(pid)) <= own(before))
+                 lambda: own_descriptors(fd_kinds(pid)) <= own_descriptors(before))
     except Failure:
         raise Failure(f"descriptors grew: {before} before, {fd_kinds(pid)} after")
     after = fd_kinds(pid)
-    bridge = sum(after.values()) - own(after)
     print(f"descriptors: {before} before, {after} after 20 restarts")
-    check(bridge <= 21, f"more than the bridge's one socket per start: {after}")
+    # One publish per bus: a restart published twice (withdrawn on an old answer) shows here.
+    check(bridge_sockets(after) <= 21, f"more than the bridge's one socket per start: {after}")
+    if reader:
+        # Each registry announced the program once at most (none when it came before the
+        # reader listened): never listed twice, even for a moment.
+        said = reader.said()
+        for number in range(1, 22):
+            added = [line for line in said if line.startswith(f"heard {number} ChildrenChanged add ")
+                     and line.endswith("/org/a11y/atspi/accessible/root")]
+            check(len(added) <= 1, f"bus {number}'s registry added {len(added)} applications")
+        check(reader.errors() == "", f"the screen reader failed: {reader.errors()}")
     complaints = glib_complaints(session.stderr())
     check(not complaints, f"the program complained: {complaints}")
     return session
@@ -1181,6 +1372,8 @@ def case_ends_everything(sample, bell_watch):
 def main():
     if sys.argv[1] == "--watchdog":
         return watchdog(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]))
+    if sys.argv[1] == "--reader":
+        return screen_reader()
     sample, bell_watch, name = sys.argv[1:4]
     become_subreaper()
     guard = start_watchdog()
@@ -1194,6 +1387,8 @@ def main():
             session = case_toggles(sample, bell_watch)
         elif name == "restarts":
             session = case_restarts(sample, bell_watch)
+        elif name == "restarts_heard":
+            session = case_restarts(sample, bell_watch, with_reader=True)
         elif name == "stalled":
             session = case_stalled(sample, bell_watch)
         elif name == "error":
@@ -1224,11 +1419,13 @@ def main():
             return 2
     except (Failure, OutOfTime) as failure:
         print("FAILED: " + str(failure), file=sys.stderr)
+        session = session or Session.latest
         if session is not None and hasattr(session, "stderr_path"):
             print("the program said: " + session.stderr(), file=sys.stderr)
         return 1
     finally:
         signal.signal(signal.SIGTERM, signal.SIG_IGN)  # cleaning up is not to be cut short
+        session = session or Session.latest
         if session is not None:
             session.close()
         end_marked(MARKER)

@@ -115,46 +115,110 @@ TEST_F(KeyboardTest, EachKeyOnEachKindOfControl) {
     EXPECT_EQ(control("lblPick").string(Prop::Caption), " 0");
 }
 
-// A held key: its first press acts, its repeats act again only where the control takes them.
-TEST_F(KeyboardTest, AHeldKeyPressesAButtonOnce) {
+// A key pressed, held and let go, step by step: d the press, r one of its repeats, u the
+// release, t Tab, f a click on the text box, b the window losing the keyboard, x the control
+// disabled. Space acts on a button when let go and only when the press is still on it; Enter and
+// the arrows act when pressed, Enter once however long it is held, the arrows on each repeat.
+TEST_F(KeyboardTest, EachPressActsOnceAtTheKeysOwnMoment) {
     struct Held {
         const char* focus;
         Key key;
-        std::vector<std::string> handlers;  // of the press and two repeats
+        const char* steps;
+        const char* ran;   // handlers run by each step
+        const char* down;  // whether the control shows held down after each step
+        std::vector<std::string> handlers;
         const char* control = nullptr;
         const char* value = nullptr;
     };
     const Held held[] = {
-        {"cmdBeep", Key::Enter, {"cmdBeep_Click"}},
-        {"cmdBeep", Key::Space, {"cmdBeep_Click"}},
-        {"chkBall", Key::Space, {"chkBall_Click"}, "chkBall", "1"},
-        {"optGreen", Key::Space, {"optGreen_Click"}, "optGreen", "True"},
+        {"cmdBeep", Key::Space, "drru", "0001", "1110", {"cmdBeep_Click"}},
+        {"cmdBeep", Key::Space, "dudu", "0101", "1010", {"cmdBeep_Click", "cmdBeep_Click"}},
+        {"cmdBeep", Key::Enter, "drru", "1000", "0000", {"cmdBeep_Click"}},
+        {"chkBall", Key::Space, "dru", "001", "110", {"chkBall_Click"}, "chkBall", "1"},
+        {"optGreen", Key::Space, "drru", "0001", "1110", {"optGreen_Click"}, "optGreen", "True"},
+        // A press the focus leaves before the release is taken back, and so is one whose
+        // control can no longer be pressed; a repeat or a release alone presses nothing.
+        {"cmdBeep", Key::Space, "dtu", "000", "100", {}},
+        {"cmdBeep", Key::Space, "dfu", "000", "100", {}},
+        {"cmdBeep", Key::Space, "dbru", "0000", "1000", {}},
+        {"chkBall", Key::Space, "dxu", "000", "110", {}, "chkBall", "1"},
+        {"cmdBeep", Key::Space, "ru", "00", "00", {}},
         // The colours' arrows and the scroll bar's go on while held.
         {"optGreen",
          Key::Down,
+         "drru",
+         "1110",
+         "0000",
          {"optBlack_Click", "optBlue_Click", "optRed_Click"},
          "optRed",
          "True"},
         {"hsbPick",
          Key::Right,
+         "drru",
+         "1110",
+         "0000",
          {"hsbPick_Change", "hsbPick_Change", "hsbPick_Change"},
          "hsbPick",
          "3"},
     };
     begin();
     for (const Held& h : held) {
-        SCOPED_TRACE(std::string(h.focus) + " key " + std::to_string(static_cast<int>(h.key)));
+        SCOPED_TRACE(std::string(h.focus) + " key " + std::to_string(static_cast<int>(h.key)) +
+                     " " + h.steps);
+        control(h.focus).store(Prop::Enabled, forms::True);
         session().focus(h.focus);
         clear_trace();
-        EXPECT_TRUE(session().key(h.key, false, false));
-        EXPECT_TRUE(session().key(h.key, false, true));
-        EXPECT_TRUE(session().key(h.key, false, true));
-        EXPECT_THAT(handlers(), ElementsAreArray(h.handlers));
+        std::string ran, down;
+        std::vector<std::string> all;
+        for (const char* step = h.steps; *step != '\0'; ++step) {
+            switch (*step) {
+                case 'd':
+                    EXPECT_TRUE(session().key_down(h.key));
+                    break;
+                case 'r':
+                    EXPECT_TRUE(session().key_down(h.key, false, true));
+                    break;
+                case 'u':
+                    session().key_up(h.key);
+                    break;
+                case 't':
+                    session().key(Key::Tab);
+                    break;
+                case 'f':
+                    session().focus("txtBox");
+                    break;
+                case 'b':
+                    session().blur();
+                    break;
+                case 'x':
+                    control(h.focus).store(Prop::Enabled, forms::False);
+                    break;
+            }
+            const std::vector<std::string> now = handlers();
+            ran += std::to_string(now.size());
+            all.insert(all.end(), now.begin(), now.end());
+            down += session().backend().held() == &control(h.focus) ? '1' : '0';
+        }
+        EXPECT_EQ(ran, h.ran);
+        EXPECT_EQ(down, h.down);
+        EXPECT_THAT(all, ElementsAreArray(h.handlers));
         if (h.control != nullptr) {
             EXPECT_EQ(value(h.control), h.value);
         }
     }
-    EXPECT_EQ(session().beeps(), 2);
+    control("chkBall").store(Prop::Enabled, forms::True);
+    EXPECT_EQ(session().beeps(), 4);
+}
+
+// A release answered is the runtime's, so that the face's own button does not act on it too.
+TEST_F(KeyboardTest, TheReleaseOfSpaceIsAnsweredOnWhatItActsOn) {
+    begin();
+    session().focus("cmdBeep");
+    EXPECT_TRUE(session().key_up(Key::Space));
+    EXPECT_FALSE(session().key_up(Key::Enter));
+    session().focus("txtBox");
+    EXPECT_FALSE(session().key_up(Key::Space));
+    EXPECT_EQ(session().beeps(), 0);
 }
 
 TEST_F(KeyboardTest, TypingKeysAreTheTextBoxsOwn) {

@@ -46,8 +46,10 @@ export function firefoxPath() {
 }
 
 // `browser`: 'chromium', or 'firefox' (Firefox ESR over WebDriver BiDi). `scrollbars`: show
-// them as a person sees them (puppeteer hides them in Chromium unless told).
-export async function launch({browser: kind = 'chromium', scrollbars = false} = {}) {
+// them as a person sees them (puppeteer hides them in Chromium unless told). `throttling`: slow
+// background pages' timers and renderers as Chromium does for its users (puppeteer turns that
+// off unless told; Firefox keeps it).
+export async function launch({browser: kind = 'chromium', scrollbars = false, throttling = false} = {}) {
   const profile = mkdtempSync(join(tmpdir(), `sample-${kind}-`));
   let browser;
   if (kind === 'firefox') {
@@ -64,8 +66,13 @@ export async function launch({browser: kind = 'chromium', scrollbars = false} = 
     ];
     // Chromium's sandbox cannot run as root.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    // Puppeteer's defaults that this launch leaves out.
+    const dropped = [...(scrollbars ? ['--hide-scrollbars'] : []),
+                     ...(throttling ? ['--disable-background-timer-throttling',
+                                       '--disable-backgrounding-occluded-windows',
+                                       '--disable-renderer-backgrounding'] : [])];
     browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
-                                      ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : []});
+                                      ignoreDefaultArgs: dropped});
   }
   return {browser, close: async () => {
     await browser.close();
@@ -85,8 +92,10 @@ export async function openPage(browser, origin, query = '') {
   const said = [];  // the console's lines
   page.on('console', (message) => said.push(message.text()));
   await page.goto(`${origin}/${query}`);
+  // Shown and painted: the window takes the focus once its first frame is painted.
   await page.waitForFunction(() => typeof formsPage !== 'undefined' &&
-      (document.querySelector('.forms-window:not([hidden])') || document.querySelector('dialog[open]')));
+      ((document.querySelector('.forms-window:not([hidden])') && formsPage.timing().painted > 0) ||
+       document.querySelector('dialog[open]')));
   return {page, requests, errors, said};
 }
 

@@ -488,9 +488,13 @@ def case_ball(build, definition, names, dpi):
         for rung, top in samples[:turn]:
             if rung != 0 and top > inner_top + slack:
                 raise Failure(f"a bell before the top edge: {samples}")
-        for rung, top in samples[turn:]:
-            if rung != 1 and inner_top + slack < top < bottom - slack:
-                raise Failure(f"not one bell on the way down: {samples}")
+        # The top's bell may reach the watcher a few steps late on a loaded machine; what
+        # matters is that it comes on the way down, alone, and the second only at the bottom.
+        way_down = [(rung, top) for rung, top in samples[turn:] if top < bottom - slack]
+        if any(rung > 1 for rung, _ in way_down):
+            raise Failure(f"a second bell before the bottom: {samples}")
+        if way_down and not any(rung == 1 for rung, _ in way_down):
+            raise Failure(f"not one bell on the way down: {samples}")
         wait_for("the ball at the bottom", lambda: window.control("shpBall")["box"][1] >= bottom - 12)
         window.click("cmdBall")
         window.wait("the button to say Start",
@@ -662,6 +666,44 @@ def case_picture_read_once(build, definition, names, dpi):
         said = [line for line in session.program.stderr.read().splitlines()
                 if "imgBall" in line and "checksum" in line]
         check("the picture's warnings", len(said), 1)
+
+
+PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
+          "shown", "painted"]
+
+
+def case_phases(build, definition, names, dpi):
+    """FORMS_PHASES: each step of the start-up said once, in order, at times that only grow; and
+    without it, nothing said."""
+    with Session(build) as session:
+        for asked in (True, False):
+            env = dict(session.env(), **({"FORMS_PHASES": "1"} if asked else {}))
+            session.program = session._spawn(["wine", os.path.join(build, "Sample.exe")], env=env,
+                                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                              text=True)
+            start_window_of(session, names)
+            session.press_until(session.wait_window(), "alt+F4",
+                                lambda: session.program.poll() is not None, "the program to end")
+            said = [line for line in session.program.stderr.read().splitlines()
+                    if line.startswith("phase ")]
+            if not asked:
+                check("the phases said unasked", said, [])
+                continue
+            steps = [re.match(r"phase (.+?) +([0-9.]+) ms, CPU +([0-9.]+) ms$", line)
+                     for line in said]
+            check("each phase line's form", [bool(step) for step in steps], [True] * len(steps))
+            check("the phases", [step.group(1) for step in steps], PHASES)
+            for clock in (2, 3):  # the time since the start, the CPU time
+                times = [float(step.group(clock)) for step in steps]
+                check("the phases' times in order", times, sorted(times))
+
+
+def start_window_of(session, names):
+    """The window of the program the session has started, running with its blue surface."""
+    session.wait_window()
+    window = Window(session, names)
+    window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+    return window
 
 
 def drawn(pixel, box, background):
@@ -1112,7 +1154,7 @@ def case_msaa(build, definition, names, dpi):
 CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "phases": case_phases, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

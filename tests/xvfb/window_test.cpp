@@ -863,6 +863,44 @@ TEST_F(SampleWindow, KeysAloneWorkEveryPanel) {
     EXPECT_EQ(server_->bells(), 2);
 }
 
+// Space presses "Beep!" when let go: held, the button shows pressed and rings nothing; a press
+// the focus leaves first rings nothing at all. Enter rings at once, and once however many times
+// the server repeats it while held.
+TEST_F(SampleWindow, SpaceRingsWhenLetGoAndAHeldEnterOnce) {
+    const auto unfocused = region(kCmdBeep);
+    server_->key("Tab");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) != unfocused; })) << "no focus";
+    const auto focused = region(kCmdBeep);
+    server_->key_down("space");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) != focused; })) << "not shown pressed";
+    EXPECT_EQ(server_->bells(), 0) << "rang at the press";
+    server_->key_up("space");
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 1; })) << "no bell at the release";
+    EXPECT_TRUE(eventually([&] { return region(kCmdBeep) == focused; })) << "still pressed";
+
+    server_->key_down("space");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) != focused; }));
+    server_->key("Tab");
+    server_->key_up("space");
+    server_->key("shift+Tab");
+    ASSERT_TRUE(eventually([&] { return region(kCmdBeep) == focused; })) << "not back";
+
+    // Held until the server has repeated it three times.
+    server_->auto_repeat(true);
+    server_->watch_keys(window_);
+    server_->key_down("Return");
+    const bool repeated = eventually([&] { return server_->key_presses("Return") >= 4; });
+    server_->key_up("Return");
+    server_->auto_repeat(false);
+    ASSERT_TRUE(repeated) << "the server did not repeat the held Enter";
+    EXPECT_TRUE(eventually([&] { return server_->bells() == 2; })) << "Enter rang no bell";
+    // Whatever rang late has rung before the colour that a later key selects is shown.
+    server_->key("shift+Tab");
+    server_->key("Right");
+    ASSERT_TRUE(eventually([&] { return surface_is(Rgb{255, 0, 0}); }));
+    EXPECT_EQ(server_->bells(), 2);
+}
+
 TEST_F(SampleWindow, EveryFrameAndBothScrollBarsAreInTheBordersGreys) {
     const Screenshot shot = server_->screenshot();
     const auto at = [&](int x, int y) { return shot.at(origin_.x + x, origin_.y + y); };

@@ -550,6 +550,29 @@ void XServer::move(int sx, int sy) {
 }
 void XServer::release() { xdotool({"mouseup", "1"}); }
 void XServer::key(const std::string& keys) { xdotool({"key", keys}); }
+void XServer::key_down(const std::string& key) { xdotool({"keydown", key}); }
+void XServer::key_up(const std::string& key) { xdotool({"keyup", key}); }
+void XServer::auto_repeat(bool on) {
+    if (on) {
+        XAutoRepeatOn(listener_);
+    } else {
+        XAutoRepeatOff(listener_);
+    }
+    XSync(listener_, False);
+}
+
+void XServer::watch_keys(::Window window) {
+    XSelectInput(listener_, window, KeyPressMask);
+    XSync(listener_, False);
+}
+
+int XServer::key_presses(const std::string& keysym) {
+    XSync(listener_, False);
+    drain_events();
+    const KeyCode code = XKeysymToKeycode(listener_, XStringToKeysym(keysym.c_str()));
+    const auto found = key_presses_.find(code);
+    return found != key_presses_.end() ? found->second : 0;
+}
 void XServer::type(const std::string& text) { xdotool({"type", "--delay", "10", text}); }
 
 bool XServer::keyboard_goes_to(::Window window) {
@@ -621,6 +644,8 @@ void XServer::drain_events() {
         if (event.type == xkb_event_base_) {
             const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
             if (xkb->any.xkb_type == XkbBellNotify) ++bells_;
+        } else if (event.type == KeyPress) {
+            ++key_presses_[event.xkey.keycode];
         } else if (event.type == MapNotify) {
             char* name = nullptr;
             if (XFetchName(listener_, event.xmap.window, &name) && name != nullptr) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +127,14 @@ class XServer {
     // Notches of the mouse wheel at a point; positive: down.
     void wheel(int sx, int sy, int notches);
     void key(const std::string& keys);  // xdotool key names: "Tab", "shift+Tab", "space"
+    // A key held down, and let go; held down again before it is let go, it comes as a repeat.
+    void key_down(const std::string& key);
+    void key_up(const std::string& key);
+    // The server's own repeats of a held key, off from the start.
+    void auto_repeat(bool on);
+    // Counts the presses of each key that reach the window from now on, repeats included.
+    void watch_keys(::Window window);
+    int key_presses(const std::string& keysym);
     void keys(const std::vector<std::string>& keysyms);  // one after another, as typed
     // Gives each keysym (by name: "Multi_key", "Cyrillic_zhe", "U4E2D") a free keycode of its
     // own, so that typing it needs no key remapped while the program reads it.
@@ -157,6 +166,7 @@ class XServer {
     Display* listener_ = nullptr;  // bells and map notifications
     int xkb_event_base_ = 0;
     int bells_ = 0;
+    std::map<unsigned, int> key_presses_;  // by keycode
     std::vector<std::string> mapped_;
 };
 

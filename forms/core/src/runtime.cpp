@@ -331,6 +331,7 @@ void Runtime::finish(int status, std::optional<Report> report) {
     phase_ = Phase::Ended;
     exit_status_ = status;
     report_ = report;
+    held_.reset();  // its window goes with the program
     // The timers stop with the program, before a report that the user may take a while to read.
     for (Control* timer : running_timers_) backend_.stop_timer(*timer);
     running_timers_.clear();
@@ -540,6 +541,7 @@ void Runtime::timer_tick(Control& timer) {
 }
 
 void Runtime::focus(Control& control) {
+    if (held_ && held_->control != &control) let_go();
     control.window().set_focused(&control);
     backend_.focus_changed(control);
 }
@@ -548,7 +550,23 @@ void Runtime::user_focus(Control& control) {
     if (phase_ != Phase::Running || !can_take_focus(control.kind()) || !accepts_input(control)) {
         return;
     }
+    if (held_ && held_->control != &control) let_go();
     control.window().set_focused(&control);
+}
+
+void Runtime::user_blur(Window&) { let_go(); }
+
+void Runtime::hold(Control& control, Key key) {
+    let_go();
+    held_ = Held{&control, key};
+    backend_.held_down(control, true);
+}
+
+void Runtime::let_go() {
+    if (!held_) return;
+    Control& control = *held_->control;
+    held_.reset();
+    backend_.held_down(control, false);
 }
 
 bool Runtime::user_key(Window& window, Key key, bool shift, bool repeat) {
@@ -562,11 +580,28 @@ bool Runtime::user_key(Window& window, Key key, bool shift, bool repeat) {
     }
     if (focused == nullptr || !accepts_input(*focused)) return false;
     const ControlKind& kind = kind_of(*focused);
+    if (kind.acts_on_release(key)) {
+        // Once per press: a held key's repeats neither act nor hold it down again.
+        if (!repeat) hold(*focused, key);
+        return true;
+    }
     // A repeat the control does not take goes nowhere else either.
     if (repeat && !kind.key_repeats(key)) return true;
     // A key that a control ignores still must not reach the backend's own handling, which
     // would move the focus behind the runtime's back; a text box takes it as typing.
     return kind.key(*this, *focused, key) || !kind.edits_text();
+}
+
+bool Runtime::user_key_up(Window& window, Key key) {
+    if (phase_ != Phase::Running) return false;
+    const bool was_held = held_ && held_->key == key;
+    Control* const held = was_held ? held_->control : nullptr;
+    if (was_held) let_go();
+    Control* focused = window.focused();
+    if (focused == nullptr || !kind_of(*focused).acts_on_release(key)) return was_held;
+    // Only the control the key held down acts, and only while it can take input still.
+    if (held == focused && accepts_input(*focused)) kind_of(*focused).key(*this, *focused, key);
+    return true;
 }
 
 void Runtime::user_wheel(Control& control, int notches) {

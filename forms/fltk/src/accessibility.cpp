@@ -128,11 +128,17 @@ void Accessibility::start() {
 }
 
 void Accessibility::ask() {
-    // A question still waiting is answered first; one already given up is asked afresh.
-    if (probe_ && !probe_given_up_) return;
+    // A question still waiting may have been answered before this change (a bus restarted,
+    // then switched on, while the program was slow to read): it is asked again once that
+    // answer comes. One already given up is asked afresh.
+    if (probe_ && !probe_given_up_) {
+        ask_again_ = true;
+        return;
+    }
     if (probe_fd_ >= 0) Fl::remove_fd(probe_fd_);
     probe_fd_ = -1;
     probe_given_up_ = false;
+    ask_again_ = false;
     probe_ = std::make_unique<a11ybus::Probe>(
         session_, given_bus_.empty() ? std::nullopt : std::optional<std::string>(given_bus_),
         forced_);
@@ -198,6 +204,9 @@ void Accessibility::probe_done() {
     Fl::remove_timeout(give_up, this);
     probe_given_up_ = false;
     const auto probe = std::move(probe_);
+    // Only the answer to the latest change counts: an older one would withdraw the window
+    // and publish it again, or leave it off a bus that has come on.
+    if (ask_again_) return ask();
     switch (probe->outcome()) {
         case a11ybus::Probe::Outcome::Listening:
             // Already there: nothing to do; on another bus (restarted): there instead.

@@ -107,6 +107,7 @@ class Accessibility final : public atk::Host {
     std::unique_ptr<a11ybus::Probe> probe_;
     int probe_fd_ = -1;
     bool probe_given_up_ = false;
+    bool ask_again_ = false;  // the session changed while the question was on its way
     std::unique_ptr<a11ybus::Probe> watcher_;  // the session's word when the setting changes
     int watcher_fd_ = -1;
     std::unique_ptr<accessible::Tree> tree_;

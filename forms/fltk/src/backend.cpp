@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -321,14 +322,39 @@ struct FltkBackend::Impl {
             instance->accessibility->key(event)) {
             return 1;
         }
+        if (event == FL_UNFOCUS) {
+            // The keys held now are let go in another window.
+            instance->keys_down.clear();
+            instance->deliver([&] { runtime_window.runtime().user_blur(runtime_window); });
+        }
         if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
             if (const auto key = key_of(Fl::event_key())) {
                 instance->follow_focus(runtime_window);
                 const bool shift = (Fl::event_state() & FL_SHIFT) != 0;
+                // FLTK does not say which presses are a held key's repeats: a key seen down and
+                // not yet let go is one.
+                const bool repeat = !instance->keys_down.insert(Fl::event_key()).second;
                 bool answered = false;
                 instance->deliver([&] {
-                    answered = runtime_window.runtime().user_key(runtime_window, *key, shift);
+                    answered =
+                        runtime_window.runtime().user_key(runtime_window, *key, shift, repeat);
                 });
+                if (answered) {
+                    if (instance->accessibility) instance->accessibility->after_event();
+                    return 1;
+                }
+            }
+        }
+        if (event == FL_KEYUP) {
+            const int code = Fl::event_key();
+            // Without detectable auto-repeat the server lets a held key go before each repeat;
+            // a key that the keyboard still holds down has not been let go.
+            if (instance->keys_down.count(code) != 0 && Fl::get_key(code)) return 1;
+            instance->keys_down.erase(code);
+            if (const auto key = key_of(code)) {
+                bool answered = false;
+                instance->deliver(
+                    [&] { answered = runtime_window.runtime().user_key_up(runtime_window, *key); });
                 if (answered) {
                     if (instance->accessibility) instance->accessibility->after_event();
                     return 1;
@@ -388,6 +414,7 @@ struct FltkBackend::Impl {
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     ReportDialog* report_dialog = nullptr;  // while a report shows
     bool input_closed = false;              // the program is ending: no more actions or ticks
+    std::set<int> keys_down;                // FLTK's codes of the keys pressed and not let go
     bool ended = false;
     int status = 0;
 };
@@ -480,6 +507,10 @@ EventObserver& FltkBackend::events_window() {
 }
 
 void FltkBackend::focus_changed(Control& control) { impl_->show_focus(control); }
+
+void FltkBackend::held_down(Control& control, bool down) {
+    if (View* view = impl_->view_of(control)) view->show_held(down);
+}
 
 void FltkBackend::set_icon(std::span<const std::uint8_t> bytes) {
     impl_->icon_images.clear();

@@ -12,6 +12,7 @@ var formsPage = (() => {
   let sounding = 0;           // beeps still playing; the context is suspended at 0
   let beeps = 0;              // beeps asked for, for tests
   const timing = {shown: 0, painted: 0};  // ms after navigation, for the benchmarks
+  let firstFocus = null;      // the element to focus once the window's first frame is painted
 
   const px = (n) => n + 'px';
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
@@ -270,11 +271,19 @@ var formsPage = (() => {
       for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
       // The second frame's callback runs once the first frame with the window has been painted.
-      requestAnimationFrame(() => requestAnimationFrame(() => { timing.painted = performance.now(); }));
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        timing.painted = performance.now();
+        const first = firstFocus;
+        firstFocus = null;
+        if (first) first.focus({focusVisible: true});
+      }));
     },
+    // Focusing lays the page out at once: before the window's first frame, the focus waits for
+    // it, so that the window is laid out once, by that frame.
     focus(id) {
       const v = view(id);
-      if (v && v.focus) v.focus.focus({focusVisible: true});
+      if (!v || !v.focus) return;
+      if (timing.shown && !timing.painted) firstFocus = v.focus; else v.focus.focus({focusVisible: true});
     },
     // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {

@@ -137,6 +137,7 @@ class ShapeView final : public View {
         if (prop == Prop::Width || prop == Prop::Height) redraw();
     }
     void redraw() override {
+        if (building()) return;
         const int width = canvas_side(control_, Prop::Width);
         const int height = canvas_side(control_, Prop::Height);
         CanvasPainter painter(id_, width, height);
@@ -186,7 +187,7 @@ class ImageView final : public View {
     };
 
     void draw() {
-        if (!control_.boolean(Prop::Visible)) return;
+        if (building() || !control_.boolean(Prop::Visible)) return;
         const Size size{canvas_side(control_, Prop::Width), canvas_side(control_, Prop::Height)};
         if (drawn_ == size) return;
         drawn_ = size;
@@ -255,7 +256,10 @@ void View::update(Prop prop) {
 }
 
 void View::update_all() {
+    building_ = true;
     for (const Prop prop : presentation::stored_properties(control_)) update(prop);
+    building_ = false;
+    redraw();
 }
 
 void View::place() const {

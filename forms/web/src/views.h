@@ -19,7 +19,8 @@ class View {
 
     // Shows the stored value of one property.
     virtual void update(Prop prop);
-    // Shows every stored value: once, when the element is made.
+    // Shows every stored value: once, when the element is made. A view with a canvas draws it
+    // once, after all of them, rather than again for each value that changes its look.
     void update_all();
     // Shows the runtime's value again where the browser changed its element first (a click).
     virtual void show_value() {}
@@ -31,9 +32,14 @@ class View {
 
   protected:
     void place() const;
+    // True while update_all shows the values: nothing is drawn until the last one is in.
+    bool building() const { return building_; }
 
     Control& control_;
     const int id_;
+
+  private:
+    bool building_ = false;
 };
 
 // A scroll bar's parts on the page, which has no border around them: what its elements show and

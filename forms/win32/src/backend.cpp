@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "conversions.h"
@@ -53,6 +55,23 @@ void register_form_class() {
     (void)registered;
 }
 
+// With FORMS_PHASES set, each step of the start-up says on standard error when it ended, in
+// ms since the process was made, and the process's CPU time by then (Wine counts it in 10 ms
+// steps): what the window's first paint waits on.
+void phase(const char* step) {
+    static const bool on = std::getenv("FORMS_PHASES") != nullptr;
+    if (!on) return;
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = [](FILETIME time) {  // of 100 ns
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+    };
+    std::fprintf(stderr, "phase %-16s %8.2f ms, CPU %6.1f ms\n", step,
+                 (ticks(now) - ticks(created)) / 1e4, (ticks(kernel) + ticks(user)) / 1e4);
+}
+
 }  // namespace
 
 Win32Backend::Win32Backend(std::string title)
@@ -62,6 +81,7 @@ Win32Backend::Win32Backend(std::string title)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     register_form_class();
+    phase("backend");
 }
 
 Win32Backend::~Win32Backend() {
@@ -99,6 +119,7 @@ void Win32Backend::window_created(Window& window) {
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
     if (form_ == nullptr) throw std::runtime_error("cannot create the window");
+    phase("window");
     // The window's own DPI, which per-monitor awareness may make other than the system's.
     dpi_ = GetDpiForWindow(form_);
     fonts_ = std::make_unique<FontCache>(twips_per_pixel());
@@ -110,21 +131,24 @@ void Win32Backend::window_created(Window& window) {
         by_window_[view->hwnd()] = view.get();
         views_[control.get()] = std::move(view);
     }
+    phase("controls");
     place_form();
     cascade();
     order_windows(root);
     for (const auto& [control, view] : views_) {
         if (!control->children().empty()) order_windows(*control);
     }
-    for (const auto& [control, view] : views_) view->rescaled();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
+    phase("placed, values");
     set_icons();
+    phase("icons");
     accessibility_ = std::make_unique<Accessibility>(window, form_, [this](const Control& control) {
         const View* view = view_of(control);
         return view != nullptr ? view->hwnd() : HWND{};
     });
+    phase("accessibility");
 }
 
 std::optional<LRESULT> Win32Backend::accessible_object(const Control& control, HWND hwnd,
@@ -187,8 +211,11 @@ void Win32Backend::show(Window& window) {
     if (form_ == nullptr) return;
     // First, so that the program's window opens in front of it with the keyboard.
     if (events_ != nullptr) events_->show(form_);
+    phase("loaded");
     ShowWindow(form_, SW_SHOWNORMAL);
+    phase("shown");
     UpdateWindow(form_);
+    phase("painted");
     SetForegroundWindow(form_);
     // The runtime put the focus on the first Tab stop before the window could take it.
     if (Control* focused = window.focused()) focus_changed(*focused);

@@ -32,6 +32,9 @@ class Backend {
     virtual void stop_timer(Control& timer) = 0;
     // The runtime moved the keyboard focus to a control.
     virtual void focus_changed(Control& /*control*/) {}
+    // A key that acts on its release holds the control down (`down`), or no longer does: shown
+    // as a pressed button.
+    virtual void held_down(Control& /*control*/, bool /*down*/) {}
     virtual void beep() = 0;
     // The runtime's clock for its event log: milliseconds since the backend began (a headless
     // backend's virtual clock).

@@ -161,11 +161,15 @@ class ControlKind {
     virtual void input(KindContext& context, Control& control, const Input& input) const;
 
     // A key pressed while the control has the focus (never Tab: the runtime moves the focus).
-    // True when the kind answers it, with the same rules as the mouse.
+    // True when the kind answers it, with the same rules as the mouse. A key that acts on its
+    // release comes here at the release.
     virtual bool key(KindContext&, Control&, Key) const { return false; }
     // Whether a held key's repeats act again, as a scroll bar's arrows do; a button is pressed
     // once per press, however long the key is held.
     virtual bool key_repeats(Key) const { return true; }
+    // Whether the key acts when it is let go, as Space on a button: its press only holds the
+    // control down, so that the user can still take it back by moving the focus away first.
+    virtual bool acts_on_release(Key) const { return false; }
     // The control takes typed text (a text box): keys it does not answer are the backend's.
     virtual bool edits_text() const { return false; }
     // Notches of the mouse wheel over the control; positive: down, towards the end.

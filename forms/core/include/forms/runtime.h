@@ -124,8 +124,14 @@ class Runtime : private KindContext {
     // The keyboard, on the window's focused control: Tab and Shift+Tab move the focus, other
     // keys go to the control's kind. True when the key is answered (the backend gives it to no
     // one else).
-    // `repeat`: the key is held and this is its repeat, where the backend knows it.
+    // `repeat`: the key is held and this is its repeat, where the backend knows it. A key the
+    // focused control acts on at its release (Space on a button) only holds it down here.
     bool user_key(Window& window, Key key, bool shift = false, bool repeat = false);
+    // The key let go: a control it holds down acts, when it still has the focus. True when the
+    // key is one the runtime answers there (the backend gives it to no one else).
+    bool user_key_up(Window& window, Key key);
+    // The window lost the keyboard to another window: a control held down is let go, unacted.
+    void user_blur(Window& window);
     // Notches of the mouse wheel over a control; positive: down.
     void user_wheel(Control& control, int notches);
     // The user gave a control the focus (with the mouse): no event.
@@ -171,6 +177,9 @@ class Runtime : private KindContext {
     void stop_timer(Control& timer) override;
     bool timer_running(const Control& timer) const override;
     void focus(Control& control) override;
+    // A key holds a control down until it is let go; let_go() ends it without acting.
+    void hold(Control& control, Key key);
+    void let_go();
     std::optional<Integer>& drag_start() override { return drag_start_; }
     // Callers test logging() first: an entry is not free to build.
     bool logging() const { return !observers_.empty(); }
@@ -194,6 +203,12 @@ class Runtime : private KindContext {
     std::vector<EventObserver*> observers_;
     std::unique_ptr<EventObserver> test_trace_;  // TestHooks::set_trace
     std::optional<Integer> drag_start_;
+    // The control a key holds down until that key is let go (Space on a button).
+    struct Held {
+        Control* control;
+        Key key;
+    };
+    std::optional<Held> held_;
     std::set<Control*, std::less<>> running_timers_;
     // Each start and stop of a timer begins a new run of it; a tick that waited is dropped when
     // its run has ended.

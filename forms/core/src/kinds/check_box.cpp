@@ -1,5 +1,5 @@
 // CheckBox: Value 0 clear, 1 checked, 2 grayed. A click checks a clear or grayed box and clears a
-// checked one, then raises Click; Space does the same while it has the focus.
+// checked one, then raises Click; Space, let go while the box has the focus, does the same.
 #include "forms/control.h"
 #include "kinds.h"
 
@@ -52,7 +52,7 @@ class CheckBox final : public ControlKind {
         return true;
     }
 
-    bool key_repeats(Key key) const override { return key != Key::Space; }
+    bool acts_on_release(Key key) const override { return key == Key::Space; }
 };
 
 }  // namespace

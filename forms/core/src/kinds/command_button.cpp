@@ -1,5 +1,5 @@
 // CommandButton: raises Click when pressed, by the mouse or, while it has the focus, by Enter or
-// Space.
+// Space: Enter at once and not again while held, Space when it is let go.
 #include "kinds.h"
 
 namespace forms::kinds {
@@ -24,7 +24,8 @@ class CommandButton final : public ControlKind {
         return true;
     }
 
-    bool key_repeats(Key key) const override { return key != Key::Enter && key != Key::Space; }
+    bool key_repeats(Key key) const override { return key != Key::Enter; }
+    bool acts_on_release(Key key) const override { return key == Key::Space; }
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // or by a program write of Value True, clears the others; a write that selects raises Click
 // before it returns, as a click does after it. The group is one Tab stop, entered at its selected
 // button; the arrow keys move to the next or previous button of the group in TabIndex order,
-// wrapping, and select it as a click does. Space selects the focused one.
+// wrapping, and select it as a click does. Space selects the focused one when it is let go.
 #include <algorithm>
 #include <vector>
 
@@ -73,7 +73,7 @@ class OptionButton final : public ControlKind {
                        control.boolean(Prop::Value)});
     }
 
-    bool key_repeats(Key key) const override { return key != Key::Space; }
+    bool acts_on_release(Key key) const override { return key == Key::Space; }
 
     bool key(KindContext& context, Control& control, Key key) const override {
         if (key == Key::Space) {

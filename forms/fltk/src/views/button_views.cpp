@@ -37,6 +37,7 @@ class ButtonView : public Base, public View {
 class CommandButtonView : public ButtonView<Fl_Button> {
   public:
     using ButtonView::ButtonView;
+    void show_held(bool down) override { value(down ? 1 : 0); }  // FLTK redraws it
 };
 
 // Option buttons and check boxes: opaque, showing the Value the runtime stores, with their focus

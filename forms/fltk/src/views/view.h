@@ -41,6 +41,8 @@ class View {
     virtual void update(Prop prop);
     // Shows every stored value: once, when the widget is built.
     void update_all();
+    // Shown pressed while a key holds it down, where the kind shows a press.
+    virtual void show_held(bool /*down*/) {}
 
     Control& control() const { return control_; }
 

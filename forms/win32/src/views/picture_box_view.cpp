@@ -16,18 +16,24 @@ class PictureBoxView final : public DrawnView {
     void draw(painter::Painter&, int, int) override {}
 
     void decorate(HDC dc, const RECT& client) override {
-        if (GetFocus() != hwnd_) return;
+        if (!focused_) return;
         RECT cue = client;
         InflateRect(&cue, -1, -1);
         DrawFocusRect(dc, &cue);
     }
 
     std::optional<LRESULT> own_message(UINT message, WPARAM wparam, LPARAM lparam) override {
-        // The cue comes and goes with the focus.
-        if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+        // The cue comes and goes with the focus, kept here: asking the system at each paint
+        // is a round trip to Wine's server at each tick of the ball.
+        if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+            focused_ = message == WM_SETFOCUS;
             InvalidateRect(hwnd_, nullptr, FALSE);
+        }
         return DrawnView::own_message(message, wparam, lparam);
     }
+
+  private:
+    bool focused_ = false;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "views/view.h"
 
-#include <commctrl.h>
-
+#include <algorithm>
 #include <stdexcept>
 
 #include "conversions.h"
@@ -14,18 +13,23 @@ namespace {
 
 // Child window identifiers: the control's place in the definition.
 constexpr UINT_PTR kIdBase = 100;
-constexpr UINT_PTR kSubclass = 1;
-
-LRESULT CALLBACK control_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                   DWORD_PTR data) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, control_procedure, kSubclass);
-        return DefSubclassProc(hwnd, message, wparam, lparam);
-    }
-    return reinterpret_cast<View*>(data)->message(message, wparam, lparam);
-}
 
 }  // namespace
+
+// The platform's controls are subclassed through their window procedure, their view in the
+// window's user data: both are read in the process, where the common controls' subclass looks
+// its data up in a window property, a round trip to Wine's server three times a message.
+LRESULT CALLBACK control_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* view = reinterpret_cast<View*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (view == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        const WNDPROC original = view->original_;
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        return CallWindowProcW(original, hwnd, message, wparam, lparam);
+    }
+    return view->message(message, wparam, lparam);
+}
 
 bool visible(const Control& control) {
     return !control.has(Prop::Visible) || control.boolean(Prop::Visible);
@@ -43,18 +47,24 @@ COLORREF colour_of(const Control& control, Prop prop, int system_colour) {
 void View::create(HWND parent) {
     Look made = look();
     made.style |= WS_CHILD | WS_CLIPSIBLINGS | (visible(control_) ? WS_VISIBLE : 0);
-    // Our own windows find their view in their creation parameter; the platform's controls
-    // through their subclass.
-    hwnd_ = CreateWindowExW(made.ex_style, made.window_class, made.caption.c_str(), made.style, 0,
-                            0, 0, 0, parent, reinterpret_cast<HMENU>(kIdBase + control_.index()),
+    // Made in its place, so that no move follows. Our own windows find their view in their
+    // creation parameter; the platform's controls through their subclass.
+    const PixelRect box = local_pixel_bounds(control_, host_.twips_per_pixel());
+    hwnd_ = CreateWindowExW(made.ex_style, made.window_class, made.caption.c_str(), made.style,
+                            box.x, box.y, std::max(0, box.width), std::max(0, box.height), parent,
+                            reinterpret_cast<HMENU>(kIdBase + control_.index()),
                             GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr) {
         throw std::runtime_error("cannot create the window of " + control_.name());
     }
     if (native()) {
-        SetWindowSubclass(hwnd_, control_procedure, kSubclass, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        original_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_procedure)));
     }
     if (control_.has(Prop::Enabled) && !control_.boolean(Prop::Enabled)) EnableWindow(hwnd_, FALSE);
+    // The window is not shown yet: its first paint comes with the window's.
+    apply_font(false);
     created();
 }
 
@@ -64,10 +74,10 @@ void View::place() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void View::apply_font() {
+void View::apply_font(bool redraw) {
     if (control_.has(Prop::Font)) {
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(host_.font(control_.font())),
-                     TRUE);
+                     redraw);
     }
 }
 
@@ -113,11 +123,27 @@ LRESULT View::message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
     }
     if (const auto answer = own_message(message, wparam, lparam)) return *answer;
-    return pass(message, wparam, lparam);
+    const LRESULT answer = pass(message, wparam, lparam);
+    if (message == WM_MOUSEHOVER && native()) keep_leave_tracking_only();
+    return answer;
+}
+
+// The platform's buttons ask for a hover after 1 ms to show their hot look, and Wine goes on
+// polling the pointer at that rate (100 times a second) for as long as it rests on the button,
+// only to tell when it leaves. Once the hover has come, the leave alone is asked for again, at
+// the system's default hover period.
+void View::keep_leave_tracking_only() {
+    TRACKMOUSEEVENT tracking{sizeof tracking, TME_QUERY, nullptr, 0};
+    if (!TrackMouseEvent(&tracking) || tracking.hwndTrack != hwnd_ ||
+        (tracking.dwFlags & (TME_HOVER | TME_LEAVE)) != TME_LEAVE) {
+        return;
+    }
+    tracking = {sizeof tracking, TME_LEAVE, hwnd_, HOVER_DEFAULT};
+    TrackMouseEvent(&tracking);
 }
 
 LRESULT View::pass(UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefSubclassProc(hwnd_, message, wparam, lparam);
+    return CallWindowProcW(original_, hwnd_, message, wparam, lparam);
 }
 
 }  // namespace forms::win32

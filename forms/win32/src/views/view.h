@@ -65,7 +65,7 @@ class View {
     Control& control() const { return control_; }
     HWND hwnd() const { return hwnd_; }
 
-    // Makes the control's window inside `parent`, once.
+    // Makes the control's window inside `parent`, once, in its place and with its font.
     void create(HWND parent);
     // Moves the window to the control's stored place at the window's scale.
     void place();
@@ -107,13 +107,20 @@ class View {
     // Whether the window is the platform's own control (subclassed) rather than ours.
     virtual bool native() const { return true; }
 
+    void keep_leave_tracking_only();
+
     Runtime& runtime() const { return control_.window().runtime(); }
     bool acting() const { return !host_.ended() && !host_.quiet(); }
-    void apply_font();
+    void apply_font(bool redraw = true);
 
     Control& control_;
     ViewHost& host_;
     HWND hwnd_ = nullptr;
+
+  private:
+    friend LRESULT CALLBACK control_procedure(HWND, UINT, WPARAM, LPARAM);
+    // The platform control's own window procedure, under ours.
+    WNDPROC original_ = nullptr;
 };
 
 // The view of each kind of control that shows on the window; none for the form, whose window

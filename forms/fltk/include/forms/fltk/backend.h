@@ -50,6 +50,7 @@ class FltkBackend final : public Backend {
     void start_timer(Control& timer, long interval) override;
     void stop_timer(Control& timer) override;
     void focus_changed(Control& control) override;
+    void held_down(Control& control, bool down) override;
     void beep() override;
     long long milliseconds() const override;
     void report(const Report& report) override;

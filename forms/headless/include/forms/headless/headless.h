@@ -21,6 +21,7 @@ class Backend final : public forms::Backend {
     void start_timer(Control& timer, long interval) override;
     void stop_timer(Control& timer) override;
     void beep() override { ++beeps_; }
+    void held_down(Control& control, bool down) override { held_ = down ? &control : nullptr; }
     void report(const Report& report) override { reports_.push_back(report); }
     int run_event_loop() override { return exit_status_; }
     void end(int status) override;
@@ -36,6 +37,8 @@ class Backend final : public forms::Backend {
     const std::vector<Report>& reports() const { return reports_; }
     // How many times the backend was told that a control's look changed.
     int changes(const Control& control) const;
+    // The control shown held down by a key, or nullptr.
+    const Control* held() const { return held_; }
 
   private:
     double twips_per_pixel_;
@@ -49,6 +52,7 @@ class Backend final : public forms::Backend {
     std::map<const Control*, int> changes_;
     std::vector<Report> reports_;
     int beeps_ = 0;
+    const Control* held_ = nullptr;
     bool ended_ = false;
     int exit_status_ = 0;
 };
@@ -79,10 +83,18 @@ class Session {
     void type(std::string_view name, std::string text) {
         runtime_.user_type(control(name), std::move(text));
     }
-    // The keyboard: a key on the focused control; true when it was answered.
-    bool key(Key key, bool shift = false, bool repeat = false) {
+    // The keyboard: a key pressed on the focused control, and let go; true when answered.
+    bool key_down(Key key, bool shift = false, bool repeat = false) {
         return runtime_.user_key(window(), key, shift, repeat);
     }
+    bool key_up(Key key) { return runtime_.user_key_up(window(), key); }
+    // Pressed and let go at once: true when either was answered.
+    bool key(Key key, bool shift = false) {
+        const bool down = key_down(key, shift);
+        return key_up(key) || down;
+    }
+    // The window lost the keyboard to another one.
+    void blur() { runtime_.user_blur(window()); }
     void wheel(std::string_view name, int notches) { runtime_.user_wheel(control(name), notches); }
     // A click that gives a control the focus without acting on it.
     void focus(std::string_view name) { runtime_.user_focus(control(name)); }
