@@ -155,7 +155,7 @@ for (const kind of ['chromium', 'firefox']) {
       await page.close();
     });
 
-    test('Space presses a button when released, and a press the focus leaves does nothing', async () => {
+    test('Space presses a button when released, a press the focus leaves does nothing, a held Enter presses once', async () => {
       const {page} = await site.open();
       await click(page, 'txtBox');
       await page.keyboard.down('Shift');
@@ -182,6 +182,21 @@ for (const kind of ['chromium', 'firefox']) {
       await waitFor(page, () => formsPage.beeps() === 2);
       assert.equal(await beeps(page), 2);
       assert.equal((await shown(page)).value, '', 'the Space released in the box typed nothing');
+
+      // A held Enter presses once: its repeats press nothing.
+      for (let i = 0; i < 3; ++i) await page.keyboard.down('Enter');
+      await page.keyboard.up('Enter');
+      // Space held while the keyboard leaves the window is let go unpressed, even when the
+      // button has the keyboard back by the release.
+      await page.keyboard.down(' ');
+      assert.ok(await page.$eval(selector('cmdBeep'), (e) => e.classList.contains('forms-pressed')));
+      await page.$eval(selector('cmdBeep'), (e) => e.blur());
+      assert.ok(!await page.$eval(selector('cmdBeep'), (e) => e.classList.contains('forms-pressed')));
+      await page.$eval(selector('cmdBeep'), (e) => e.focus());
+      await page.keyboard.up(' ');
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => formsPage.beeps() >= 4);
+      assert.equal(await beeps(page), 4, 'one beep for the held Enter, none for the Space let go');
       await page.close();
     });
   });

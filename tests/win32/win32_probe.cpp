@@ -89,10 +89,11 @@ void describe(HWND hwnd, HWND focus) {
         ask(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const int undo = edit ? static_cast<int>(ask(hwnd, EM_CANUNDO)) : 0;
     std::printf(
-        "id=%d class=%s visible=%d enabled=%d check=%d pos=%d focus=%d "
+        "id=%d class=%s visible=%d enabled=%d check=%d pushed=%d pos=%d focus=%d "
         "box=%ld,%ld,%ld,%ld sel=%lu,%lu undo=%d bytes=%zu text=%s\n",
         GetDlgCtrlID(hwnd), utf8(name).c_str(), IsWindowVisible(hwnd) ? 1 : 0,
         IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(ask(hwnd, BM_GETCHECK)),
+        (ask(hwnd, BM_GETSTATE) & BST_PUSHED) != 0 ? 1 : 0,
         scroll_bar ? GetScrollPos(hwnd, SB_CTL) : 0, hwnd == focus ? 1 : 0, box.left, box.top,
         box.right - box.left, box.bottom - box.top, start, end, undo, text.size(),
         escaped(text.substr(0, 200)).c_str());

@@ -255,7 +255,8 @@ class Session:
             fields["text"] = text.replace("\\n", "\n").replace("\\r", "\r").replace("\\\\", "\\")
             fields["box"] = tuple(int(v) for v in fields["box"].split(","))
             fields["sel"] = tuple(int(v) for v in fields["sel"].split(","))
-            for key in ("id", "visible", "enabled", "check", "pos", "focus", "undo", "bytes"):
+            for key in ("id", "visible", "enabled", "check", "pushed", "pos", "focus", "undo",
+                        "bytes"):
                 fields[key] = int(fields[key])
             controls[fields["id"]] = fields
         window["client"] = tuple(int(v) for v in window["client"].split(","))
@@ -746,6 +747,58 @@ def case_keys(build, definition, names, dpi):
         wait_for("a bell from Space", lambda: session.bell_count() == bells + 2)
 
 
+def case_held_keys(build, definition, names, dpi):
+    """Space presses Beep! when let go, showing it pushed while held; a press the focus leaves
+    first presses nothing; a held Enter rings once however often the server repeats it."""
+    with Session(build) as session:
+        window = start_window(session, names)
+        x_window = session.wait_window()
+        wait_for("the first Tab stop focused", lambda: window.focused() == "optBlue")
+        session.xdotool("key", "Tab")
+        wait_for("Beep! focused", lambda: window.focused() == "cmdBeep")
+        bells = session.bell_count()
+        session.xdotool("keydown", "space")
+        window.wait("Beep! pushed", lambda s: window.control("cmdBeep", s)["pushed"] == 1)
+        check("bells while Space is held", session.bell_count(), bells)
+        session.xdotool("keyup", "space")
+        wait_for("a bell when Space is let go", lambda: session.bell_count() == bells + 1)
+        window.wait("Beep! let go", lambda s: window.control("cmdBeep", s)["pushed"] == 0)
+
+        session.xdotool("keydown", "space")
+        window.wait("Beep! pushed again", lambda s: window.control("cmdBeep", s)["pushed"] == 1)
+        session.xdotool("key", "Tab")
+        wait_for("the text box focused", lambda: window.focused() == "txtBox")
+        window.wait("the press let go", lambda s: window.control("cmdBeep", s)["pushed"] == 0)
+        session.xdotool("keyup", "space")
+        session.xdotool("key", "shift+Tab")
+        wait_for("Beep! focused again", lambda: window.focused() == "cmdBeep")
+
+        # The window's own key presses, as the server sends them to Wine: the held Enter is let
+        # go once the server has repeated it three times.
+        watch = session._spawn(["xev", "-id", x_window, "-event", "keyboard"], env=session.env(),
+                               stdout=subprocess.PIPE, text=True)
+        presses = []
+
+        def count():
+            pressed = False
+            for line in watch.stdout:
+                if "event, serial" in line:
+                    pressed = line.startswith("KeyPress")
+                elif pressed and "Return" in line:
+                    presses.append(line)
+        threading.Thread(target=count, daemon=True).start()
+        session.xdotool("keydown", "Return")
+        try:
+            wait_for("three repeats of the held Enter", lambda: len(presses) >= 4)
+        finally:
+            session.xdotool("keyup", "Return")
+        wait_for("a bell from Enter", lambda: session.bell_count() >= bells + 2)
+        # Whatever rang late has rung before the colour a later click selects is shown.
+        window.click("optRed")
+        wait_for("the surface red", lambda: window.surface() == (255, 0, 0))
+        check("bells from the held Enter", session.bell_count(), bells + 2)
+
+
 def case_focus_kept(build, definition, names, dpi):
     """The focused control keeps the keyboard when the window goes to the back and returns."""
     with Session(build) as session:
@@ -1154,7 +1207,7 @@ def case_msaa(build, definition, names, dpi):
 CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "phases": case_phases, "keys": case_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

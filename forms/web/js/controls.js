@@ -31,39 +31,27 @@ var formsControls = (page) => {
     view.inner = view.client;
     win.hidden = true;
     // The runtime answers the keys (Tab in its own order, the arrows in a group of option
-    // buttons, Enter and Space on buttons, the scroll bar's keys); what it answers, the browser
-    // does not also do. A text box keeps the keys it edits with.
-    // Space on a button presses it when released, as a native button does: until then the
-    // button shows pressed, and a press that loses the focus first is cancelled.
-    let pressed = null;
-    const unpress = () => {
-      if (pressed) pressed.classList.remove('forms-pressed');
-      pressed = null;
+    // buttons, Enter and Space on buttons, the scroll bar's keys) as they go down and up; what it
+    // answers, the browser does not also do. A text box keeps the keys it edits with.
+    const key = (event, send) => {
+      let answered = 0;
+      deliver(() => withText(event.key, (name) => { answered = send(name); }));
+      if (answered) event.preventDefault();
     };
     win.addEventListener('keydown', (event) => {
       if (event.target === close) return;
       if (event.altKey || event.ctrlKey || event.metaKey) return;
-      if (event.key === ' ' && event.target.matches('.forms-button')) {
-        event.preventDefault();
-        if (event.repeat) return;
-        unpress();
-        pressed = event.target;
-        pressed.classList.add('forms-pressed');
-        return;
-      }
-      let answered = 0;
-      deliver(() => withText(event.key, (key) => { answered = _forms_key(id, key, event.shiftKey ? 1 : 0); }));
-      if (answered) event.preventDefault();
+      key(event, (name) => _forms_key(id, name, event.shiftKey ? 1 : 0, event.repeat ? 1 : 0));
     });
     win.addEventListener('keyup', (event) => {
-      if (event.key !== ' ' || !pressed) return;
-      const target = pressed;
-      unpress();
-      event.preventDefault();
-      if (event.target !== target) return;
-      deliver(() => withText(' ', (key) => _forms_key(id, key, event.shiftKey ? 1 : 0)));
+      if (event.target === close) return;
+      key(event, (name) => _forms_key_up(id, name));
     });
-    win.addEventListener('focusout', (event) => { if (event.target === pressed) unpress(); });
+    // The keyboard going elsewhere lets a held button go; within the window, the control that
+    // takes the focus tells the runtime (focusin).
+    win.addEventListener('focusout', (event) => {
+      if (!win.contains(event.relatedTarget)) deliver(() => _forms_blur(id));
+    });
     // A press on what takes no focus (the surface, a frame, a label) leaves the focus where it
     // is, as on the desktop, instead of sending it to the page.
     win.addEventListener('mousedown', (event) => {

@@ -286,6 +286,10 @@ var formsPage = (() => {
       if (!v || !v.focus) return;
       if (timing.shown && !timing.painted) firstFocus = v.focus; else v.focus.focus({focusVisible: true});
     },
+    held(id, down) {
+      const v = view(id);
+      if (v) v.element.classList.toggle('forms-pressed', down);
+    },
     // Starts the count afresh, or stops it with 0: the runtime decides which a write means.
     timer(id, interval) {
       const running = timers.get(id);

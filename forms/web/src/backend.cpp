@@ -58,6 +58,7 @@ class WebBackend final : public Backend {
     }
 
     void focus_changed(Control& control) override { page::focus(id_of(control)); }
+    void held_down(Control& control, bool down) override { page::held(id_of(control), down); }
 
     void property_changed(Control& control, Prop prop) override {
         if (View* view = view_of(control)) view->update(prop);
@@ -167,6 +168,26 @@ using forms::Control;
 using forms::Runtime;
 using forms::web::backend;
 using forms::web::deliver;
+
+namespace {
+
+// The keys the runtime answers, by the browser's name of them (KeyboardEvent.key).
+std::optional<forms::Key> key_named(const char* name) {
+    using forms::Key;
+    static constexpr std::pair<std::string_view, Key> keys[] = {
+        {"Tab", Key::Tab},        {"Enter", Key::Enter},      {" ", Key::Space},
+        {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down}, {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown},
+        {"Home", Key::Home},      {"End", Key::End},
+    };
+    const std::string_view asked = name != nullptr ? name : "";
+    const auto* found = std::find_if(std::begin(keys), std::end(keys),
+                                     [&](const auto& key) { return key.first == asked; });
+    if (found == std::end(keys)) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -281,26 +302,32 @@ EMSCRIPTEN_KEEPALIVE void forms_close(int id) {
     deliver(id, [](Control& control, Runtime& runtime) { runtime.user_close(control.window()); });
 }
 
-// A key on the window, by the browser's name of it (KeyboardEvent.key); 1 when the runtime
+// A key pressed on the window (`repeat`: a held key's repeat) and let go; 1 when the runtime
 // answered it, so that the browser does nothing more with it. Keys the runtime has no rules for
 // are the browser's.
-EMSCRIPTEN_KEEPALIVE int forms_key(int window, const char* name, int shift) {
-    using forms::Key;
-    static constexpr std::pair<std::string_view, Key> keys[] = {
-        {"Tab", Key::Tab},        {"Enter", Key::Enter},      {" ", Key::Space},
-        {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-        {"ArrowDown", Key::Down}, {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown},
-        {"Home", Key::Home},      {"End", Key::End},
-    };
-    const std::string_view asked = name != nullptr ? name : "";
-    const auto* found = std::find_if(std::begin(keys), std::end(keys),
-                                     [&](const auto& key) { return key.first == asked; });
-    if (found == std::end(keys)) return 0;
+EMSCRIPTEN_KEEPALIVE int forms_key(int window, const char* name, int shift, int repeat) {
+    const auto key = key_named(name);
+    if (!key) return 0;
     bool answered = false;
     deliver(window, [&](Control& root, Runtime& runtime) {
-        answered = runtime.user_key(root.window(), found->second, shift != 0);
+        answered = runtime.user_key(root.window(), *key, shift != 0, repeat != 0);
     });
     return answered ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int forms_key_up(int window, const char* name) {
+    const auto key = key_named(name);
+    if (!key) return 0;
+    bool answered = false;
+    deliver(window, [&](Control& root, Runtime& runtime) {
+        answered = runtime.user_key_up(root.window(), *key);
+    });
+    return answered ? 1 : 0;
+}
+
+// The keyboard left the window for the page around it or another window.
+EMSCRIPTEN_KEEPALIVE void forms_blur(int window) {
+    deliver(window, [](Control& root, Runtime& runtime) { runtime.user_blur(root.window()); });
 }
 
 EMSCRIPTEN_KEEPALIVE void forms_wheel(int id, int notches) {

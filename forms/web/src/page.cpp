@@ -49,6 +49,7 @@ EM_JS(void, forms_page_image_border, (int id, int border), {
 });
 EM_JS(void, forms_page_show, (int id), { formsPage.show(id); });
 EM_JS(void, forms_page_focus, (int id), { formsPage.focus(id); });
+EM_JS(void, forms_page_held, (int id, int down), { formsPage.held(id, !!down); });
 EM_JS(void, forms_page_timer, (int id, double interval), { formsPage.timer(id, interval); });
 EM_JS(void, forms_page_beep, (), { formsPage.beep(); });
 EM_JS(void, forms_page_report, (const char* title, const char* message), {
@@ -91,6 +92,7 @@ void label_style(int id, int alignment, bool border) {
 void picture_border(int id, bool border) { forms_page_picture_border(id, border); }
 void show(int id) { forms_page_show(id); }
 void focus(int id) { forms_page_focus(id); }
+void held(int id, bool down) { forms_page_held(id, down); }
 void timer(int id, long interval) { forms_page_timer(id, static_cast<double>(interval)); }
 void beep() { forms_page_beep(); }
 void report(const std::string& title, const std::string& message) {

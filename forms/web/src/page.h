@@ -29,6 +29,7 @@ void picture_border(int id, bool border);
 void image_border(int id, bool border);  // a one-pixel black frame over the picture's edge
 void show(int id);
 void focus(int id);
+void held(int id, bool down);       // shown pressed while a key holds it down
 void timer(int id, long interval);  // counts afresh from now; 0 stops it
 void beep();
 void report(const std::string& title, const std::string& message);

@@ -294,6 +294,15 @@ bool Win32Backend::give_focus_back() {
     return true;
 }
 
+void Win32Backend::held_down(Control& control, bool down) {
+    const Kind kind = control.kind();
+    if (kind != Kind::CommandButton && kind != Kind::CheckBox && kind != Kind::OptionButton) return;
+    // The buttons' own pushed look, as when the mouse holds them.
+    if (const View* view = view_of(control)) {
+        SendMessageW(view->hwnd(), BM_SETSTATE, down ? TRUE : FALSE, 0);
+    }
+}
+
 void Win32Backend::beep() { MessageBeep(MB_OK); }
 
 long long Win32Backend::milliseconds() const {
@@ -318,7 +327,7 @@ int Win32Backend::run_event_loop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (events_ != nullptr && events_->dialog_message(message)) continue;
-        if (key_down(message) || wheel(message)) continue;
+        if (keyboard(message) || wheel(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -338,8 +347,10 @@ void Win32Backend::end(int status) {
     }
 }
 
-bool Win32Backend::key_down(const MSG& message) {
-    if (message.message != WM_KEYDOWN || ended_ || window_ == nullptr || form_ == nullptr) {
+bool Win32Backend::keyboard(const MSG& message) {
+    const bool up = message.message == WM_KEYUP;
+    if ((message.message != WM_KEYDOWN && !up) || ended_ || window_ == nullptr ||
+        form_ == nullptr) {
         return false;
     }
     if (message.hwnd != form_ && !IsChild(form_, message.hwnd)) return false;
@@ -383,6 +394,7 @@ bool Win32Backend::key_down(const MSG& message) {
         default:
             return false;
     }
+    if (up) return runtime().user_key_up(*window_, key);
     // Bit 30: the key was down before this message, a held key's repeat.
     const bool repeat = (message.lParam & (LPARAM{1} << 30)) != 0;
     return runtime().user_key(*window_, key, GetKeyState(VK_SHIFT) < 0, repeat);
@@ -438,6 +450,8 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
             return 0;
         }
         case WM_ACTIVATE:
+            // Another window takes the keyboard: a button held down by a key is let go.
+            if (LOWORD(wparam) == WA_INACTIVE && !ended_ && window_) runtime().user_blur(*window_);
             // Coming back to the front, the window gives the keyboard to the control that had
             // it, not to itself; a minimised window keeps none.
             if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && give_focus_back()) return 0;

@@ -33,6 +33,7 @@ class Win32Backend final : public Backend, private ViewHost {
     void start_timer(Control& timer, long interval) override;
     void stop_timer(Control& timer) override;
     void focus_changed(Control& control) override;
+    void held_down(Control& control, bool down) override;
     void beep() override;
     long long milliseconds() const override;
     void report(const Report& report) override;
@@ -69,8 +70,8 @@ class Win32Backend final : public Backend, private ViewHost {
     void order_windows(const Control& container);
     // The runtime's focused control takes the keyboard; false when there is none to take it.
     bool give_focus_back();
-    // The key is the runtime's to answer; true when it did.
-    bool key_down(const MSG& message);
+    // The key, pressed or let go, is the runtime's to answer; true when it did.
+    bool keyboard(const MSG& message);
     bool wheel(const MSG& message);
     Runtime& runtime() const { return window_->runtime(); }
 
