@@ -853,6 +853,13 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
         {"scaling the window to nothing",
          WmfWriter().window_ext(10, 10).record(kScaleWindowExt, {1, 0, 1, 1}),
          {"scaled window extent is zero"}},
+        // The 8-pixel viewport grows to 262,136 pixels, then would pass 2^31.
+        {"scaling the viewport past any device",
+         WmfWriter()
+             .window_ext(10, 10)
+             .record(kScaleViewportExt, {1, 32767, 1, 32767})
+             .record(kScaleViewportExt, {1, 32767, 1, 32767}),
+         {"scaled viewport extent is zero or too large"}},
         {"unknown modes",
          WmfWriter().map_mode(9).fill_mode(3).bk_mode(0).rop2(17),
          {"unknown map mode 9", "unknown polygon fill mode 3", "unknown background mode 0",

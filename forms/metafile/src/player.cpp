@@ -508,14 +508,41 @@ void Player::on(const SetWindowOrg& r) {
     state_.window_y = r.origin.y;
 }
 
-void Player::on(const SetWindowExt& r) {
-    if (r.extent.width == 0 || r.extent.height == 0) {
-        report(record_->offset, "window extent " + std::to_string(r.extent.width) + " x " +
-                                    std::to_string(r.extent.height) + " is ignored");
+void Player::set_extent(const char* what, int width, int height, double& to_width,
+                        double& to_height) {
+    if (width == 0 || height == 0) {
+        report(record_->offset, std::string(what) + " extent " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " is ignored");
         return;
     }
-    state_.window_width = r.extent.width;
-    state_.window_height = r.extent.height;
+    to_width = width;
+    to_height = height;
+}
+
+void Player::scale_extent(const char* what, int x_num, int x_denom, int y_num, int y_denom,
+                          double& width, double& height) {
+    if (x_denom == 0 || y_denom == 0) {
+        report(record_->offset,
+               std::string(what) + " extent scale with a zero denominator is ignored");
+        return;
+    }
+    // Integer arithmetic, as the format's own playback does.
+    const double scaled_width = std::trunc(width * x_num / x_denom);
+    const double scaled_height = std::trunc(height * y_num / y_denom);
+    constexpr double kLimit = 2147483647.0;
+    if (scaled_width == 0 || scaled_height == 0 || std::abs(scaled_width) > kLimit ||
+        std::abs(scaled_height) > kLimit) {
+        report(record_->offset,
+               "scaled " + std::string(what) + " extent is zero or too large; ignored");
+        return;
+    }
+    width = scaled_width;
+    height = scaled_height;
+}
+
+void Player::on(const SetWindowExt& r) {
+    set_extent("window", r.extent.width, r.extent.height, state_.window_width,
+               state_.window_height);
 }
 
 void Player::on(const SetViewportOrg& r) {
@@ -524,13 +551,8 @@ void Player::on(const SetViewportOrg& r) {
 }
 
 void Player::on(const SetViewportExt& r) {
-    if (r.extent.width == 0 || r.extent.height == 0) {
-        report(record_->offset, "viewport extent " + std::to_string(r.extent.width) + " x " +
-                                    std::to_string(r.extent.height) + " is ignored");
-        return;
-    }
-    state_.viewport_width = r.extent.width;
-    state_.viewport_height = r.extent.height;
+    set_extent("viewport", r.extent.width, r.extent.height, state_.viewport_width,
+               state_.viewport_height);
 }
 
 void Player::on(const OffsetViewportOrg& r) {
@@ -539,18 +561,8 @@ void Player::on(const OffsetViewportOrg& r) {
 }
 
 void Player::on(const ScaleViewportExt& r) {
-    if (r.x_denom == 0 || r.y_denom == 0) {
-        report(record_->offset, "viewport extent scale with a zero denominator is ignored");
-        return;
-    }
-    const double width = std::trunc(state_.viewport_width * r.x_num / r.x_denom);
-    const double height = std::trunc(state_.viewport_height * r.y_num / r.y_denom);
-    if (width == 0 || height == 0) {
-        report(record_->offset, "scaled viewport extent is zero; ignored");
-        return;
-    }
-    state_.viewport_width = width;
-    state_.viewport_height = height;
+    scale_extent("viewport", r.x_num, r.x_denom, r.y_num, r.y_denom, state_.viewport_width,
+                 state_.viewport_height);
 }
 
 void Player::on(const OffsetWindowOrg& r) {
@@ -559,20 +571,8 @@ void Player::on(const OffsetWindowOrg& r) {
 }
 
 void Player::on(const ScaleWindowExt& r) {
-    if (r.x_denom == 0 || r.y_denom == 0) {
-        report(record_->offset, "window extent scale with a zero denominator is ignored");
-        return;
-    }
-    // Integer arithmetic, as the format's own playback does.
-    const double width = std::trunc(state_.window_width * r.x_num / r.x_denom);
-    const double height = std::trunc(state_.window_height * r.y_num / r.y_denom);
-    constexpr double kLimit = 2147483647.0;
-    if (width == 0 || height == 0 || std::abs(width) > kLimit || std::abs(height) > kLimit) {
-        report(record_->offset, "scaled window extent is zero or too large; ignored");
-        return;
-    }
-    state_.window_width = width;
-    state_.window_height = height;
+    scale_extent("window", r.x_num, r.x_denom, r.y_num, r.y_denom, state_.window_width,
+                 state_.window_height);
 }
 
 void Player::on(const SetPolyFillMode& r) {

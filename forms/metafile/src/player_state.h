@@ -309,6 +309,12 @@ class Player {
 
     void on(const ScaleWindowExt& r);
 
+    // A window or viewport extent as a record sets or scales it; one that is zero or too large
+    // would break the mapping, so it is reported and the extent kept as it was.
+    void set_extent(const char* what, int width, int height, double& to_width, double& to_height);
+    void scale_extent(const char* what, int x_num, int x_denom, int y_num, int y_denom,
+                      double& width, double& height);
+
     void on(const SetPolyFillMode& r);
 
     void on(const SetStretchBltMode& r);
