@@ -57,6 +57,7 @@ void push_byte_words(std::vector<std::uint16_t>& params, std::span<const std::ui
     }
 }
 
+// `bytes` is 1 to 4: the value has no more.
 void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -98,7 +99,8 @@ std::vector<std::uint8_t> dib_of(const Bitmap& b) {
     put_le(dib, static_cast<std::uint32_t>(bits), 2);
     put_le(dib, 0, 4);  // no compression
     put_le(dib, static_cast<std::uint32_t>(stride * b.height), 4);
-    put_le(dib, 0, 8);  // resolutions
+    put_le(dib, 0, 4);  // resolutions: horizontal, vertical
+    put_le(dib, 0, 4);
     put_le(dib, table, 4);
     put_le(dib, 0, 4);
     if (b.kind == Bitmap::Kind::Bits) {
