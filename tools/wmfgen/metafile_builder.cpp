@@ -239,9 +239,7 @@ std::uint16_t MetafileBuilder::create_brush(BrushStyle style, Colour colour, Hat
 
 std::uint16_t MetafileBuilder::create_mono_pattern_brush(std::span<const std::uint8_t, 8> rows) {
     std::vector<std::uint8_t> bytes;
-    const auto put = [&](std::uint32_t v, int count) {
-        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
+    const auto put = [&](std::uint32_t v, int count) { put_le(bytes, v, count); };
     put(40, 4);  // BITMAPINFOHEADER of 8 x 8 at one bit, bottom-up, two colours
     put(8, 4);
     put(8, 4);
@@ -249,7 +247,8 @@ std::uint16_t MetafileBuilder::create_mono_pattern_brush(std::span<const std::ui
     put(1, 2);
     put(0, 4);
     put(32, 4);
-    put(0, 8);
+    put(0, 4);  // resolutions: horizontal, vertical
+    put(0, 4);
     put(2, 4);
     put(0, 4);
     put(0x000000, 4);  // the table, which the pattern's colours do not come from
@@ -520,9 +519,7 @@ void MetafileBuilder::stretch_dib(Rect dest, int width, int height,
                          std::to_string(pixels.size()));
     }
     std::vector<std::uint8_t> dib;
-    const auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) dib.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
+    const auto put = [&](std::uint32_t v, int bytes) { put_le(dib, v, bytes); };
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
     put(40, 4);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bits
     put(static_cast<std::uint32_t>(width), 4);
