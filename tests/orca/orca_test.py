@@ -139,7 +139,9 @@ WINDOW_STEPS = [
     ("Tab to Doll", ["Tab"], ["Doll check box not checked"]),
     ("Tab to Wagon", ["Tab"], ["Wagon check box not checked"]),
     ("Tab to Trike", ["Tab"], ["Trike check box not checked"]),
-    ("Tab to the scroll bar", ["Tab"], ["Pick a Number panel", "Pick a Number horizontal scroll bar 0"]),
+    # The frame's caption is the bar's name, said once: not also as a group entered.
+    ("Tab to the scroll bar", ["Tab"], ["Pick a Number horizontal scroll bar 0"],
+     ["Pick a Number"]),
     ("Right on the bar", ["Right"], ["1"]),
     ("Page Down on the bar", ["Next"], ["11"]),
     ("End on the bar", ["End"], ["100"]),
@@ -151,6 +153,11 @@ WINDOW_STEPS = [
     ("Space on Start", ["space"], ["notification Ball moving, near the bottom"]),
     ("the ball at the top", [], ["notification Bounce at the top"]),
     ("Space on Stop", ["space"], ["notification Ball stopped, near the"]),
+    # Flat review reads the ball's line by its objects' names: the ball's tells it from the Ball
+    # check box beside it.
+    ("Shift+Tab back to the ball's box", ["shift+Tab"], ["Bouncing ball panel"]),
+    ("flat review of the ball's line", ["KP_Up"], ["Red ball"]),
+    ("Tab to Start again", ["Tab"], ["Start push button"]),
     ("Tab round to the colours", ["Tab"], ["Color panel", "Blue", "selected radio button"]),
     ("Down in the colours", ["Down"], ["Red", "selected radio button",
                                        "notification Window colour: Red"]),
@@ -184,8 +191,11 @@ def run(sample, bell_watch, faulty, printing):
         step(session, orca, [], ["Lumora - Sample frame", "Color panel", "Blue",
                                  "selected radio button"], heard, "Orca started later",
              printing)
-        for label, keys, expect in WINDOW_STEPS:
+        for label, keys, expect, *once in WINDOW_STEPS:
             step(session, orca, keys, expect, heard, label, printing)
+            for text in once[0] if once else []:
+                said = " | ".join(heard[-1][1])
+                check(printing or said.count(text) == 1, f"{label}: {text!r} said once in {said!r}")
         # Closed while Orca reads it: the bridge leaves without a complaint.
         status = a11y.close_window(session)
         complaints = a11y.glib_complaints(session.stderr())
@@ -239,7 +249,12 @@ def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
         text=True).stdout.split())[0]
     session.xdotool("windowfocus", report)
     session.window_id = lambda: report
-    step(session, orca, ["KP_Enter"], ["OK push button"], heard, "where am I on the report",
+    step(session, orca, ["KP_Enter"], ["OK push button", handler], heard,
+         "where am I on the report",
+         printing)
+    # Flat review: the button's line, then the line above it, the report's text.
+    step(session, orca, ["KP_Up"], ["OK"], heard, "flat review of the report", printing)
+    step(session, orca, ["KP_Home"], [handler], heard, "flat review up to the report's text",
          printing)
     # Orca keeps KP_Enter for itself; on a loaded machine its answer can come too late and the
     # key reach the report, whose OK takes the keypad's Enter too: then it is already closed.
