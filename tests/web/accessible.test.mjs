@@ -245,7 +245,9 @@ describe('the page to a screen reader', () => {
 // depth first, in the order the runtime reads them.
 function runtimeOrder(toys) {
   const printed = execFileSync(orderTool, toys ? ['--toys'] : [], {encoding: 'utf8'});
-  return printed.trim().split('\n').map((line) => line.split('\t')[3]);
+  // A filler is no node of the page's: what it holds is read in its place.
+  return printed.trim().split('\n').map((line) => line.split('\t'))
+      .filter((fields) => fields[1] !== 'filler').map((fields) => fields[3]);
 }
 
 const open = site.open;
