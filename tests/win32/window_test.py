@@ -1129,7 +1129,8 @@ def msaa_tree(session):
 # The runtime's roles as MSAA's; the window itself is the system's client object.
 MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
               "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
-              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION}
+              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION,
+              "filler": ROLE_GROUPING}
 
 
 def check_reading_order(session, toys_shown):
@@ -1169,17 +1170,20 @@ def case_msaa(build, definition, names, dpi):
         check_reading_order(session, toys_shown=True)
         rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
         found = {(role, name) for _, role, name, _, _ in rows}
-        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),
+        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Red ball"),
                   (ROLE_TEXT, "Type here"), (ROLE_SCROLLBAR, "Pick a Number")}
         wanted |= {(ROLE_GRAPHIC, f"{toy} picture")
                    for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")}
         check("the objects that MSAA reads", sorted(wanted - found), [])
         ball = [description for _, role, name, _, description in rows
-                if (role, name) == (ROLE_ANIMATION, "Ball")]
+                if (role, name) == (ROLE_ANIMATION, "Red ball")]
         check("the ball's description", bool(ball and ball[0].startswith("Ball")), True)
         bar = [value for _, role, name, value, _ in rows if (role, name) == (ROLE_SCROLLBAR,
                                                                                "Pick a Number")]
         check("the scroll bar's value", bar, ["0"])
+        # The frame's caption names the bar, and no group around it as well: said once.
+        check("what is named Pick a Number",
+              [role for _, role, name, _, _ in rows if name == "Pick a Number"], [ROLE_SCROLLBAR])
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture hidden",
