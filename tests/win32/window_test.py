@@ -477,8 +477,9 @@ def case_dpi_change(build, definition, names, dpi):
                   [tuple(map(int, line.split()[1:])) for line in said if line.startswith("moved ")],
                   [suggested])
             # At each control's new font, every other control's font was still a live one.
-            check(f"controls with a deleted font at {new_dpi}",
-                  [line for line in said if line.startswith("dead font")], [])
+            check(f"the ids of controls found with a deleted font at {new_dpi}",
+                  sorted({int(line.split()[2]) for line in said if line.startswith("dead font")}),
+                  [])
             end = re.match(r"dpi end (\d+) icons (\d+) (\d+) fonts (\S*) freed (\d+) of (\d+)$",
                            said[-1])
             if not end:
