@@ -132,10 +132,7 @@ void Win32Backend::window_created(Window& window) {
     phase("controls");
     place_form();
     cascade();
-    order_windows(root);
-    for (const auto& [control, view] : views_) {
-        if (!control->children().empty()) order_windows(*control);
-    }
+    order_all_windows();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
@@ -228,6 +225,13 @@ void Win32Backend::property_changed(Control& control, Prop prop) {
         if (moves_control(prop)) order_windows(*control.container());
     }
     if (prop == Prop::BackColor) container_colour_changed(control);
+}
+
+void Win32Backend::order_all_windows() {
+    order_windows(window_->root());
+    for (const auto& [control, view] : views_) {
+        if (!control->children().empty()) order_windows(*control);
+    }
 }
 
 void Win32Backend::order_windows(const Control& container) {
@@ -481,6 +485,8 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
                          suggested.right - suggested.left, suggested.bottom - suggested.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             for (const auto& [control, view] : views_) view->rescaled();
+            // Rows are told apart in pixels: at another scale the reading order may differ.
+            order_all_windows();
             set_icons();
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;

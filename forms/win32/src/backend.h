@@ -69,6 +69,7 @@ class Win32Backend final : public Backend, private ViewHost {
     // A container's windows in the order a reader meets its controls (screen_order), so that
     // what the system lists of it, and MSAA's children, follow the accessible tree's order.
     void order_windows(const Control& container);
+    void order_all_windows();
     // The runtime's focused control takes the keyboard; false when there is none to take it.
     bool give_focus_back();
     // The key, pressed or let go, is the runtime's to answer; true when it did.
