@@ -311,12 +311,7 @@ bool Win32Backend::give_focus_back() {
 }
 
 void Win32Backend::held_down(Control& control, bool down) {
-    const Kind kind = control.kind();
-    if (kind != Kind::CommandButton && kind != Kind::CheckBox && kind != Kind::OptionButton) return;
-    // The buttons' own pushed look, as when the mouse holds them.
-    if (const View* view = view_of(control)) {
-        SendMessageW(view->hwnd(), BM_SETSTATE, down ? TRUE : FALSE, 0);
-    }
+    if (View* view = view_of(control)) view->held_down(down);
 }
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
