@@ -78,6 +78,9 @@ class View {
     virtual void rescaled();
     // The colour of the control's container changed: what shows it is painted again.
     virtual void container_colour_changed() {}
+    // A key that acts on its release holds the control down, or no longer does: a button shows
+    // its own pushed look, as when the mouse holds it.
+    virtual void held_down(bool /*down*/) {}
 
     // A message to the control's own window.
     LRESULT message(UINT message, WPARAM wparam, LPARAM lparam);
