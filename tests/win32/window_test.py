@@ -506,6 +506,15 @@ def case_ball(build, definition, names, dpi):
         time.sleep(1.0)
         check("the stopped ball", window.control("shpBall")["box"], stopped)
         check("bells after the stop", session.bell_count(), rung)
+        # The ball shows where its window is, on the box's yellow, and nothing of it stays where
+        # it went on the way up and down.
+        x, y, w, h = stopped
+        pixel = session.screen()
+        check("red across the ball", (255, 0, 0) in [pixel(x + i, y + h // 2) for i in range(w)],
+              True)
+        check("the ball's corner", pixel(x + 1, y + 1), (255, 255, 0))
+        check("the box above the ball", {pixel(x + w // 2, j) for j in range(inner_top, y)},
+              {(255, 255, 0)})
 
 
 def case_picker(build, definition, names, dpi):
