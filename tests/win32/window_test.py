@@ -1108,6 +1108,15 @@ def msaa_tree(session):
     return rows or None
 
 
+def msaa_hit(session, x, y):
+    """The object a screen reader finds at a point of the screen: (role, name)."""
+    out = subprocess.run(["wine", os.path.join(session.build, "msaa_probe.exe"), "hit", CAPTION,
+                          str(x), str(y)], env=session.env(), capture_output=True, text=True,
+                         check=False, timeout=DEADLINE).stdout
+    role, _, name = out.rstrip("\n").partition("\t")
+    return (int(role), name) if role.lstrip("-").isdigit() else out
+
+
 # The runtime's roles as MSAA's; the window itself is the system's client object.
 MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
               "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
@@ -1162,6 +1171,19 @@ def case_msaa(build, definition, names, dpi):
         bar = [value for _, role, name, value, _ in rows if (role, name) == (ROLE_SCROLLBAR,
                                                                                "Pick a Number")]
         check("the scroll bar's value", bar, ["0"])
+        # What a reader finds under the pointer where the ball shows red: the ball; above it,
+        # the ball's box.
+        x, y, w, h = window.control("picBall")["box"]
+        pixel = session.screen()
+        red = [(i, j) for i in range(x, x + w) for j in range(y, y + h)
+               if pixel(i, j) == (255, 0, 0)]
+        check("the ball's red", bool(red), True)
+        middle = ((min(i for i, _ in red) + max(i for i, _ in red)) // 2,
+                  (min(j for _, j in red) + max(j for _, j in red)) // 2)
+        check("the object at the ball", msaa_hit(session, *middle), (ROLE_ANIMATION, "Ball"))
+        check("the object above the ball",
+              msaa_hit(session, middle[0], min(j for _, j in red) - 4),
+              (ROLE_GROUPING, "Bouncing ball"))
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture hidden",
