@@ -81,6 +81,7 @@ void answer(const std::string& out, const std::string& err, bool failed) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    forms::win32::phase("main");
     // The arguments as the C runtime split them for the wide entry: shell32's splitter would
     // load shell32 and what it needs at every start, for this alone.
     std::vector<std::string> arguments;

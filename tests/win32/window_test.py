@@ -678,7 +678,7 @@ def case_picture_read_once(build, definition, names, dpi):
         check("the picture's warnings", len(said), 1)
 
 
-PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
+PHASES = ["main", "start", "backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
           "shown", "painted"]
 
 
