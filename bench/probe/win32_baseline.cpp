@@ -1,9 +1,10 @@
 // Sample's window written directly on Win32, for comparison with Sample.exe under Wine: the same
 // 27 controls in the same places, faces, sizes and colours at 96 DPI, with a multi-line edit and
-// six hidden image windows. With --timer it starts an empty 100 ms SetTimer and does nothing on
-// its ticks, the peer the running ball's CPU use is measured against. With FORMS_PHASES set it
-// says on standard error when each step of its start-up ended, as Sample.exe does, so that the
-// benchmark can set the two side by side.
+// six hidden image windows, and Sample.exe's manifest (win32_baseline.manifest: the version-6
+// common controls, per-monitor DPI awareness), so that its controls are the same ones. With --timer
+// it starts an empty 100 ms SetTimer and does nothing on its ticks, the peer the running ball's CPU
+// use is measured against. With FORMS_PHASES set it says on standard error when each step of its
+// start-up ended, as Sample.exe does, so that the benchmark can set the two side by side.
 //   win32_baseline [--timer]
 #include <windows.h>
 
