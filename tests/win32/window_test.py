@@ -624,6 +624,15 @@ def case_ball(build, definition, names, dpi):
         time.sleep(1.0)
         check("the stopped ball", window.control("shpBall")["box"], stopped)
         check("bells after the stop", session.bell_count(), rung)
+        # The ball shows where its window is, on the box's yellow, and nothing of it stays where
+        # it went on the way up and down.
+        x, y, w, h = stopped
+        pixel = session.screen()
+        check("red across the ball", (255, 0, 0) in [pixel(x + i, y + h // 2) for i in range(w)],
+              True)
+        check("the ball's corner", pixel(x + 1, y + 1), (255, 255, 0))
+        check("the box above the ball", {pixel(x + w // 2, j) for j in range(inner_top, y)},
+              {(255, 255, 0)})
 
 
 def case_picker(build, definition, names, dpi):
@@ -814,8 +823,8 @@ def case_framed_picture(build, definition, names, dpi):
         check("the picture's corner, outside the ball", pixel(x + 2, y + 2), (0, 0, 255))
 
 
-PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
-          "shown", "painted"]
+PHASES = ["main", "start", "backend", "window", "controls", "placed, values", "icons",
+          "accessibility", "loaded", "shown", "painted"]
 
 
 def case_phases(build, definition, names, dpi):
@@ -1244,6 +1253,15 @@ def msaa_tree(session):
     return rows or None
 
 
+def msaa_hit(session, x, y):
+    """The object a screen reader finds at a point of the screen: (role, name)."""
+    out = subprocess.run(["wine", os.path.join(session.build, "msaa_probe.exe"), "hit", CAPTION,
+                          str(x), str(y)], env=session.env(), capture_output=True, text=True,
+                         check=False, timeout=DEADLINE).stdout
+    role, _, name = out.rstrip("\n").partition("\t")
+    return (int(role), name) if role.lstrip("-").isdigit() else out
+
+
 # The runtime's roles as MSAA's; the window itself is the system's client object.
 MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
               "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
@@ -1302,6 +1320,19 @@ def case_msaa(build, definition, names, dpi):
         # The frame's caption names the bar, and no group around it as well: said once.
         check("what is named Pick a Number",
               [role for _, role, name, _, _ in rows if name == "Pick a Number"], [ROLE_SCROLLBAR])
+        # What a reader finds under the pointer where the ball shows red: the ball; above it,
+        # the ball's box.
+        x, y, w, h = window.control("picBall")["box"]
+        pixel = session.screen()
+        red = [(i, j) for i in range(x, x + w) for j in range(y, y + h)
+               if pixel(i, j) == (255, 0, 0)]
+        check("the ball's red", bool(red), True)
+        middle = ((min(i for i, _ in red) + max(i for i, _ in red)) // 2,
+                  (min(j for _, j in red) + max(j for _, j in red)) // 2)
+        check("the object at the ball", msaa_hit(session, *middle), (ROLE_ANIMATION, "Red ball"))
+        check("the object above the ball",
+              msaa_hit(session, middle[0], min(j for _, j in red) - 4),
+              (ROLE_GROUPING, "Bouncing ball"))
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture hidden",

@@ -10,6 +10,7 @@
 #include "conversions.h"
 #include "events_window.h"
 #include "forms/placement.h"
+#include "forms/win32/start.h"
 
 namespace forms::win32 {
 
@@ -53,9 +54,9 @@ void register_form_class() {
     (void)registered;
 }
 
-// With FORMS_PHASES set, each step of the start-up says on standard error when it ended, in
-// ms since the process was made, and the process's CPU time by then (Wine counts it in 10 ms
-// steps): what the window's first paint waits on.
+}  // namespace
+
+// Wine counts the CPU time in 10 ms steps.
 void phase(const char* step) {
     static const bool on = std::getenv("FORMS_PHASES") != nullptr;
     if (!on) return;
@@ -69,8 +70,6 @@ void phase(const char* step) {
     std::fprintf(stderr, "phase %-16s %8.2f ms, CPU %6.1f ms\n", step,
                  (ticks(now) - ticks(created)) / 1e4, (ticks(kernel) + ticks(user)) / 1e4);
 }
-
-}  // namespace
 
 Win32Backend::Win32Backend(std::string title)
     : title_(std::move(title)),

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/control.h"
+#include "forms/placement.h"
 #include "forms/runtime.h"
 
 namespace forms::win32 {
@@ -67,8 +68,9 @@ class View {
 
     // Makes the control's window inside `parent`, once, in its place and with its font.
     void create(HWND parent);
-    // Moves the window to the control's stored place at the window's scale.
-    void place();
+    // Moves the window to the control's stored place at the window's scale, with `flags` added
+    // to the move's; the place it moved to.
+    PixelRect place(UINT flags = 0);
     // Shows the stored value of one property.
     virtual void update(Prop prop);
     // Shows the values the window was made without (a value, a text), once it is made.
