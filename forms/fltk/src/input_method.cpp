@@ -2,11 +2,15 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fltk_internals.h"
 
@@ -53,9 +57,43 @@ bool offers_style(XIM method) {
     return found;
 }
 
+// A directory of the user's own that no one else may write to, made when missing.
+bool private_directory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
 }  // namespace
 
-InputMethod::InputMethod(Display* display) {
+std::optional<std::string> compose_cache_directory(const std::string& program) {
+    // Xlib keeps no cache for the superuser or a program running with another's rights, and a
+    // cache the user has chosen, or Xlib's own in the home directory, is theirs to keep.
+    if (::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
+        return std::nullopt;
+    }
+    if (std::getenv("XCOMPOSECACHE") != nullptr || program.empty() ||
+        program.find('/') != std::string::npos || program.front() == '.') {
+        return std::nullopt;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return std::nullopt;
+    struct stat st {};
+    if (::stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    // The user's cache directory, as the XDG base directories define it.
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    std::string base = xdg != nullptr && *xdg == '/' ? xdg : std::string(home) + "/.cache";
+    for (const std::string& directory :
+         {base, base + "/" + program, base + "/" + program + "/compose"}) {
+        if (!private_directory(directory)) return std::nullopt;
+    }
+    return base + "/" + program + "/compose";
+}
+
+InputMethod::InputMethod(Display* display, std::string program) : program_(std::move(program)) {
     // The user's locale, from the environment, as FLTK sets it when it opens a display itself.
     const char* user = std::setlocale(LC_CTYPE, "");
     const std::string locale = user != nullptr ? user : "C";
@@ -89,6 +127,12 @@ bool InputMethod::use_full(::Window window) {
     if (method_ == nullptr) {
         // In the user's locale now; XMODIFIERS names their input method server, if any.
         XSetLocaleModifiers("");
+        // Xlib keeps the compose table it parsed in this directory, and the next start reads it
+        // back in a fraction of the time.
+        std::optional<EnvironmentOverride> cache;
+        if (const auto directory = compose_cache_directory(program_)) {
+            cache.emplace("XCOMPOSECACHE", directory->c_str());
+        }
         method_ = XOpenIM(fl_display, nullptr, nullptr, nullptr);
         if (method_ != nullptr && !offers_style(method_)) {
             XCloseIM(method_);

@@ -6,19 +6,29 @@
 // input method, without a compose table, instead; the one of the user's locale, with every
 // compose sequence and the user's input method server, takes its place once the window has been
 // painted (the backend's work at idle), or sooner when the pointer enters a text box or a text
-// box takes the focus, before a key can be typed into it.
+// box takes the focus, before a key can be typed into it. Xlib keeps the parsed table in the
+// user's cache directory, so that only the first start of a day parses it.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <string>
+
 namespace forms::fltk {
+
+// Where Xlib is to keep the program's parsed compose tables: PROGRAM's folder in the user's
+// cache directory, made when missing. None when Xlib would not use it (the superuser, a
+// program running with another's rights), when the user chose a cache of their own, or when
+// it cannot be made private.
+std::optional<std::string> compose_cache_directory(const std::string& program);
 
 class InputMethod {
   public:
     // Hands FLTK the display, on which it opens the "C" locale's input method without compose
     // sequences; afterwards the program runs in the user's locale, as FLTK's own opening of the
-    // display leaves it.
-    explicit InputMethod(Display* display);
+    // display leaves it. PROGRAM names the folder of the compose tables' cache.
+    InputMethod(Display* display, std::string program);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
     InputMethod& operator=(const InputMethod&) = delete;
@@ -36,6 +46,7 @@ class InputMethod {
   private:
     bool install(::Window window);
 
+    std::string program_;   // names the compose tables' cache
     XIM method_ = nullptr;  // the user's locale's, once opened
     ::Window window_ = 0;   // the window of the context made from it
     bool failed_ = false;   // it could not be opened: FLTK's serves
