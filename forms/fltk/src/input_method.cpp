@@ -95,16 +95,13 @@ std::optional<std::string> compose_cache_directory(const std::string& program) {
 
 InputMethod::InputMethod(Display* display, std::string program) : program_(std::move(program)) {
     // The user's locale, from the environment, as FLTK sets it when it opens a display itself.
-    const char* user = std::setlocale(LC_CTYPE, "");
-    const std::string locale = user != nullptr ? user : "C";
-    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_CTYPE, "");
     XSetLocaleModifiers("");
     {
-        // Not even the small locale's compose table: until text is typed no key composes.
+        // No compose table yet: until text is typed no key composes.
         const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
         fl_open_display(display);
     }
-    std::setlocale(LC_CTYPE, locale.c_str());
 }
 
 InputMethod::~InputMethod() {

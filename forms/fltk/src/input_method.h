@@ -2,12 +2,13 @@
 //
 // FLTK opens the X input method when it opens the display, in the locale of the moment. For the
 // usual UTF-8 locales that makes Xlib read the locale's whole compose table, thousands of lines
-// and about half of what a start-up costs, before anything shows. FLTK gets the "C" locale's
-// input method, without a compose table, instead; the one of the user's locale, with every
-// compose sequence and the user's input method server, takes its place once the window has been
-// painted (the backend's work at idle), or sooner when the pointer enters a text box or a text
-// box takes the focus, before a key can be typed into it. Xlib keeps the parsed table in the
-// user's cache directory, so that only the first start of a day parses it.
+// and about half of what a start-up costs, before anything shows. FLTK gets an input method
+// of the user's locale without a compose table instead (the locale's own set-up, the larger part
+// of what is left, done once for both); the one with every compose sequence and the user's
+// input method server takes its place once the window has been painted (the backend's work at
+// idle), or sooner when the pointer enters a text box or a text box takes the focus, before a
+// key can be typed into it. Xlib keeps the parsed table in the user's cache directory, so that
+// only the first start of a day parses it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,9 +26,9 @@ std::optional<std::string> compose_cache_directory(const std::string& program);
 
 class InputMethod {
   public:
-    // Hands FLTK the display, on which it opens the "C" locale's input method without compose
-    // sequences; afterwards the program runs in the user's locale, as FLTK's own opening of the
-    // display leaves it. PROGRAM names the folder of the compose tables' cache.
+    // Hands FLTK the display, on which it opens an input method without compose sequences; the
+    // program runs in the user's locale, as FLTK's own opening of the display leaves it. PROGRAM
+    // names the folder of the compose tables' cache.
     InputMethod(Display* display, std::string program);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
