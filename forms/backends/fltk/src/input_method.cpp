@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "fltk_internals.h"
 
@@ -93,7 +92,7 @@ std::optional<std::string> compose_cache_directory(const std::string& program) {
     return base + "/" + program + "/compose";
 }
 
-InputMethod::InputMethod(Display* display, std::string program) : program_(std::move(program)) {
+InputMethod::InputMethod(Display* display, const std::string& program) {
     // The user's locale, from the environment, as FLTK sets it when it opens a display itself.
     std::setlocale(LC_CTYPE, "");
     XSetLocaleModifiers("");
@@ -101,6 +100,12 @@ InputMethod::InputMethod(Display* display, std::string program) : program_(std::
         // No compose table yet: until text is typed no key composes.
         const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
         fl_open_display(display);
+    }
+    // Where Xlib is to keep the compose table it parses when the full method opens. Named now,
+    // while the program is one thread: a change to the environment races with any thread
+    // reading it, and the accessibility bridge's may be running by then.
+    if (const auto directory = compose_cache_directory(program)) {
+        ::setenv("XCOMPOSECACHE", directory->c_str(), 1);
     }
 }
 
@@ -124,12 +129,6 @@ bool InputMethod::use_full(::Window window) {
     if (method_ == nullptr) {
         // In the user's locale now; XMODIFIERS names their input method server, if any.
         XSetLocaleModifiers("");
-        // Xlib keeps the compose table it parsed in this directory, and the next start reads it
-        // back in a fraction of the time.
-        std::optional<EnvironmentOverride> cache;
-        if (const auto directory = compose_cache_directory(program_)) {
-            cache.emplace("XCOMPOSECACHE", directory->c_str());
-        }
         method_ = XOpenIM(fl_display, nullptr, nullptr, nullptr);
         if (method_ != nullptr && !offers_style(method_)) {
             XCloseIM(method_);

@@ -29,7 +29,7 @@ class InputMethod {
     // Hands FLTK the display, on which it opens an input method without compose sequences; the
     // program runs in the user's locale, as FLTK's own opening of the display leaves it. PROGRAM
     // names the folder of the compose tables' cache.
-    InputMethod(Display* display, std::string program);
+    InputMethod(Display* display, const std::string& program);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
     InputMethod& operator=(const InputMethod&) = delete;
@@ -47,7 +47,6 @@ class InputMethod {
   private:
     bool install(::Window window);
 
-    std::string program_;   // names the compose tables' cache
     XIM method_ = nullptr;  // the user's locale's, once opened
     ::Window window_ = 0;   // the window of the context made from it
     bool failed_ = false;   // it could not be opened: FLTK's serves
