@@ -271,9 +271,11 @@ var formsPage = (() => {
       removePlaceholders();
       for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
-      // The second frame's callback runs once the first frame with the window has been painted.
+      // The second frame's callback runs once the first frame with the window has been painted:
+      // the accessible tree is made then, and the focus given, so that a reader meets both at once.
       requestAnimationFrame(() => requestAnimationFrame(() => {
         timing.painted = performance.now();
+        _forms_painted();
         const first = firstFocus;
         firstFocus = null;
         if (first) first.focus({focusVisible: true});
@@ -338,7 +340,7 @@ var formsPage = (() => {
       const text = element('p', '', dialog);
       text.textContent = message;
       // Named by its report, so that a reader says what went wrong when the dialog takes the
-      // focus (and again when asked where it is), not only "Sample".
+      // focus (and again when asked where it is), not only the page's title.
       heading.id = 'forms-report-title';
       text.id = 'forms-report-message';
       dialog.setAttribute('aria-labelledby', 'forms-report-title forms-report-message');
