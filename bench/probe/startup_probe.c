@@ -2,7 +2,11 @@
  * its first top-level window and to paint it, how much CPU the program had used by then and
  * once it had gone idle, and its resident memory then.
  *
- *   startup_probe [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]
+ *   startup_probe [--as UID GID] [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]
+ *
+ * With --as, the program runs as that user and group (the probe started by the superuser, the
+ * program as an ordinary user, whom Xlib treats differently: it keeps compose caches only for
+ * ordinary users).
  *
  * Prints "pid N", "map_ms T", "paint_ms T" (with --painted: when each of the window's pixels
  * at X,Y first shows its colour), "cpu_ms T" (at the paint), "idle_cpu_ms T", "private_kib N"
@@ -11,6 +15,7 @@
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <grp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -65,6 +70,12 @@ enum { kMaxPixels = 8 };
 int main(int argc, char** argv) {
     unsigned long colour[kMaxPixels];
     int px[kMaxPixels], py[kMaxPixels], pixels = 0, first = 1;
+    long as_uid = -1, as_gid = -1;
+    if (first + 3 < argc && strcmp(argv[first], "--as") == 0) {
+        as_uid = strtol(argv[first + 1], NULL, 10);
+        as_gid = strtol(argv[first + 2], NULL, 10);
+        first += 3;
+    }
     while (first + 4 < argc && strcmp(argv[first], "--painted") == 0 && pixels < kMaxPixels) {
         colour[pixels] = strtoul(argv[first + 1], NULL, 16);
         px[pixels] = atoi(argv[first + 2]);
@@ -73,7 +84,8 @@ int main(int argc, char** argv) {
         first += 4;
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]\n",
+        fprintf(stderr,
+                "usage: %s [--as UID GID] [--painted RRGGBB X Y]... PROGRAM [ARGUMENTS...]\n",
                 argv[0]);
         return 2;
     }
@@ -91,6 +103,12 @@ int main(int argc, char** argv) {
     pid_t pid = fork();
     if (pid < 0) return 1;
     if (pid == 0) {
+        /* In the child, before the program: its CPU clock then counts the program alone. */
+        if (as_uid >= 0 &&
+            (setgroups(0, NULL) != 0 || setgid((gid_t)as_gid) != 0 || setuid((uid_t)as_uid) != 0)) {
+            perror("startup_probe: --as");
+            _exit(127);
+        }
         execv(argv[first], argv + first);
         _exit(127);
     }
@@ -135,9 +153,10 @@ int main(int argc, char** argv) {
             still_since = now_ms();
         }
     }
-    printf("pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\nidle_cpu_ms %.2f\nprivate_kib %ld\n"
-           "rss_kib %ld\n",
-           (int)pid, mapped, painted, cpu_at_paint, idle_cpu, private_kib(pid), rss_kib(pid));
+    printf(
+        "pid %d\nmap_ms %.1f\npaint_ms %.1f\ncpu_ms %.2f\nidle_cpu_ms %.2f\nprivate_kib %ld\n"
+        "rss_kib %ld\n",
+        (int)pid, mapped, painted, cpu_at_paint, idle_cpu, private_kib(pid), rss_kib(pid));
     fflush(stdout);
     XCloseDisplay(display);
     int status = 0;

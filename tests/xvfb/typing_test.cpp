@@ -1,8 +1,11 @@
 // What the real window's text box takes from the keyboard, and which fonts the window draws
 // with, told by SampleEcho (Sample that reports its fonts and its text box's text).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -146,6 +149,77 @@ TEST_F(Typing, ComposeSequencesStillComposeAfterTheWindowGetsTheKeyboardBack) {
     }
     XDestroyWindow(display, other);
     XSync(display, False);
+}
+
+// An ordinary user's start parses the compose table once and leaves it in the user's cache
+// directory, private to them; the next start reads it back rather than parsing again (the file
+// stays as it was: Xlib replaces a cache it refuses) and every sequence still composes.
+TEST_F(Typing, AnOrdinaryUsersNextStartComposesFromTheCachedTable) {
+    namespace fs = std::filesystem;
+    std::string home_template = (fs::temp_directory_path() / "typing-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home_template.data()), nullptr);
+    const fs::path home = home_template;
+    struct Removed {
+        fs::path path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{home};
+    const fs::path cache = home / "cache";
+    // Xlib keeps no cache for the superuser: the program then runs as nobody.
+    std::vector<std::string> environment = {"HOME=" + home.string(),
+                                            "XDG_CACHE_HOME=" + cache.string()};
+    uid_t user = ::geteuid();
+    if (user == 0) {
+        user = 65534;
+        ASSERT_EQ(::chown(home.c_str(), user, user), 0);
+        environment.insert(environment.end(),
+                           {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const auto cached_files = [&] {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(cache, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_regular_file()) files.push_back(it->path());
+        }
+        return files;
+    };
+
+    struct stat written {};
+    {
+        Child first = start(environment);
+        ASSERT_TRUE(window_of(first));
+        ASSERT_TRUE(eventually([&] { return cached_files().size() == 1; }))
+            << "nothing cached; the program said: " << first.stderr_text();
+        // Written whole once the table is parsed: its size stands still.
+        ASSERT_TRUE(eventually([&] {
+            struct stat now {};
+            const bool same = ::stat(cached_files().front().c_str(), &now) == 0 &&
+                              now.st_size > 0 && now.st_size == written.st_size;
+            written = now;
+            return same;
+        }));
+        struct stat folder {};
+        ASSERT_EQ(::stat(cached_files().front().parent_path().c_str(), &folder), 0);
+        EXPECT_EQ(written.st_uid, user);
+        EXPECT_EQ(written.st_mode & 0777, 0600u);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    }
+
+    Child next = start(environment);
+    const auto origin = window_of(next);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(eventually([&] { return !lines_starting(next.stderr_text(), "font ").empty(); }));
+    server_->click(origin->x + kTextX, origin->y + kTextY);
+    server_->keys(kTyped);
+    EXPECT_TRUE(eventually([&] { return last_text(next) == kExpected; }))
+        << "the text box holds \"" << last_text(next) << "\"";
+    const auto files = cached_files();
+    ASSERT_EQ(files.size(), 1u);
+    struct stat read_back {};
+    ASSERT_EQ(::stat(files.front().c_str(), &read_back), 0);
+    EXPECT_EQ(read_back.st_ino, written.st_ino);
+    EXPECT_EQ(read_back.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    EXPECT_EQ(read_back.st_mtim.tv_sec, written.st_mtim.tv_sec);
 }
 
 // Selecting and moving in the text leaves it as it is, and raises no Change: only the keys that

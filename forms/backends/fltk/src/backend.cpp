@@ -151,7 +151,7 @@ Display* open_display(const std::string& name, double seconds) {
 
 struct FltkBackend::Impl {
     Impl(std::string window_class_name, Display* display)
-        : input_method(display),
+        : input_method(display, window_class_name),
           twips_per_pixel(screen_twips_per_pixel()),
           fonts(twips_per_pixel),
           window_class(std::move(window_class_name)) {

@@ -2,7 +2,10 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -53,20 +56,57 @@ bool offers_style(XIM method) {
     return found;
 }
 
+// A directory of the user's own that no one else may write to, made when missing.
+bool private_directory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
 }  // namespace
 
-InputMethod::InputMethod(Display* display) {
+std::optional<std::string> compose_cache_directory(const std::string& program) {
+    // Xlib keeps no cache for the superuser or a program running with another's rights, and a
+    // cache the user has chosen, or Xlib's own in the home directory, is theirs to keep.
+    if (::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
+        return std::nullopt;
+    }
+    if (std::getenv("XCOMPOSECACHE") != nullptr || program.empty() ||
+        program.find('/') != std::string::npos || program.front() == '.') {
+        return std::nullopt;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return std::nullopt;
+    struct stat st {};
+    if (::stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    // The user's cache directory, as the XDG base directories define it.
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    std::string base = xdg != nullptr && *xdg == '/' ? xdg : std::string(home) + "/.cache";
+    for (const std::string& directory :
+         {base, base + "/" + program, base + "/" + program + "/compose"}) {
+        if (!private_directory(directory)) return std::nullopt;
+    }
+    return base + "/" + program + "/compose";
+}
+
+InputMethod::InputMethod(Display* display, const std::string& program) {
     // The user's locale, from the environment, as FLTK sets it when it opens a display itself.
-    const char* user = std::setlocale(LC_CTYPE, "");
-    const std::string locale = user != nullptr ? user : "C";
-    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_CTYPE, "");
     XSetLocaleModifiers("");
     {
-        // Not even the small locale's compose table: until text is typed no key composes.
+        // No compose table yet: until text is typed no key composes.
         const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
         fl_open_display(display);
     }
-    std::setlocale(LC_CTYPE, locale.c_str());
+    // Where Xlib is to keep the compose table it parses when the full method opens. Named now,
+    // while the program is one thread: a change to the environment races with any thread
+    // reading it, and the accessibility bridge's may be running by then.
+    if (const auto directory = compose_cache_directory(program)) {
+        ::setenv("XCOMPOSECACHE", directory->c_str(), 1);
+    }
 }
 
 InputMethod::~InputMethod() {

@@ -2,23 +2,34 @@
 //
 // FLTK opens the X input method when it opens the display, in the locale of the moment. For the
 // usual UTF-8 locales that makes Xlib read the locale's whole compose table, thousands of lines
-// and about half of what a start-up costs, before anything shows. FLTK gets the "C" locale's
-// input method, without a compose table, instead; the one of the user's locale, with every
-// compose sequence and the user's input method server, takes its place once the window has been
-// painted (the backend's work at idle), or sooner when the pointer enters a text box or a text
-// box takes the focus, before a key can be typed into it.
+// and about half of what a start-up costs, before anything shows. FLTK gets an input method
+// of the user's locale without a compose table instead (the locale's own set-up, the larger part
+// of what is left, done once for both); the one with every compose sequence and the user's
+// input method server takes its place once the window has been painted (the backend's work at
+// idle), or sooner when the pointer enters a text box or a text box takes the focus, before a
+// key can be typed into it. Xlib keeps the parsed table in the user's cache directory, so that
+// only the first start of a day parses it.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <string>
+
 namespace forms::fltk {
+
+// Where Xlib is to keep the program's parsed compose tables: PROGRAM's folder in the user's
+// cache directory, made when missing. None when Xlib would not use it (the superuser, a
+// program running with another's rights), when the user chose a cache of their own, or when
+// it cannot be made private.
+std::optional<std::string> compose_cache_directory(const std::string& program);
 
 class InputMethod {
   public:
-    // Hands FLTK the display, on which it opens the "C" locale's input method without compose
-    // sequences; afterwards the program runs in the user's locale, as FLTK's own opening of the
-    // display leaves it.
-    explicit InputMethod(Display* display);
+    // Hands FLTK the display, on which it opens an input method without compose sequences; the
+    // program runs in the user's locale, as FLTK's own opening of the display leaves it. PROGRAM
+    // names the folder of the compose tables' cache.
+    InputMethod(Display* display, const std::string& program);
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
     InputMethod& operator=(const InputMethod&) = delete;
