@@ -128,7 +128,7 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
                           .placeable(0, 0, 40, 20, 96)
                           .bk_mode(kTransparent)
                           .record(kTextOut, {2, 'H' | ('H' << 8), 2, 2})
-                          .record(kFloodFill, {0, 0, 5, 5})
+                          .record(kEscape, {0x1013, 2, 0})  // PostScript, which is not drawn
                           .bytes();
     const auto in = write("text.wmf", text);
     const auto out = dir_ / "text.png";
@@ -146,7 +146,9 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(inked(), 10);
     EXPECT_EQ(r.err.find("META_TEXTOUT"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_FLOODFILL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_ESCAPE (POSTSCRIPT_PASSTHROUGH)"),
+              std::string::npos)
+        << r.err;
 
     r = run({"--text=skip", in.string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -1,0 +1,174 @@
+// Flood fills: what has been drawn is read back from the painter over the part of the target
+// the clip leaves, the area reached from the start point is found a row span at a time, and
+// those spans are filled with the brush as any shape is.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "player_state.h"
+
+namespace forms::metafile::playback {
+
+namespace {
+
+// Anti-aliased edges are mixtures, so a colour matches within this much on every channel: a
+// pixel at least about two thirds of the colour counts as it.
+constexpr int kTolerance = 0x60;
+
+// What a pixel shows on the white of a page where it is partly or wholly undrawn.
+paint::Colour on_white(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    const auto channel = [a](std::uint32_t c) {
+        return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+    };
+    return {channel((argb >> 16) & 0xFF), channel((argb >> 8) & 0xFF), channel(argb & 0xFF)};
+}
+
+bool near(paint::Colour a, paint::Colour b) {
+    return std::abs(a.red - b.red) <= kTolerance && std::abs(a.green - b.green) <= kTolerance &&
+           std::abs(a.blue - b.blue) <= kTolerance;
+}
+
+struct Span {
+    int x0 = 0;  // inclusive
+    int x1 = 0;  // exclusive
+};
+
+// The pixels 4-connected to (sx, sy) that `inside` accepts, as spans per row. Each pixel is
+// looked at a bounded number of times, and the pending work never holds more than the pixels.
+template <typename Inside>
+std::vector<std::vector<Span>> spans_from(int width, int height, int sx, int sy, Inside inside) {
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(height));
+    std::vector<bool> done(static_cast<std::size_t>(width) * height, false);
+    const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
+    std::vector<std::pair<int, int>> pending{{sx, sy}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (done[at(x, y)] || !inside(x, y)) continue;
+        int x0 = x, x1 = x + 1;
+        while (x0 > 0 && !done[at(x0 - 1, y)] && inside(x0 - 1, y)) --x0;
+        while (x1 < width && !done[at(x1, y)] && inside(x1, y)) ++x1;
+        for (int i = x0; i < x1; ++i) done[at(i, y)] = true;
+        rows[static_cast<std::size_t>(y)].push_back({x0, x1});
+        // One seed for each run of unvisited fillable pixels above and below the span.
+        for (const int ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= height) continue;
+            bool in_run = false;
+            for (int i = x0; i < x1; ++i) {
+                const bool open = !done[at(i, ny)] && inside(i, ny);
+                if (open && !in_run) pending.emplace_back(i, ny);
+                in_run = open;
+            }
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+void Player::on(const FloodFill& r) {
+    // What the fill can reach: the target, narrowed to the boxes of the clip's intersections.
+    Box reach{0, 0, width_, height_};
+    for (const ClipStep& step : state_.clip) {
+        if (step.exclude || step.boxes.empty()) continue;
+        Box any{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
+        for (const Box& b : step.boxes) {
+            any = {std::min(any.x0, b.x0), std::min(any.y0, b.y0), std::max(any.x1, b.x1),
+                   std::max(any.y1, b.y1)};
+        }
+        reach = {std::max(reach.x0, any.x0), std::max(reach.y0, any.y0), std::min(reach.x1, any.x1),
+                 std::min(reach.y1, any.y1)};
+    }
+    const int left = static_cast<int>(std::floor(reach.x0));
+    const int top = static_cast<int>(std::floor(reach.y0));
+    const int width = static_cast<int>(std::ceil(reach.x1)) - left;
+    const int height = static_cast<int>(std::ceil(reach.y1)) - top;
+    const DPoint start = device(r.start.x, r.start.y);
+    const int sx = static_cast<int>(std::floor(start.x)) - left;
+    const int sy = static_cast<int>(std::floor(start.y)) - top;
+    // A start outside what can be drawn fills nothing, as the format's own playback does.
+    if (width < 1 || height < 1 || sx < 0 || sy < 0 || sx >= width || sy >= height) return;
+    if (static_cast<long long>(width) * height > kMostFloodPixels) {
+        skip(record_->function);
+        report(record_->offset, "a fill that may reach " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels is more than " +
+                                    std::to_string(kMostFloodPixels) +
+                                    " to read back; it is not drawn");
+        return;
+    }
+    // Reading and searching the area costs as much as painting it.
+    if (!charge(Box{static_cast<double>(left), static_cast<double>(top),
+                    static_cast<double>(left + width), static_cast<double>(top + height)})) {
+        return;
+    }
+    const auto drawn = painter_.read_back(left, top, width, height);
+    if (!drawn || drawn->width != width || drawn->height != height ||
+        drawn->pixels.size() < static_cast<std::size_t>(width) * height) {
+        skip(record_->function);
+        if (!told_no_read_back_) {
+            report(record_->offset, "the painter cannot read back what it drew; not filled");
+        }
+        told_no_read_back_ = true;
+        return;
+    }
+    const paint::Colour colour = colour_of(resolved(r.colour));
+    const auto pixel = [&](int x, int y) {
+        return on_white(drawn->pixels[static_cast<std::size_t>(y) * width + x]);
+    };
+    std::vector<std::vector<Span>> rows;
+    if (r.kind == FloodFill::Kind::Border) {
+        // Out to the border colour; a start on the border fills nothing.
+        rows = spans_from(width, height, sx, sy,
+                          [&](int x, int y) { return !near(pixel(x, y), colour); });
+    } else {
+        // As far as the colour goes; a start of another colour fills nothing.
+        rows = spans_from(width, height, sx, sy,
+                          [&](int x, int y) { return near(pixel(x, y), colour); });
+    }
+    // Spans repeated on the rows below them become one rectangle, so that a plain area is a
+    // few rectangles rather than a row each.
+    struct Open {
+        int top;
+        int bottom;
+    };
+    std::vector<Box> boxes;
+    std::map<std::pair<int, int>, Open> open;
+    Box all{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
+    const auto close = [&](const std::pair<int, int>& span, const Open& o) {
+        const Box b{static_cast<double>(left + span.first), static_cast<double>(top + o.top),
+                    static_cast<double>(left + span.second), static_cast<double>(top + o.bottom)};
+        boxes.push_back(b);
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+               std::max(all.y1, b.y1)};
+    };
+    for (int y = 0; y < height; ++y) {
+        std::map<std::pair<int, int>, Open> next;
+        for (const Span& s : rows[static_cast<std::size_t>(y)]) {
+            const std::pair key{s.x0, s.x1};
+            const auto found = open.find(key);
+            if (found != open.end() && found->second.bottom == y) {
+                next.emplace(key, Open{found->second.top, y + 1});
+                open.erase(found);
+            } else {
+                next.emplace(key, Open{y, y + 1});
+            }
+        }
+        for (const auto& [span, o] : open) close(span, o);
+        open = std::move(next);
+    }
+    for (const auto& [span, o] : open) close(span, o);
+    if (boxes.empty()) return;
+    clipped([&] {
+        fill(
+            [&](paint::Path& path, bool, double) {
+                for (const Box& b : boxes) path.rectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            },
+            all);
+    });
+}
+
+}  // namespace forms::metafile::playback
