@@ -801,7 +801,11 @@ bool Player::charge(Box box, double margin) {
 }
 
 bool Player::charge_reads(std::uint64_t reads) {
-    spent_ += static_cast<double>(reads) / kReadsPerPixel;
+    return spend(static_cast<double>(reads) / kReadsPerPixel);
+}
+
+bool Player::spend(double painted) {
+    spent_ += painted;
     if (spent_ > budget_) {
         result_.budget_exhausted = true;
         report(record_->offset, "drawing stopped: the picture paints more than its area allows");

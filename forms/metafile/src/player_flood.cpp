@@ -3,6 +3,8 @@
 // those spans are filled with the brush as any shape is.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -37,31 +39,30 @@ struct Span {
     int x1 = 0;  // exclusive
 };
 
-// The pixels 4-connected to (sx, sy) that `inside` accepts, as spans per row. Each pixel is
-// looked at a bounded number of times, and the pending work never holds more than the pixels.
-template <typename Inside>
-std::vector<std::vector<Span>> spans_from(int width, int height, int sx, int sy, Inside inside) {
+// The pixels 4-connected to (sx, sy) among those `open` marks (1), as spans per row; `open` is
+// used up on the way (each pixel taken is marked 0), so each pixel is looked at a bounded
+// number of times, and the pending work never holds more seeds than there are pixels.
+std::vector<std::vector<Span>> spans_from(int width, int height, int sx, int sy,
+                                          std::vector<std::uint8_t>& open) {
     std::vector<std::vector<Span>> rows(static_cast<std::size_t>(height));
-    std::vector<bool> done(static_cast<std::size_t>(width) * height, false);
     const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
     std::vector<std::pair<int, int>> pending{{sx, sy}};
     while (!pending.empty()) {
         const auto [x, y] = pending.back();
         pending.pop_back();
-        if (done[at(x, y)] || !inside(x, y)) continue;
+        if (open[at(x, y)] == 0) continue;
         int x0 = x, x1 = x + 1;
-        while (x0 > 0 && !done[at(x0 - 1, y)] && inside(x0 - 1, y)) --x0;
-        while (x1 < width && !done[at(x1, y)] && inside(x1, y)) ++x1;
-        for (int i = x0; i < x1; ++i) done[at(i, y)] = true;
+        while (x0 > 0 && open[at(x0 - 1, y)] != 0) --x0;
+        while (x1 < width && open[at(x1, y)] != 0) ++x1;
+        std::fill(open.begin() + static_cast<std::ptrdiff_t>(at(x0, y)),
+                  open.begin() + static_cast<std::ptrdiff_t>(at(x1, y)), std::uint8_t{0});
         rows[static_cast<std::size_t>(y)].push_back({x0, x1});
-        // One seed for each run of unvisited fillable pixels above and below the span.
+        // One seed for each run of open pixels above and below the span.
         for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= height) continue;
-            bool in_run = false;
+            const std::uint8_t* row = open.data() + at(0, ny);
             for (int i = x0; i < x1; ++i) {
-                const bool open = !done[at(i, ny)] && inside(i, ny);
-                if (open && !in_run) pending.emplace_back(i, ny);
-                in_run = open;
+                if (row[i] != 0 && (i == x0 || row[i - 1] == 0)) pending.emplace_back(i, ny);
             }
         }
     }
@@ -100,11 +101,7 @@ void Player::on(const FloodFill& r) {
                                     " to read back; it is not drawn");
         return;
     }
-    // Reading and searching the area costs as much as painting it.
-    if (!charge(Box{static_cast<double>(left), static_cast<double>(top),
-                    static_cast<double>(left + width), static_cast<double>(top + height)})) {
-        return;
-    }
+    if (!spend(static_cast<double>(width) * height * kFloodCostPerPixel)) return;
     const auto drawn = painter_.read_back(left, top, width, height);
     if (!drawn || drawn->width != width || drawn->height != height ||
         drawn->pixels.size() < static_cast<std::size_t>(width) * height) {
@@ -115,20 +112,15 @@ void Player::on(const FloodFill& r) {
         told_no_read_back_ = true;
         return;
     }
+    // Which pixels the fill may take: not the border colour, or the surface colour.
     const paint::Colour colour = colour_of(resolved(r.colour));
-    const auto pixel = [&](int x, int y) {
-        return on_white(drawn->pixels[static_cast<std::size_t>(y) * width + x]);
-    };
-    std::vector<std::vector<Span>> rows;
-    if (r.kind == FloodFill::Kind::Border) {
-        // Out to the border colour; a start on the border fills nothing.
-        rows = spans_from(width, height, sx, sy,
-                          [&](int x, int y) { return !near(pixel(x, y), colour); });
-    } else {
-        // As far as the colour goes; a start of another colour fills nothing.
-        rows = spans_from(width, height, sx, sy,
-                          [&](int x, int y) { return near(pixel(x, y), colour); });
+    const bool surface = r.kind == FloodFill::Kind::Surface;
+    std::vector<std::uint8_t> fillable(drawn->pixels.size());
+    for (std::size_t i = 0; i < fillable.size(); ++i) {
+        fillable[i] = near(on_white(drawn->pixels[i]), colour) == surface ? 1 : 0;
     }
+    // A start on the border, or off the surface, fills nothing.
+    const std::vector<std::vector<Span>> rows = spans_from(width, height, sx, sy, fillable);
     // Spans repeated on the rows below them become one rectangle, so that a plain area is a
     // few rectangles rather than a row each.
     struct Open {

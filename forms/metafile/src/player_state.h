@@ -185,6 +185,9 @@ class Player {
     // Most pixels a flood fill reads back at once, so that one fill of a huge target costs a
     // bounded amount of memory whatever the budget allows.
     static constexpr long long kMostFloodPixels = 4096LL * 4096LL;
+    // A pixel read back and searched costs about as much as sixteen painted (a fill of a whole
+    // 4000 x 4000 target takes some 170 ms, painting it 10 ms), and is counted so.
+    static constexpr double kFloodCostPerPixel = 16;
 
     void on(const FloodFill& r);
 
@@ -402,6 +405,9 @@ class Player {
     // Counts source pixels read against the same budget, kReadsPerPixel of them as one pixel
     // painted.
     bool charge_reads(std::uint64_t reads);
+
+    // Counts that many pixels painted against the budget; false once it is spent.
+    bool spend(double painted);
 
     // A palette-index colour as the selected palette's entry; others as they are.
     Colour resolved(Colour c) const {
