@@ -110,6 +110,23 @@ TEST(MetafileFloodFill, TakesTheUndrawnPageAsWhiteAndKeepsToTheClip) {
     check_pixel(surface.get(), clear(5, 35));
 }
 
+// However far from its start the area goes: a comb of black teeth on a 300 x 200 picture, the
+// fill starting at one end of the white between them and going round every tooth.
+TEST(MetafileFloodFill, GoesAsFarAsTheAreaDoes) {
+    WmfWriter w;
+    w.placeable(0, 0, 300, 200).use_pen(kPsNull, 0, 0).use_brush(kBsSolid, rgb(0, 0, 0));
+    for (int x = 20; x < 280; x += 40) {
+        w.rectangle(x, x % 80 == 20 ? 0 : 20, x + 20, x % 80 == 20 ? 180 : 200);
+    }
+    w.use_brush(kBsSolid, rgb(0, 0, 255));
+    flood(w, 5, 5, rgb(0, 0, 0));
+    const auto surface = render(read(w.bytes(), Strictness::Strict), 300, 200);
+    for (const Expect& e : {is(5, 5, kBlue), is(30, 190, kBlue), is(70, 5, kBlue),
+                            is(290, 195, kBlue), is(30, 100, kBlack), is(270, 100, kBlack)}) {
+        check_pixel(surface.get(), e);
+    }
+}
+
 // Each fill costs the area it may reach, so a file of fills over the whole picture stops once
 // the budget is spent, and says so.
 TEST(MetafileFloodFill, CountsAgainstTheBudget) {

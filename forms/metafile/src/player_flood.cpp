@@ -84,43 +84,69 @@ void Player::on(const FloodFill& r) {
         reach = {std::max(reach.x0, any.x0), std::max(reach.y0, any.y0), std::min(reach.x1, any.x1),
                  std::min(reach.y1, any.y1)};
     }
-    const int left = static_cast<int>(std::floor(reach.x0));
-    const int top = static_cast<int>(std::floor(reach.y0));
-    const int width = static_cast<int>(std::ceil(reach.x1)) - left;
-    const int height = static_cast<int>(std::ceil(reach.y1)) - top;
+    const int reach_left = static_cast<int>(std::floor(reach.x0));
+    const int reach_top = static_cast<int>(std::floor(reach.y0));
+    const int reach_right = static_cast<int>(std::ceil(reach.x1));
+    const int reach_bottom = static_cast<int>(std::ceil(reach.y1));
     const DPoint start = device(r.start.x, r.start.y);
-    const int sx = static_cast<int>(std::floor(start.x)) - left;
-    const int sy = static_cast<int>(std::floor(start.y)) - top;
+    const int seed_x = static_cast<int>(std::floor(start.x));
+    const int seed_y = static_cast<int>(std::floor(start.y));
     // A start outside what can be drawn fills nothing, as the format's own playback does.
-    if (width < 1 || height < 1 || sx < 0 || sy < 0 || sx >= width || sy >= height) return;
-    if (static_cast<long long>(width) * height > kMostFloodPixels) {
-        skip(record_->function);
-        report(record_->offset, "a fill that may reach " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels is more than " +
-                                    std::to_string(kMostFloodPixels) +
-                                    " to read back; it is not drawn");
+    if (reach_right <= reach_left || reach_bottom <= reach_top || seed_x < reach_left ||
+        seed_y < reach_top || seed_x >= reach_right || seed_y >= reach_bottom) {
         return;
     }
-    if (!spend(static_cast<double>(width) * height * kFloodCostPerPixel)) return;
-    const auto drawn = painter_.read_back(left, top, width, height);
-    if (!drawn || drawn->width != width || drawn->height != height ||
-        drawn->pixels.size() < static_cast<std::size_t>(width) * height) {
-        skip(record_->function);
-        if (!told_no_read_back_) {
-            report(record_->offset, "the painter cannot read back what it drew; not filled");
-        }
-        told_no_read_back_ = true;
-        return;
-    }
-    // Which pixels the fill may take: not the border colour, or the surface colour.
     const paint::Colour colour = colour_of(resolved(r.colour));
     const bool surface = r.kind == FloodFill::Kind::Surface;
-    std::vector<std::uint8_t> fillable(drawn->pixels.size());
-    for (std::size_t i = 0; i < fillable.size(); ++i) {
-        fillable[i] = near(on_white(drawn->pixels[i]), colour) == surface ? 1 : 0;
+    // Most fills are small: a square round the start is read first, and read again twice as
+    // large each time the fill reaches one of its sides short of the reach, so a fill costs
+    // about what it covers rather than the whole target.
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::vector<Span>> rows;
+    for (int half = 32;; half *= 2) {
+        left = std::max(reach_left, seed_x - half);
+        top = std::max(reach_top, seed_y - half);
+        width = std::min(reach_right, seed_x + half) - left;
+        height = std::min(reach_bottom, seed_y + half) - top;
+        if (static_cast<long long>(width) * height > kMostFloodPixels) {
+            skip(record_->function);
+            report(record_->offset, "a fill that reaches past " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " pixels is more than " +
+                                        std::to_string(kMostFloodPixels) +
+                                        " to read back; it is not drawn");
+            return;
+        }
+        if (!spend(static_cast<double>(width) * height * kFloodCostPerPixel)) return;
+        const auto drawn = painter_.read_back(left, top, width, height);
+        if (!drawn || drawn->width != width || drawn->height != height ||
+            drawn->pixels.size() < static_cast<std::size_t>(width) * height) {
+            skip(record_->function);
+            if (!told_no_read_back_) {
+                report(record_->offset, "the painter cannot read back what it drew; not filled");
+            }
+            told_no_read_back_ = true;
+            return;
+        }
+        // Which pixels the fill may take: not the border colour, or the surface colour.
+        std::vector<std::uint8_t> fillable(drawn->pixels.size());
+        for (std::size_t i = 0; i < fillable.size(); ++i) {
+            fillable[i] = near(on_white(drawn->pixels[i]), colour) == surface ? 1 : 0;
+        }
+        // A start on the border, or off the surface, fills nothing.
+        rows = spans_from(width, height, seed_x - left, seed_y - top, fillable);
+        const bool whole = left == reach_left && top == reach_top && left + width == reach_right &&
+                           top + height == reach_bottom;
+        if (whole) break;
+        bool cut = (top > reach_top && !rows.front().empty()) ||
+                   (top + height < reach_bottom && !rows.back().empty());
+        for (const auto& row : rows) {
+            for (const Span& span : row) {
+                cut = cut || (span.x0 == 0 && left > reach_left) ||
+                      (span.x1 == width && left + width < reach_right);
+            }
+        }
+        if (!cut) break;
     }
-    // A start on the border, or off the surface, fills nothing.
-    const std::vector<std::vector<Span>> rows = spans_from(width, height, sx, sy, fillable);
     // Spans repeated on the rows below them become one rectangle, so that a plain area is a
     // few rectangles rather than a row each.
     struct Open {
