@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "../../forms/atk/src/adapter.h"
+#include "../../forms/backends/atk/src/adapter.h"
 
 namespace {
 
