@@ -869,7 +869,10 @@ TEST(AgreesOnBitmaps, OfEachPixelSize) {
 // whose chord it draws on past the ellipse, META_FRAMEREGION, which it outlines one pixel wide
 // whatever the frame's width and height, META_INVERTREGION, which it does not draw, palette-index
 // colours, which it draws black, and pattern brushes and old device bitmaps, of which it reads no
-// pixels.
+// pixels. Flood fills are left out too: ImageMagick 6.9.11 refuses a file holding META_FLOODFILL
+// ("Bad record - unexpectedly short!", reading one word more than the record holds), fills to a
+// border with the border's colour, and does not fill a surface at all; nor does it mirror a
+// right-to-left META_SETLAYOUT.
 TEST(AgreesOnArcsLinesAndRegions, AsTheFormatDrawsThem) {
     ScratchDir dir;
     const auto w = [](int v) { return word16(v); };
