@@ -1,6 +1,6 @@
 // The player's state and its handling of each record family, shared by the files that play
 // them: shapes, objects, clipping and state here and in player.cpp, text in player_text.cpp,
-// bitmaps and pattern brushes in player_bitmaps.cpp.
+// bitmaps and pattern brushes in player_bitmaps.cpp, flood fills in player_flood.cpp.
 #pragma once
 
 #include <algorithm>
