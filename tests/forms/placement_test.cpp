@@ -96,6 +96,46 @@ TEST(ScrollBarLayout, TheValueAtAThumbsPlaceDrawsTheThumbThere) {
     EXPECT_EQ(scroll_bar_layout(17, 17, 0, 10, 0).value_at(3), 0);  // no travel
 }
 
+// LargeChange is a press on the track's step, not the thumb's length: with any LargeChange the
+// thumb stays square and at Max reaches the track's end.
+TEST(ScrollBarLayout, TheThumbKeepsItsSizeWhateverLargeChangeIs) {
+    const std::string definition = R"(Form frmBars {
+    ClientWidth: 3000
+    ClientHeight: 3000
+    HScrollBar hsbOne {
+        Left: 0  Top: 0  Width: 1095  Height: 255
+        Max: 100  LargeChange: 1  Value: 100
+        TabIndex: 0
+    }
+    HScrollBar hsbTen {
+        Left: 0  Top: 600  Width: 1095  Height: 255
+        Max: 100  LargeChange: 10  Value: 100
+        TabIndex: 1
+    }
+    HScrollBar hsbWhole {
+        Left: 0  Top: 1200  Width: 1095  Height: 255
+        Max: 100  LargeChange: 100  Value: 100
+        TabIndex: 2
+    }
+}
+)";
+    ProjectDescription description;
+    description.title = "Bars";
+    description.startup_form = "frmBars";
+    description.forms.push_back(
+        {"frmBars", "bars.form", definition, [] { return std::make_unique<Form>(); }, {}});
+    headless::Session session(std::move(description));
+    ASSERT_TRUE(session.start());
+    const auto bars = session.window().root().children();
+    ASSERT_EQ(bars.size(), 3U);
+    for (const Control* bar : bars) {
+        SCOPED_TRACE(bar->name());
+        const ScrollBarLayout l = scroll_bar_layout(*bar, 73, 17);
+        EXPECT_EQ(l.thumb_width, 17);
+        EXPECT_EQ(l.thumb_x + l.thumb_width, l.track_x + l.track_width);
+    }
+}
+
 // Rows from the top, each from the left: a control whose top is above the middle of its row's
 // first one is in that row.
 TEST(ScreenOrder, RowsThenColumnsWithTiesInTabOrder) {

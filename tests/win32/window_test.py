@@ -669,6 +669,33 @@ def case_picture_read_once(build, definition, names, dpi):
         check("the picture's warnings", len(said), 1)
 
 
+def case_framed_picture(build, definition, names, dpi):
+    """BorderStyle 1 frames the ball's box in black, one pixel wide, over the picture; Stretch
+    False draws the picture at its own size cut to the box: the beach ball is 187 pixels across,
+    its outline a circle from 6 to 180, so (62, 70) of the box is inside it and (2, 2) outside,
+    where a ball stretched into the box would leave (62, 70) to the window's blue."""
+    with Session(build) as session:
+        session.start("SampleFramed.exe")
+        session.wait_window()
+        window = Window(session, names)
+        window.wait("the blue surface", lambda s: window.surface() == (0, 0, 255))
+        window.click("chkBall")
+        window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        x, y, w, h = window.control("imgBall")["box"]
+        ring = [(x + i, y + j) for i in range(w) for j in (0, h - 1)]
+        ring += [(x + i, y + j) for i in (0, w - 1) for j in range(1, h - 1)]
+
+        def framed():
+            pixel = session.screen()
+            return all(pixel(px, py) == (0, 0, 0) for px, py in ring)
+        wait_for("imgBall framed", framed)
+        pixel = session.screen()
+        second = sum(pixel(x + i, y + 1) == (0, 0, 0) for i in range(1, w - 1))
+        check("a frame of one pixel: black pixels a row in", second < w // 2, True)
+        check("inside the ball at its own size", pixel(x + 62, y + 70) != (0, 0, 255), True)
+        check("the picture's corner, outside the ball", pixel(x + 2, y + 2), (0, 0, 255))
+
+
 PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
           "shown", "painted"]
 
@@ -1207,7 +1234,7 @@ def case_msaa(build, definition, names, dpi):
 CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "framed_picture": case_framed_picture, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

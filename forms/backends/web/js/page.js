@@ -338,7 +338,7 @@ var formsPage = (() => {
       const text = element('p', '', dialog);
       text.textContent = message;
       // Named by its report, so that a reader says what went wrong when the dialog takes the
-      // focus (and again when asked where it is), not only "Sample".
+      // focus (and again when asked where it is), not only the page's title.
       heading.id = 'forms-report-title';
       text.id = 'forms-report-message';
       dialog.setAttribute('aria-labelledby', 'forms-report-title forms-report-message');

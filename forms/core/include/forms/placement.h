@@ -39,9 +39,14 @@ std::vector<Control*> screen_order(const std::vector<Control*>& controls, double
 // A horizontal scroll bar's parts, in pixels from the left of the area inside its border: a
 // square arrow at each end while the bar is at least three times as long as it is high, the
 // track between them, and in the track a square thumb, placed by Value between Min and Max
-// (either may be the larger; Min == Max puts it at the track's start). The thumb is square
-// whatever LargeChange is, as on the classic bar. Every face that draws its own bar draws it
-// from this and hit-tests and drags with it, and the accessible tree gives its parts' extents.
+// (either may be the larger; Min == Max puts it at the track's start). Every face that draws its
+// own bar draws it from this and hit-tests and drags with it, and the accessible tree gives its
+// parts' extents.
+// LargeChange is not an input: it is how far a press on the track beside the thumb moves the
+// value, not a share of the range that the thumb stands for. The bar picks a number and scrolls
+// no content, so there is no visible page for a thumb's length to show, and the thumb keeps one
+// square size on every face: the one Windows' own bar draws when it is given no page size. A
+// page-sized thumb there would also stop the bar at Max - LargeChange + 1, short of Max.
 struct ScrollBarLayout {
     enum class Part { LineLeft, PageLeft, Thumb, PageRight, LineRight };
 

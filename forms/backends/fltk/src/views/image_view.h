@@ -1,4 +1,4 @@
-// An image: its picture stretched to its size.
+// An image: its picture as the presentation's image_look says, stretched or at its own size.
 #pragma once
 
 #include "views/view.h"

@@ -1,9 +1,11 @@
-// Image: its picture stretched to its size, on its container's colour. The picture is read and
-// decoded once, when it is first shown and again only when Picture changes, so what the reader
-// says about it is said once; it is drawn again only for a new size or colour.
+// Image: its picture as the presentation's image_look says (stretched to its size, or at its own
+// cut to the box, framed or not), on its container's colour. The picture is read and decoded
+// once, when it is first shown and again only when Picture changes, so what the reader says
+// about it is said once; it is drawn again only for a new size, colour or look.
 #include <cstdio>
 
 #include "forms/metafile/player.h"
+#include "forms/painter/painter.h"
 #include "forms/presentation/presentation.h"
 #include "views/drawn_view.h"
 #include "views/views.h"
@@ -35,7 +37,17 @@ class ImageView final : public DrawnView {
                              control_.name().c_str(), message.c_str());
             }
         }
-        if (read_->picture) metafile::play(*read_->picture, painter, width, height);
+        const presentation::ImageLook look = presentation::image_look(
+            control_, read_->picture ? &*read_->picture : nullptr, host_.twips_per_pixel());
+        // At its own size the picture is cut to the canvas, which is the box.
+        if (read_->picture) metafile::play(*read_->picture, painter, look.width, look.height);
+        if (look.border && width > 0 && height > 0) {
+            // One black pixel along the box's edge, over the picture.
+            painter::Path frame;
+            frame.rectangle(0, 0, width, height);
+            if (width > 2 && height > 2) frame.rectangle(1, 1, width - 2, height - 2);
+            painter.fill(frame, painter::FillRule::EvenOdd, painter::Brush{});
+        }
     }
 
   private:

@@ -22,6 +22,8 @@ class ScrollBarView final : public View {
     void show_values() override {
         SCROLLINFO info{};
         info.cbSize = sizeof info;
+        // No page size: the thumb stays the platform's square one, as the runtime's layout has
+        // it on the other faces, and the position still reaches the range's end.
         info.fMask = SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL;
         info.nMin = 0;
         info.nMax = std::abs(max() - min());
