@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "wmfgen/metafile_builder.h"
@@ -892,10 +893,18 @@ class Compiler {
         std::uint16_t number = 0;
         const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
         if (error == std::errc() && end == name.data() + name.size()) function = number;
-        for (std::uint32_t f = 0; !function && f <= 0xFFFF; ++f) {
-            if (forms::metafile::escape_name(static_cast<std::uint16_t>(f)) == name) {
-                function = static_cast<std::uint16_t>(f);
+        // The format's names, gathered once from the reader's own table.
+        static const std::map<std::string, std::uint16_t> named = [] {
+            std::map<std::string, std::uint16_t> names;
+            for (std::uint32_t f = 0; f <= 0xFFFF; ++f) {
+                const auto number = static_cast<std::uint16_t>(f);
+                const std::string escape = forms::metafile::escape_name(number);
+                if (escape.rfind("escape ", 0) != 0) names.emplace(escape, number);
             }
+            return names;
+        }();
+        if (const auto found = named.find(name); !function && found != named.end()) {
+            function = found->second;
         }
         if (!function) in.back_and_fail("no escape is named " + quoted(name));
         builder_->escape(*function, in.at_end() ? std::string() : in.string("the escape's data"));
