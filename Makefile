@@ -77,7 +77,7 @@ bench: deps-test build web windows tests/web/node_modules/.package-lock.json
 # What Orca itself says for the window, step by step. Not in make test: under a fully loaded
 # machine Orca now and then falls silent for longer than any wait; the screen-reader tests of
 # make test (tests/atspi) make the same calls through pyatspi.
-orca: deps-test build
+orca: deps-test build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -L orca
 
 asan: deps-test

@@ -2,9 +2,8 @@
 // from (or in a message box when there is none), or hands the program to the forms runtime,
 // with the runtime's event log shown where the command line asks.
 #include <windows.h>
-// Uses the types of windows.h.
-#include <shellapi.h>
 
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,14 +81,15 @@ void answer(const std::string& out, const std::string& err, bool failed) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    forms::win32::phase("main");
+    // The arguments as the C runtime split them for the wide entry: shell32's splitter would
+    // load shell32 and what it needs at every start, for this alone.
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < __argc; ++i) {
         // The Windows way to ask for help.
-        arguments.push_back(i > 0 && std::wstring(wide[i]) == L"/?" ? "--help" : utf8(wide[i]));
+        arguments.push_back(i > 0 && std::wstring(__wargv[i]) == L"/?" ? "--help"
+                                                                       : utf8(__wargv[i]));
     }
-    LocalFree(wide);
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     std::ostringstream out;

@@ -11,7 +11,10 @@
 //   floor), the same with the event log shown beside the window (target 1.5x the ball alone),
 //   and in the 10 s right after Stop (0.05 s). Background pages are throttled as the
 //   browsers do it for their users. CPU is each process's own clock (/proc/PID/schedstat).
-//   node bench/page.mjs build-web [chromium|firefox]...
+//   node bench/page.mjs build-web [--before DIR] [chromium|firefox]...
+// --before DIR: another build of the page (an older one), loaded cold in the same rounds,
+// alternating with this one and the empty page, so that a change is measured against what it
+// changed on the same machine at the same load.
 import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -22,11 +25,17 @@ import {fileURLToPath} from 'node:url';
 
 import {click, launch, openPage, selector, serve} from '../tests/web/harness.mjs';
 
-const dir = resolve(process.argv[2] || 'build-web');
+const args = process.argv.slice(2);
+const beforeAt = args.indexOf('--before');
+const beforeDir = beforeAt >= 0 ? resolve(args.splice(beforeAt, 2)[1] ?? '') : null;
+const dir = resolve(args[0] || 'build-web');
 // What a visit fetches: the page, its module, and what installs it and keeps it offline.
 const files = ['index.html', 'Sample.js', 'Sample.wasm', 'manifest.webmanifest', 'sw.js', 'Sample.svg'];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// A median with the spread of its values.
+const spread = (values) => `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)} to ` +
+                           `${Math.max(...values).toFixed(0)})`;
 // tools/serve-web on a free port, until close().
 async function serveWeb(folder) {
   const script = fileURLToPath(new URL('../tools/serve-web', import.meta.url));
@@ -85,7 +94,8 @@ writeFileSync(join(emptyDir, 'ticker.html'), `<!DOCTYPE html><title>ticker</titl
 `);
 const emptyServer = await serve(emptyDir);
 const emptyUrl = emptyServer.origin + '/';
-const kinds = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox'];
+const kinds = args.length > 1 ? args.slice(1) : ['chromium', 'firefox'];
+const beforeServer = beforeDir ? await serve(beforeDir) : null;
 const scales = [1, 1.5];
 const rounds = Number(process.env.SAMPLE_PAGE_ROUNDS || 7);  // cold loads of each page
 
@@ -147,18 +157,22 @@ const firstPaint = (page) => page.evaluate(() =>
 // Cold loads: a fresh browser each time, so nothing is cached or compiled before; the empty
 // page in a fresh browser of its own too, alternating with the page's.
 async function coldLoads(kind, scale) {
-  const painted = [], frames = [], empty = [];
-  for (let run = 0; run < rounds; ++run) {
+  const painted = [], frames = [], empty = [], before = [];
+  async function load(origin, into, frameInto) {
     const ours = await launch({browser: kind, throttling: true});
     try {
-      const page = await openAt(ours, server.origin + '/', scale);
+      const page = await openAt(ours, origin + '/', scale);
       await until(async () => (await windowPainted(page)) && (await firstPaint(page)) > 0,
                   'the window\'s first paint');
-      painted.push(await page.evaluate(() => formsPage.timing().painted));
-      frames.push(await firstPaint(page));  // the frame and caption the HTML draws
+      into.push(await page.evaluate(() => formsPage.timing().painted));
+      frameInto?.push(await firstPaint(page));  // the frame and caption the HTML draws
     } finally {
       await ours.close();
     }
+  }
+  for (let run = 0; run < rounds; ++run) {
+    await load(server.origin, painted, frames);
+    if (beforeServer) await load(beforeServer.origin, before, null);
     const cold = await launch({browser: kind, throttling: true});
     try {
       const page = await openAt(cold, emptyUrl, scale);
@@ -174,6 +188,11 @@ async function coldLoads(kind, scale) {
               `first at ${median(frames).toFixed(0)} ms; an empty page at ` +
               `${empty.map((t) => t.toFixed(0)).join(', ')} ms (medians ` +
               `${median(painted).toFixed(0)} and ${median(empty).toFixed(0)} ms)`);
+  console.log(`    painted ${spread(painted)}, an empty page ${spread(empty)}`);
+  if (beforeServer) {
+    console.log(`    the build before: painted ${spread(before)}, ` +
+                `${(median(before) / median(empty)).toFixed(2)}x an empty page's paint`);
+  }
 }
 
 // The clipboard holds `text`, as a copy in another tab would leave it.
@@ -339,6 +358,7 @@ try {
   }
 } finally {
   server.close();
+  beforeServer?.close();
   emptyServer.close();
   rmSync(emptyDir, {recursive: true, force: true});
 }

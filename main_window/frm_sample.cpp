@@ -110,7 +110,9 @@ forms::accessible::Accessibility frm_sample_accessibility() {
             {
                 // Controls that show no caption: what a screen reader calls them.
                 {.control = "picBall", .name = "Bouncing ball", .description = ball},
-                {.control = "shpBall", .name = "Ball", .description = ball},
+                // Not "Ball": flat review reads a line by its objects' names, and the ball
+                // shares its line with the Ball check box as it passes it.
+                {.control = "shpBall", .name = "Red ball", .description = ball},
                 {.control = "txtBox", .name = "Type here"},
                 {.control = "imgTop", .name = "Top picture"},
                 {.control = "imgTrike", .name = "Trike picture"},

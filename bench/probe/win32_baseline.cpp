@@ -1,13 +1,33 @@
 // Sample's window written directly on Win32, for comparison with Sample.exe under Wine: the same
 // 27 controls in the same places, faces, sizes and colours at 96 DPI, with a multi-line edit and
-// six hidden image windows. With --timer it starts an empty 100 ms SetTimer and does nothing on
-// its ticks, the peer the running ball's CPU use is measured against.
+// six hidden image windows, and Sample.exe's manifest (win32_baseline.manifest: the version-6
+// common controls, per-monitor DPI awareness), so that its controls are the same ones. With --timer
+// it starts an empty 100 ms SetTimer and does nothing on its ticks, the peer the running ball's CPU
+// use is measured against. With FORMS_PHASES set it says on standard error when each step of its
+// start-up ended, as Sample.exe does, so that the benchmark can set the two side by side.
 //   win32_baseline [--timer]
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+// The same line as Sample.exe's: the step, ms since the process was made, its CPU time by then.
+void phase(const char* step) {
+    static const bool on = std::getenv("FORMS_PHASES") != nullptr;
+    if (!on) return;
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = [](FILETIME time) {  // of 100 ns
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+    };
+    std::fprintf(stderr, "phase %-16s %8.2f ms, CPU %6.1f ms\n", step,
+                 (ticks(now) - ticks(created)) / 1e4, (ticks(kernel) + ticks(user)) / 1e4);
+}
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
@@ -74,6 +94,7 @@ HWND child(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, i
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
+    phase("main");
     blue_brush = CreateSolidBrush(kBlue);
     yellow_brush = CreateSolidBrush(kYellow);
     grey_brush = CreateSolidBrush(kGrey);
@@ -96,6 +117,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
     HWND main =
         CreateWindowW(L"Baseline", L"Lumora - Sample", style, 210, 183, outer.right - outer.left,
                       outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+    phase("window");
     HFONT regular = font(10, 400, L"MS Sans Serif");
     HFONT bold = font(10, 700, L"MS Sans Serif");
     HFONT large = font(12, 400, L"MS Sans Serif");
@@ -130,11 +152,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
         CreateWindowExW(0, L"BaselineBall", L"", WS_CHILD, place[0], place[1], 65, 73, main,
                         nullptr, instance, nullptr);
     }
+    phase("controls");
     if (command_line != nullptr && std::wstring(command_line) == L"--timer") {
         SetTimer(main, 1, 100, nullptr);
     }
     ShowWindow(main, SW_SHOWNORMAL);
+    phase("shown");
     UpdateWindow(main);
+    phase("painted");
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

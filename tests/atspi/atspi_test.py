@@ -451,7 +451,7 @@ def case_tree(session, pyatspi, app):
         ("label", "0", {"showing"}, []),
         ("text", "Type here", {"editable", "multi line", "focusable"}, []),
         ("panel", "Bouncing ball", {"focusable", "showing"}, []),
-        ("animation", "Ball", {"showing"}, []),
+        ("animation", "Red ball", {"showing"}, []),
     ]
     for role, name, must, actions in expected:
         node = find(app, role, name)
@@ -463,6 +463,11 @@ def case_tree(session, pyatspi, app):
             names = [action.getName(i) for i in range(action.nActions)]
         check(names == actions, f"{role} {name!r} has the actions {names}")
     check("checked" not in states(pyatspi, find(app, "radio button", "Red")), "Red is not checked")
+    # Flat review reads a line by its objects' names, and a check box's state: the ball, which
+    # passes the Ball check box's line, is told apart from it and has no check state of its own.
+    ball = find(app, "animation", "Red ball")
+    check(not {"checked", "checkable"} & states(pyatspi, ball), "the ball is nothing to check")
+    check(ball.description == "Ball stopped, near the bottom", f"the ball's {ball.description!r}")
     # The pictures are in the tree only while shown.
     check(not [n for n in nodes(app) if n.getRoleName() == "image"], "no hidden picture")
 
@@ -477,6 +482,12 @@ def case_tree(session, pyatspi, app):
     colour = find(app, "panel", "Color")
     check(colour.queryText().getText(0, -1) == "Color", "the frame shows its caption as text")
     bar = find(app, "scroll bar", "Pick a Number")
+    # Its frame's caption names the bar, and the frame is no named group around it: a reader
+    # that says the groups it enters says "Pick a Number" once. Flat review reads the caption.
+    pick = bar.parent
+    check((pick.getRoleName(), pick.name) == ("filler", ""),
+          f"the bar's frame is a {pick.getRoleName()} named {pick.name!r}")
+    check(pick.queryText().getText(0, -1) == "Pick a Number", "the frame shows its caption")
     value = bar.queryValue()
     check((value.currentValue, value.minimumValue, value.maximumValue) == (0, 0, 100),
           "the scroll bar's value and range")
@@ -512,7 +523,7 @@ def case_beep(session, pyatspi, app):
 
 def case_start(session, pyatspi, app):
     start = find(app, "push button", "Start")
-    ball = find(app, "animation", "Ball").queryComponent()
+    ball = find(app, "animation", "Red ball").queryComponent()
     before = ball.getExtents(pyatspi.WINDOW_COORDS).y
     check(start.queryAction().doAction(0), "Start takes its action")
     wait_for("the button to say Stop", lambda: start.name == "Stop")
@@ -549,7 +560,7 @@ def case_announcements(session, pyatspi, app):
             if event.detail1 == 1:
                 said.append(event.source.name)
     pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
-    ball = find(app, "animation", "Ball")
+    ball = find(app, "animation", "Red ball")
     check(ball.description == "Ball stopped, near the bottom", f"the ball: {ball.description!r}")
     for role, name, heard in (("radio button", "Red", "Window colour: Red"),
                               ("check box", "Bear", "Bear picture shown"),

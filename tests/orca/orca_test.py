@@ -5,14 +5,16 @@ Orca runs with no speech server: speech-dispatcher is configured with its dummy 
 and Orca's debug log records each text it would speak ("SPEECH OUTPUT: ..."). Each step sends
 keys to the window and waits until Orca has said what the step expects.
 
-    orca_test.py SAMPLE BELL_WATCH FAULTY [--print]
+    orca_test.py SAMPLE BELL_WATCH FAULTY [--page DIR] [--print]
 
+--page also reads the built page (DIR: its folder) in Chromium, in Orca's browse mode.
 --print shows what Orca said at each step instead of failing on the first mismatch.
 """
 
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 
@@ -20,6 +22,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import atspi_test as a11y  # noqa: E402
 
 ORCA = "/usr/bin/orca"
+CHROMIUM = "/usr/bin/chromium"
+SERVE_WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                         "serve-web")
 check = a11y.check
 Failure = a11y.Failure
 
@@ -139,7 +144,9 @@ WINDOW_STEPS = [
     ("Tab to Doll", ["Tab"], ["Doll check box not checked"]),
     ("Tab to Wagon", ["Tab"], ["Wagon check box not checked"]),
     ("Tab to Trike", ["Tab"], ["Trike check box not checked"]),
-    ("Tab to the scroll bar", ["Tab"], ["Pick a Number panel", "Pick a Number horizontal scroll bar 0"]),
+    # The frame's caption is the bar's name, said once: not also as a group entered.
+    ("Tab to the scroll bar", ["Tab"], ["Pick a Number horizontal scroll bar 0"],
+     ["Pick a Number"]),
     ("Right on the bar", ["Right"], ["1"]),
     ("Page Down on the bar", ["Next"], ["11"]),
     ("End on the bar", ["End"], ["100"]),
@@ -151,6 +158,11 @@ WINDOW_STEPS = [
     ("Space on Start", ["space"], ["notification Ball moving, near the bottom"]),
     ("the ball at the top", [], ["notification Bounce at the top"]),
     ("Space on Stop", ["space"], ["notification Ball stopped, near the"]),
+    # Flat review reads the ball's line by its objects' names: the ball's tells it from the Ball
+    # check box beside it.
+    ("Shift+Tab back to the ball's box", ["shift+Tab"], ["Bouncing ball panel"]),
+    ("flat review of the ball's line", ["KP_Up"], ["Red ball"]),
+    ("Tab to Start again", ["Tab"], ["Start push button"]),
     ("Tab round to the colours", ["Tab"], ["Color panel", "Blue", "selected radio button"]),
     ("Down in the colours", ["Down"], ["Red", "selected radio button",
                                        "notification Window colour: Red"]),
@@ -184,8 +196,11 @@ def run(sample, bell_watch, faulty, printing):
         step(session, orca, [], ["Lumora - Sample frame", "Color panel", "Blue",
                                  "selected radio button"], heard, "Orca started later",
              printing)
-        for label, keys, expect in WINDOW_STEPS:
+        for label, keys, expect, *once in WINDOW_STEPS:
             step(session, orca, keys, expect, heard, label, printing)
+            for text in once[0] if once else []:
+                said = " | ".join(heard[-1][1])
+                check(printing or said.count(text) == 1, f"{label}: {text!r} said once in {said!r}")
         # Closed while Orca reads it: the bridge leaves without a complaint.
         status = a11y.close_window(session)
         complaints = a11y.glib_complaints(session.stderr())
@@ -232,6 +247,75 @@ def run(sample, bell_watch, faulty, printing):
         session.close()
 
 
+def run_page(sample, bell_watch, page, heard, printing):
+    """The page in Chromium, read by Orca in its browse mode: the scroll bar, a slider to the
+    browser, makes Orca hand the keys to the page, and Right moves it."""
+    check(os.path.isfile(os.path.join(page, "index.html")), f"the page is built in {page}")
+    session = a11y.Session(sample, bell_watch)
+    orca = None
+    try:
+        session.start_bus()
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        session.start([sys.executable, SERVE_WEB, page, "--port", str(port), "--bind",
+                       "127.0.0.1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        a11y.wait_for("the page's server", lambda: socket.socket().connect_ex(
+            ("127.0.0.1", port)) == 0)
+        orca = Orca(session)
+        orca.said()
+        session.start([CHROMIUM, "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                       "--disable-gpu", "--force-renderer-accessibility", "--password-store=basic",
+                       "--user-data-dir=" + os.path.join(session.work, "chromium"),
+                       f"http://127.0.0.1:{port}/index.html"],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        browser = a11y.wait_for("Chromium's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--class", "chromium"], env=session.env,
+            capture_output=True, text=True).stdout.split())[-1]
+        session.window_id = lambda: browser
+        step(session, orca, [], ["Finished loading Lumora - Sample"], heard, "the page loaded",
+             printing)
+        session.xdotool("windowfocus", browser)
+        # Tab through the page until the bar has the focus, each Tab until Orca has said what
+        # took the focus (its role); a Tab that reached nothing (the page still taking the
+        # keyboard) is followed by the next.
+        roles = ("push button", "check box", "radio button", "slider", "scroll bar", "entry")
+        said = ""
+        for tab in range(20):
+            orca.said()
+            session.xdotool("key", "--window", browser, "Tab")
+            spoken = []
+
+            def focus_said():
+                spoken.extend(orca.said())
+                after = " | ".join(spoken).partition("tab")[2]
+                return any(role in after for role in roles)
+            try:
+                a11y.wait_for(f"Orca to say what Tab {tab + 1} reached", focus_said,
+                              deadline=a11y.DEADLINE / 4)
+            except Failure:
+                if printing:
+                    print(f"Tab {tab + 1} in the page reached nothing: {spoken}", flush=True)
+                continue
+            said = " | ".join(spoken)
+            heard.append((f"Tab {tab + 1} in the page", spoken))
+            if printing:
+                print(f"Tab {tab + 1} in the page: {spoken}", flush=True)
+            if "Pick a Number" in said:
+                break
+        check(printing or ("Pick a Number horizontal slider 0" in said and
+                           said.count("Pick a Number") == 1),
+              f"the page's bar, its name said once: {said!r}")
+        # Orca leaves its browse mode by itself on a slider (in browse mode Right would move
+        # its reading caret and say a character): the keys go to the page, which moves the bar.
+        step(session, orca, ["Right"], ["1"], heard, "Right on the page's bar", printing)
+        step(session, orca, ["Right"], ["2"], heard, "Right again", printing)
+    finally:
+        if orca:
+            orca.close()
+        session.close()
+
+
 def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
     """Where-am-I on the report says its focused button; Return closes it and ends the program."""
     report = a11y.wait_for("the report's window", lambda: subprocess.run(
@@ -239,7 +323,12 @@ def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
         text=True).stdout.split())[0]
     session.xdotool("windowfocus", report)
     session.window_id = lambda: report
-    step(session, orca, ["KP_Enter"], ["OK push button"], heard, "where am I on the report",
+    step(session, orca, ["KP_Enter"], ["OK push button", handler], heard,
+         "where am I on the report",
+         printing)
+    # Flat review: the button's line, then the line above it, the report's text.
+    step(session, orca, ["KP_Up"], ["OK"], heard, "flat review of the report", printing)
+    step(session, orca, ["KP_Home"], [handler], heard, "flat review up to the report's text",
          printing)
     # Orca keeps KP_Enter for itself; on a loaded machine its answer can come too late and the
     # key reach the report, whose OK takes the keypad's Enter too: then it is already closed.
@@ -254,11 +343,14 @@ def read_the_report_again_and_close_it(session, orca, heard, handler, printing):
 def main():
     sample, bell_watch, faulty = sys.argv[1:4]
     printing = "--print" in sys.argv[4:]
+    page = sys.argv[sys.argv.index("--page") + 1] if "--page" in sys.argv[4:] else None
     a11y.become_subreaper()
     guard = a11y.start_watchdog()
     signal.signal(signal.SIGTERM, a11y.on_signal)
     try:
         run(sample, bell_watch, faulty, printing)
+        if page:
+            run_page(sample, bell_watch, page, [], printing)
     except (Failure, a11y.OutOfTime) as failure:
         print("FAILED: " + str(failure), file=sys.stderr)
         return 1

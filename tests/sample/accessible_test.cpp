@@ -130,9 +130,9 @@ TEST_F(AccessibleTest, EveryControlHasItsRoleAndName) {
         {"cmdBeep", Role::PushButton, "Beep!"},
         // No caption and no label: the program's names.
         {"picBall", Role::Panel, "Bouncing ball"},
-        {"shpBall", Role::Graphic, "Ball"},
-        {"fraPick", Role::Panel, "Pick a Number"},
-        // No caption of its own: the frame around it names it.
+        {"shpBall", Role::Graphic, "Red ball"},
+        // No caption of its own: the frame around it names it, and is no group of its own.
+        {"fraPick", Role::Filler, ""},
         {"hsbPick", Role::ScrollBar, "Pick a Number"},
         {"lblPick", Role::Label, "0"},
         {"fraStuff", Role::Panel, "Toys"},
@@ -262,6 +262,25 @@ TEST_F(AccessibleTest, RelationsGroupTheOptionsAndLabelByTheFrames) {
     EXPECT_THAT(related("lblPick", RelationKind::ControlledBy), ElementsAre("hsbPick"));
     EXPECT_THAT(related("chkBall", RelationKind::MemberOf), IsEmpty());
     EXPECT_THAT(tree().relations(control("txtBox")), IsEmpty());
+}
+
+// A reader says the group around a control before the control: a frame's caption is either the
+// group's name (what it holds has captions of its own) or the name of what it names, never
+// both. Its caption stays its text, which flat review reads.
+TEST_F(AccessibleTest, EachFramesCaptionIsSaidOnce) {
+    int frames = 0;
+    for (forms::Control* node : tree().nodes()) {
+        if (node->kind() != forms::Kind::Frame) continue;
+        ++frames;
+        SCOPED_TRACE(node->name());
+        const std::string caption = node->string(Prop::Caption);
+        int said = tree().name(*node) == caption ? 1 : 0;
+        for (forms::Control* child : tree().children(*node)) said += tree().name(*child) == caption;
+        EXPECT_EQ(said, 1);
+        EXPECT_EQ(tree().text(*node), caption);
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(tree().role(control("fraColor")), Role::Panel);
 }
 
 TEST_F(AccessibleTest, BoundsAreInWindowPixels) {

@@ -78,6 +78,11 @@ describe('the page to a screen reader', () => {
         assert.equal(node, undefined, `${c.name} is hidden and has no node`);
         continue;
       }
+      if (c.role === 'filler') {
+        // No meaning of its own: its caption names what it holds, and is read as text.
+        assert.equal(node, undefined, `${c.name} is no node of its own`);
+        continue;
+      }
       assert.ok(node, `${c.name} has a node`);
       assert.equal(node.role, roles[c.role], `${c.name}'s role`);
       // A label is read as its text, a name of its own on a plain element being no ARIA.
@@ -100,6 +105,13 @@ describe('the page to a screen reader', () => {
     assert.equal(own.get('imgBear').role, 'image');
     assert.equal(own.get('shpBall').role, 'image');
     assert.ok(own.get('hsbPick').props.labelledby, 'the scroll bar is labelled by its frame');
+    // Its frame's caption is said once, as the bar's name, and not also as a group's; the
+    // caption is still there to read.
+    const pick = tree.filter((n) => n.control === 'fraPick' || n.control === 'hsbPick');
+    assert.deepEqual(pick.filter((n) => n.name === 'Pick a Number' && n.role !== 'StaticText')
+        .map((n) => n.role), ['slider'], JSON.stringify(pick.map((n) => [n.role, n.name])));
+    assert.ok(pick.some((n) => n.role === 'StaticText' && n.name === 'Pick a Number'),
+              'the caption is read as text');
     await page.close();
   });
 
@@ -233,7 +245,9 @@ describe('the page to a screen reader', () => {
 // depth first, in the order the runtime reads them.
 function runtimeOrder(toys) {
   const printed = execFileSync(orderTool, toys ? ['--toys'] : [], {encoding: 'utf8'});
-  return printed.trim().split('\n').map((line) => line.split('\t')[3]);
+  // A filler is no node of the page's: what it holds is read in its place.
+  return printed.trim().split('\n').map((line) => line.split('\t'))
+      .filter((fields) => fields[1] !== 'filler').map((fields) => fields[3]);
 }
 
 const open = site.open;

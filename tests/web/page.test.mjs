@@ -184,11 +184,20 @@ describe('the page', () => {
     const {page} = await open();
     await click(page, 'cmdBall');
     assert.equal(await page.$eval(selector('cmdBall'), (e) => e.textContent), 'Stop');
-    // Each tick moves 86 twips (5.7 pixels); the element follows the runtime's Top.
-    for (const tick of [1, 2, 3]) {
-      const top = 3780 - 86 * tick;
-      await waitFor(page, (t) => formsPage.property('shpBall', 'Top') === String(t), top);
-      assert.equal(await ballTop(page), Math.round(top / 15), `tick ${tick}`);
+    // Each tick moves 86 twips (5.7 pixels); the element follows the runtime's Top. Both are
+    // read in one task: on a loaded machine the next tick may come between two reads.
+    const both = () => page.$eval(selector('shpBall'), (ball) => ({
+      twips: Number(formsPage.property('shpBall', 'Top')),
+      pixels: ball.getBoundingClientRect().top - ball.parentElement.getBoundingClientRect().top -
+        ball.parentElement.clientTop,
+    }));
+    let last = 3780;
+    for (let seen = 0; seen < 3; seen++) {
+      await waitFor(page, (t) => Number(formsPage.property('shpBall', 'Top')) < t, last);
+      const {twips, pixels} = await both();
+      assert.ok(twips < last && (3780 - twips) % 86 === 0, `Top ${twips} after ${last}`);
+      assert.equal(pixels, Math.round(twips / 15), `the ball's element at Top ${twips}`);
+      last = twips;
     }
     assert.equal(await page.evaluate(() => formsPage.beeps()), 0);
     // Tick 44 reaches the top edge: one beep, and the ball turns.

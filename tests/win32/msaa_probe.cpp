@@ -4,6 +4,7 @@
 //                                child windows: depth, role, state, name, value, description
 //   msaa_probe events CAPTION SECONDS   for SECONDS, one line per WinEvent of the window's
 //                                process: the event's name, then the object's role and name
+//   msaa_probe hit CAPTION X Y   the object at screen point X, Y: its role and name
 // Fields are separated by tabs; a field's tabs and line breaks are written as spaces.
 #include <initguid.h>
 #include <oleacc.h>
@@ -117,7 +118,8 @@ void CALLBACK heard(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object_id, LONG 
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: msaa_probe tree CAPTION | events CAPTION SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: msaa_probe tree CAPTION | events CAPTION SECONDS | hit CAPTION X Y\n");
     return 2;
 }
 
@@ -151,6 +153,18 @@ int wmain(int argc, wchar_t** argv) {
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         }
         UnhookWinEvent(hook);
+    } else if (what == L"hit" && argc == 5) {
+        IAccessible* object = nullptr;
+        VARIANT child;
+        VariantInit(&child);
+        if (FAILED(AccessibleObjectFromPoint(POINT{_wtoi(argv[3]), _wtoi(argv[4])}, &object,
+                                             &child))) {
+            std::printf("nothing\n");
+            return 1;
+        }
+        const Read r = read(object, child.vt == VT_I4 ? child.lVal : CHILDID_SELF);
+        std::printf("%ld\t%s\n", r.role, r.name.c_str());
+        object->Release();
     } else {
         return usage();
     }

@@ -8,6 +8,7 @@
 //                                    WM_HSCROLL its scroll bar sends for REQUEST (an SB_ code)
 //   win32_probe dpi CAPTION DPI LEFT TOP RIGHT BOTTOM   sends the window WM_DPICHANGED for DPI
 //                                    with that suggested rectangle
+//   win32_probe message CAPTION NAME WPARAM   sends the window the registered message NAME
 // A window that does not answer within kAnswer is reported busy, not waited for: the tests poll
 // again.
 #include <windows.h>
@@ -221,6 +222,22 @@ int dpi_changed(const wchar_t* caption, int dpi, const RECT& suggested) {
     return 0;
 }
 
+int registered(const wchar_t* caption, const wchar_t* name, WPARAM wparam) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        std::printf("none\n");
+        return 1;
+    }
+    try {
+        ask(window, RegisterWindowMessageW(name), wparam);
+    } catch (const Busy&) {
+        std::printf("busy\n");
+        return 1;
+    }
+    std::printf("ok\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -238,8 +255,12 @@ int wmain(int argc, wchar_t** argv) {
                              std::wcstol(argv[6], nullptr, 10), std::wcstol(argv[7], nullptr, 10)};
         return dpi_changed(argv[2], std::wcstol(argv[3], nullptr, 10), suggested);
     }
+    if (command == L"message" && argc == 5) {
+        return registered(argv[2], argv[3], std::wcstoul(argv[4], nullptr, 10));
+    }
     std::fprintf(stderr,
                  "usage: win32_probe dump CAPTION | clip BYTES [lines] | hscroll CAPTION ID "
-                 "REQUEST POSITION | dpi CAPTION DPI LEFT TOP RIGHT BOTTOM\n");
+                 "REQUEST POSITION | dpi CAPTION DPI LEFT TOP RIGHT BOTTOM | message CAPTION "
+                 "NAME WPARAM\n");
     return 2;
 }

@@ -386,19 +386,80 @@ def case_layout(build, definition, names, dpi):
                                      f"Icon ({small} x {small})" in icon), (True, True))
 
 
+class Watched:
+    """SampleWatched.exe, Sample with hooks on its own thread, and the lines it says as they
+    come: what another process cannot see of the window (its moves, its controls' fonts)."""
+
+    def __init__(self, session):
+        self.lines = []
+        self.lock = threading.Lock()
+        program = session.start("SampleWatched.exe")
+
+        def read():
+            for line in program.stdout:
+                with self.lock:
+                    self.lines.append(line.rstrip("\n"))
+        threading.Thread(target=read, daemon=True).start()
+
+    def mark(self):
+        with self.lock:
+            return len(self.lines)
+
+    def until(self, what, mark, prefix):
+        """The lines said since `mark` up to the first that starts with `prefix`, once it comes."""
+        def said():
+            with self.lock:
+                lines = self.lines[mark:]
+            for i, line in enumerate(lines):
+                if line.startswith(prefix):
+                    return lines[:i + 1]
+            return None
+        return wait_for(what, said)
+
+
+def font_heights(field):
+    """"ID:HEIGHT,..." as {id: height} ("dead" stays as it is)."""
+    return {int(i): (int(h) if h.isdigit() else h)
+            for i, h in (item.split(":") for item in field.split(",") if item)}
+
+
+def picture_cells(pixel, box, n=6):
+    """The picture as n by n cells of its mean colour: the same drawing at another size gives
+    about the same cells (its sharp edges fall a pixel apart: up to about 50 of 255 in a cell),
+    one drawn at the old size and shown in the new box does not."""
+    x, y, w, h = box
+    cells = []
+    for i in range(n):
+        for j in range(n):
+            seen = [pixel(px, py) for px in range(x + i * w // n, x + (i + 1) * w // n)
+                    for py in range(y + j * h // n, y + (j + 1) * h // n)]
+            cells.append(tuple(sum(p[c] for p in seen) / len(seen) for c in range(3)))
+    return cells
+
+
+def cells_apart(a, b):
+    return max(abs(p - q) for cell_a, cell_b in zip(a, b) for p, q in zip(cell_a, cell_b))
+
+
 def case_dpi_change(build, definition, names, dpi):
-    """The window moved to a monitor of another DPI: laid out, drawn and given icons anew, and
-    put where the system suggests."""
+    """The window moved to a monitor of another DPI: laid out, drawn, given fonts and icons anew,
+    and put where the system suggests in one move; no control is left with a deleted font."""
     with Session(build) as session:
-        window = start_window(session, names)
+        watched = Watched(session)
+        window = start_window_of(session, names)
         window.click("chkBall")
         window.wait("imgBall shown", lambda s: window.control("imgBall", s)["visible"] == 1)
+        box = window.control("imgBall")["box"]
+        wait_for("imgBall drawn", lambda: drawn(session.screen(), box, (0, 0, 255)))
+        picture = picture_cells(session.screen(), box)
         x_window = session.wait_window()
         left, top, right, bottom = window.refresh()["outer"]
+        heights = None
         for new_dpi in (144, 192):
             # Its size at 96 DPI scaled, near the screen's top left (where it fits).
             suggested = (new_dpi // 10, new_dpi // 20, new_dpi // 10 + (right - left) * new_dpi // 96,
                          new_dpi // 20 + (bottom - top) * new_dpi // 96)
+            mark = watched.mark()
 
             def sent():
                 out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "dpi",
@@ -407,6 +468,32 @@ def case_dpi_change(build, definition, names, dpi):
                                      check=False, timeout=DEADLINE).stdout.split("\n")
                 return out if "ok" in out else None
             wait_for(f"WM_DPICHANGED for {new_dpi} sent", sent)
+            said = watched.until(f"the change to {new_dpi} taken", mark, "dpi end ")
+            begin = [line for line in said if line.startswith("dpi begin ")]
+            check(f"WM_DPICHANGED for {new_dpi} taken once", len(begin), 1)
+            said = said[said.index(begin[0]):]
+            # One move, straight to the suggested rectangle.
+            check(f"the window's moves while taking {new_dpi}",
+                  [tuple(map(int, line.split()[1:])) for line in said if line.startswith("moved ")],
+                  [suggested])
+            # At each control's new font, every other control's font was still a live one.
+            check(f"the ids of controls found with a deleted font at {new_dpi}",
+                  sorted({int(line.split()[2]) for line in said if line.startswith("dead font")}),
+                  [])
+            end = re.match(r"dpi end (\d+) icons (\d+) (\d+) fonts (\S*) freed (\d+) of (\d+)$",
+                           said[-1])
+            if not end:
+                raise Failure(f"what the window said of the change: {said[-1]!r}")
+            if heights is None:
+                heights = font_heights(re.match(r"dpi begin \d+ fonts (\S*)", begin[0]).group(1))
+            got = font_heights(end.group(4))
+            if sorted(got) != sorted(heights) or any(
+                    not isinstance(got[i], int) or abs(got[i] - heights[i] * new_dpi / 96) > 1
+                    for i in got):
+                raise Failure(f"the fonts at {new_dpi} DPI: {got}, at 96: {heights}")
+            check(f"the fonts of the DPI before {new_dpi} freed", end.group(5), end.group(6))
+            check(f"the icons' sizes at {new_dpi}", (int(end.group(2)), int(end.group(3))),
+                  (32 * new_dpi // 96, 16 * new_dpi // 96))
             check(f"the window's place at {new_dpi}", window.refresh()["outer"], suggested)
             scale = new_dpi / 1440
             state = window.wait("the controls laid out anew",
@@ -419,13 +506,44 @@ def case_dpi_change(build, definition, names, dpi):
                      (255, 255, 0))
             box = window.control("imgBall", state)["box"]
             check("imgBall's new size", box[2:], (round(975 * scale), round(1095 * scale)))
-            wait_for("imgBall drawn at its new size",
-                     lambda: drawn(session.screen(), box, (0, 0, 255)))
+            # The picture drawn again for its new size: the same drawing as at 96 DPI, larger.
+            try:
+                wait_for(f"imgBall drawn anew at {new_dpi}", lambda: cells_apart(
+                    picture_cells(session.screen(), box), picture) <= 64)
+            except Failure as failure:
+                raise Failure(f"{failure}; its cells apart from 96 DPI's: " + str(cells_apart(
+                    picture_cells(session.screen(), box), picture))) from None
             # The icons of this DPI reach the window manager.
             large, small = 32 * new_dpi // 96, 16 * new_dpi // 96
             wait_for(f"the icons of {new_dpi} DPI",
                      lambda: all(f"Icon ({n} x {n})" in session.run(
                          ["xprop", "-id", x_window, "_NET_WM_ICON"]) for n in (large, small)))
+
+
+def case_stale_ticks(build, definition, names, dpi):
+    """A tick of the ball's timer queued before a Stop that arrives after the next Start is
+    dropped, not taken for a tick of the new start."""
+    with Session(build) as session:
+        watched = Watched(session)
+        window = start_window_of(session, names)
+        start = window.control("shpBall")["box"]
+        window.click("cmdBall")
+        window.wait("the ball moving", lambda s: window.control("shpBall", s)["box"] != start)
+        for caption in ("Start", "Stop"):
+            window.click("cmdBall")
+            window.wait(f"the button to say {caption}",
+                        lambda s: window.control("cmdBall", s)["text"] == caption)
+        mark = watched.mark()
+
+        def sent():
+            out = subprocess.run(["wine", os.path.join(build, "win32_probe.exe"), "message",
+                                  CAPTION, "SampleWatched.stale", "20"], env=session.env(),
+                                 capture_output=True, text=True, check=False,
+                                 timeout=DEADLINE).stdout.strip()
+            return out == "ok"
+        wait_for("the stale ticks asked for", sent)
+        said = watched.until("the stale ticks taken", mark, "stale ")
+        check("timer events of 20 ticks of the first start", said[-1], "stale 20 ticks 0")
 
 
 def case_colours(build, definition, names, dpi):
@@ -506,6 +624,15 @@ def case_ball(build, definition, names, dpi):
         time.sleep(1.0)
         check("the stopped ball", window.control("shpBall")["box"], stopped)
         check("bells after the stop", session.bell_count(), rung)
+        # The ball shows where its window is, on the box's yellow, and nothing of it stays where
+        # it went on the way up and down.
+        x, y, w, h = stopped
+        pixel = session.screen()
+        check("red across the ball", (255, 0, 0) in [pixel(x + i, y + h // 2) for i in range(w)],
+              True)
+        check("the ball's corner", pixel(x + 1, y + 1), (255, 255, 0))
+        check("the box above the ball", {pixel(x + w // 2, j) for j in range(inner_top, y)},
+              {(255, 255, 0)})
 
 
 def case_picker(build, definition, names, dpi):
@@ -696,8 +823,8 @@ def case_framed_picture(build, definition, names, dpi):
         check("the picture's corner, outside the ball", pixel(x + 2, y + 2), (0, 0, 255))
 
 
-PHASES = ["backend", "window", "controls", "placed, values", "icons", "accessibility", "loaded",
-          "shown", "painted"]
+PHASES = ["main", "start", "backend", "window", "controls", "placed, values", "icons",
+          "accessibility", "loaded", "shown", "painted"]
 
 
 def case_phases(build, definition, names, dpi):
@@ -1126,10 +1253,20 @@ def msaa_tree(session):
     return rows or None
 
 
+def msaa_hit(session, x, y):
+    """The object a screen reader finds at a point of the screen: (role, name)."""
+    out = subprocess.run(["wine", os.path.join(session.build, "msaa_probe.exe"), "hit", CAPTION,
+                          str(x), str(y)], env=session.env(), capture_output=True, text=True,
+                         check=False, timeout=DEADLINE).stdout
+    role, _, name = out.rstrip("\n").partition("\t")
+    return (int(role), name) if role.lstrip("-").isdigit() else out
+
+
 # The runtime's roles as MSAA's; the window itself is the system's client object.
 MSAA_ROLES = {"frame": 10, "panel": ROLE_GROUPING, "push button": 43, "check box": 44,
               "radio button": 45, "scroll bar": ROLE_SCROLLBAR, "label": ROLE_STATICTEXT,
-              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION}
+              "text": ROLE_TEXT, "image": ROLE_GRAPHIC, "graphic": ROLE_ANIMATION,
+              "filler": ROLE_GROUPING}
 
 
 def check_reading_order(session, toys_shown):
@@ -1169,17 +1306,33 @@ def case_msaa(build, definition, names, dpi):
         check_reading_order(session, toys_shown=True)
         rows = wait_for("the MSAA tree", lambda: msaa_tree(session))
         found = {(role, name) for _, role, name, _, _ in rows}
-        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Ball"),
+        wanted = {(ROLE_GROUPING, "Bouncing ball"), (ROLE_ANIMATION, "Red ball"),
                   (ROLE_TEXT, "Type here"), (ROLE_SCROLLBAR, "Pick a Number")}
         wanted |= {(ROLE_GRAPHIC, f"{toy} picture")
                    for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike")}
         check("the objects that MSAA reads", sorted(wanted - found), [])
         ball = [description for _, role, name, _, description in rows
-                if (role, name) == (ROLE_ANIMATION, "Ball")]
+                if (role, name) == (ROLE_ANIMATION, "Red ball")]
         check("the ball's description", bool(ball and ball[0].startswith("Ball")), True)
         bar = [value for _, role, name, value, _ in rows if (role, name) == (ROLE_SCROLLBAR,
                                                                                "Pick a Number")]
         check("the scroll bar's value", bar, ["0"])
+        # The frame's caption names the bar, and no group around it as well: said once.
+        check("what is named Pick a Number",
+              [role for _, role, name, _, _ in rows if name == "Pick a Number"], [ROLE_SCROLLBAR])
+        # What a reader finds under the pointer where the ball shows red: the ball; above it,
+        # the ball's box.
+        x, y, w, h = window.control("picBall")["box"]
+        pixel = session.screen()
+        red = [(i, j) for i in range(x, x + w) for j in range(y, y + h)
+               if pixel(i, j) == (255, 0, 0)]
+        check("the ball's red", bool(red), True)
+        middle = ((min(i for i, _ in red) + max(i for i, _ in red)) // 2,
+                  (min(j for _, j in red) + max(j for _, j in red)) // 2)
+        check("the object at the ball", msaa_hit(session, *middle), (ROLE_ANIMATION, "Red ball"))
+        check("the object above the ball",
+              msaa_hit(session, middle[0], min(j for _, j in red) - 4),
+              (ROLE_GROUPING, "Bouncing ball"))
         for toy in ("Ball", "Bear", "Doll", "Top", "Wagon", "Trike"):
             window.click("chk" + toy)
         window.wait("every picture hidden",
@@ -1234,7 +1387,7 @@ def case_msaa(build, definition, names, dpi):
 CASES = {"msaa": case_msaa, "package": case_package, "command_line": case_command_line, "layout": case_layout, "colours": case_colours, "ball": case_ball,
          "picker": case_picker, "picker_reversed": case_picker_reversed,
          "scroll_requests": case_scroll_requests,
-         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "picture_read_once": case_picture_read_once, "framed_picture": case_framed_picture, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
+         "scroll_requests_reversed": case_scroll_requests_reversed, "toys": case_toys, "dpi_change": case_dpi_change, "stale_ticks": case_stale_ticks, "picture_read_once": case_picture_read_once, "framed_picture": case_framed_picture, "phases": case_phases, "keys": case_keys, "held_keys": case_held_keys, "beep": case_beep, "picture_focus_cue": case_picture_focus_cue, "second_copy": case_second_copy, "focus_kept": case_focus_kept,
          "typing": case_typing, "error": case_error, "close": case_close}
 
 

@@ -33,6 +33,8 @@ std::string_view role_name(Role role) {
             return "image";
         case Role::Graphic:
             return "graphic";
+        case Role::Filler:
+            return "filler";
     }
     return "?";
 }
@@ -188,10 +190,13 @@ class WindowTree final : public Tree, public StoreObserver {
 
     Control* parent(const Control& control) const override { return control.container(); }
 
-    Role role(const Control& control) const override { return kind_of(control).role(); }
+    Role role(const Control& control) const override {
+        return gives_caption(control) ? Role::Filler : kind_of(control).role();
+    }
 
     std::string name(const Control& control) const override {
         if (const auto given = names_.find(&control); given != names_.end()) return given->second;
+        if (gives_caption(control)) return {};
         if (const Control* source = named_by(control)) return source->string(Prop::Caption);
         return {};
     }
@@ -723,6 +728,17 @@ class WindowTree final : public Tree, public StoreObserver {
                   .length = character_count(added),
                   .text = added});
         }
+    }
+
+    // A frame whose caption names a control it holds: the caption is that control's name, and
+    // the frame is not a named group too (a reader would say the caption twice, as the group's
+    // and as the control's).
+    bool gives_caption(const Control& control) const {
+        if (!kind_of(control).labels_children()) return false;
+        for (Control* child : control.children()) {
+            if (in_tree(*child) && named_by(*child) == &control) return true;
+        }
+        return false;
     }
 
     // Whose caption names a control: its own, else the frame's around it, else a label's.

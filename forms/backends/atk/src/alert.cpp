@@ -166,6 +166,8 @@ AlertObjects make_alert(AtkObject* parent, const std::string& title, const std::
     made.dialog = make_part(dialog, ATK_ROLE_ALERT, parent, title);
     made.text = make_part(label, ATK_ROLE_LABEL, made.dialog, text);
     made.button = make_part(button, ATK_ROLE_PUSH_BUTTON, made.dialog, "OK");
+    // What OK acknowledges: where-am-I on the button reads the report again.
+    atk_object_set_description(made.button, text.c_str());
     return made;
 }
 

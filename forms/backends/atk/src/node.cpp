@@ -38,6 +38,8 @@ AtkRole atk_role(a11y::Role role) {
             return ATK_ROLE_IMAGE;
         case a11y::Role::Graphic:
             return ATK_ROLE_ANIMATION;  // ATK has no plain graphic: the nearest for a drawn shape
+        case a11y::Role::Filler:
+            return ATK_ROLE_FILLER;
     }
     return ATK_ROLE_UNKNOWN;
 }

@@ -5,7 +5,7 @@ var formsAccessible = (page) => {
 
   // The runtime's roles (role_name) as the page's elements take them: the browser's own element
   // where it has the role already, else an ARIA role.
-  const ariaRoles = {'panel': 'group', 'image': 'img', 'graphic': 'img'};
+  const ariaRoles = {'panel': 'group', 'image': 'img', 'graphic': 'img', 'filler': 'none'};
   const elementId = (v) => {
     if (!v.element.id) v.element.id = 'forms-' + v.name;
     return v.element.id;
@@ -23,6 +23,7 @@ var formsAccessible = (page) => {
     const e = spoken(v);
     const aria = ariaRoles[role];
     if (aria && role !== 'panel') e.setAttribute('role', aria);
+    else if (v.kind === 'Frame') e.removeAttribute('role');  // a fieldset is a group already
     if (role === 'panel' && v.kind === 'PictureBox') e.setAttribute('role', aria);
     // A label's text is its name already; ARIA gives a plain element no name of its own.
     if (name && role !== 'label') e.setAttribute('aria-label', name); else e.removeAttribute('aria-label');

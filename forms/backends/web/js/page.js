@@ -271,9 +271,11 @@ var formsPage = (() => {
       removePlaceholders();
       for (const other of views) if (other && other.drawn) snap(other);
       timing.shown = performance.now();
-      // The second frame's callback runs once the first frame with the window has been painted.
+      // The second frame's callback runs once the first frame with the window has been painted:
+      // the accessible tree is made then, and the focus given, so that a reader meets both at once.
       requestAnimationFrame(() => requestAnimationFrame(() => {
         timing.painted = performance.now();
+        _forms_painted();
         const first = firstFocus;
         firstFocus = null;
         if (first) first.focus({focusVisible: true});

@@ -51,10 +51,18 @@ class WebBackend final : public Backend {
     }
 
     void show(Window& window) override {
+        shown_ = &window;
         page::show(id_of(window.root()));
-        accessible_.emplace(window, [this](const Control& c) { return id_of(c); });
         // The runtime put the focus on the first Tab stop before the window could take it.
         if (Control* focused = window.focused()) page::focus(id_of(*focused));
+    }
+
+    // What screen readers are told is made once the window's first frame is on the screen, in
+    // the same task that gives it the focus: the first frame waits for none of it.
+    void painted() {
+        if (shown_ != nullptr && !accessible_) {
+            accessible_.emplace(*shown_, [this](const Control& c) { return id_of(c); });
+        }
     }
 
     void focus_changed(Control& control) override { page::focus(id_of(control)); }
@@ -117,7 +125,8 @@ class WebBackend final : public Backend {
     std::vector<Control*> controls_;
     std::vector<std::unique_ptr<View>> views_;  // by control number
     std::unordered_map<const Control*, int> ids_;
-    std::optional<AccessiblePage> accessible_;  // what screen readers are told, once shown
+    Window* shown_ = nullptr;
+    std::optional<AccessiblePage> accessible_;  // what screen readers are told, once painted
     double began_ = emscripten_get_now();
     bool reported_ = false;
     bool ended_ = false;
@@ -350,6 +359,10 @@ EMSCRIPTEN_KEEPALIVE void forms_refocus(int window) {
 
 EMSCRIPTEN_KEEPALIVE void forms_redraw() {
     if (backend != nullptr && !backend->ended()) backend->redraw();
+}
+
+EMSCRIPTEN_KEEPALIVE void forms_painted() {
+    if (backend != nullptr) backend->painted();
 }
 
 // For tests of the page: a control's stored value as the runtime's messages write it, in a

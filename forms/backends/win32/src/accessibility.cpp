@@ -58,6 +58,8 @@ long msaa_role(Role role) {
             return ROLE_SYSTEM_GRAPHIC;
         case Role::Graphic:
             return ROLE_SYSTEM_ANIMATION;
+        case Role::Filler:
+            return ROLE_SYSTEM_GROUPING;  // with no name, a grouping readers pass over
     }
     return ROLE_SYSTEM_CLIENT;
 }

@@ -10,14 +10,13 @@
 #include "conversions.h"
 #include "events_window.h"
 #include "forms/placement.h"
+#include "forms/win32/start.h"
 
 namespace forms::win32 {
 
 namespace {
 
 constexpr wchar_t kFormClass[] = L"FormsWindow";
-// Timer identifiers: the timer's place in the definition.
-constexpr UINT_PTR kTimerBase = 100;
 // A fixed-size window: no sizing border, no maximise box.
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -55,9 +54,9 @@ void register_form_class() {
     (void)registered;
 }
 
-// With FORMS_PHASES set, each step of the start-up says on standard error when it ended, in
-// ms since the process was made, and the process's CPU time by then (Wine counts it in 10 ms
-// steps): what the window's first paint waits on.
+}  // namespace
+
+// Wine counts the CPU time in 10 ms steps.
 void phase(const char* step) {
     static const bool on = std::getenv("FORMS_PHASES") != nullptr;
     if (!on) return;
@@ -71,8 +70,6 @@ void phase(const char* step) {
     std::fprintf(stderr, "phase %-16s %8.2f ms, CPU %6.1f ms\n", step,
                  (ticks(now) - ticks(created)) / 1e4, (ticks(kernel) + ticks(user)) / 1e4);
 }
-
-}  // namespace
 
 Win32Backend::Win32Backend(std::string title)
     : title_(std::move(title)),
@@ -134,10 +131,7 @@ void Win32Backend::window_created(Window& window) {
     phase("controls");
     place_form();
     cascade();
-    order_windows(root);
-    for (const auto& [control, view] : views_) {
-        if (!control->children().empty()) order_windows(*control);
-    }
+    order_all_windows();
     for (const auto& [control, view] : views_) view->show_values();
     for (const auto& [timer, interval] : pending_timers_) start_timer(*timer, interval);
     pending_timers_.clear();
@@ -232,6 +226,13 @@ void Win32Backend::property_changed(Control& control, Prop prop) {
     if (prop == Prop::BackColor) container_colour_changed(control);
 }
 
+void Win32Backend::order_all_windows() {
+    order_windows(window_->root());
+    for (const auto& [control, view] : views_) {
+        if (!control->children().empty()) order_windows(*control);
+    }
+}
+
 void Win32Backend::order_windows(const Control& container) {
     std::vector<Control*> order = screen_order(container.children(), twips_per_pixel());
     std::vector<Control*>& last = window_orders_[&container];
@@ -270,12 +271,26 @@ void Win32Backend::start_timer(Control& timer, long interval) {
         pending_timers_[&timer] = interval;
         return;
     }
-    SetTimer(form_, kTimerBase + timer.index(), static_cast<UINT>(interval), nullptr);
+    kill_timer(timer);
+    // KillTimer leaves a WM_TIMER already queued where it is: each start has an identifier of
+    // its own, never used again, so that a tick of an earlier start is told apart and dropped.
+    const UINT_PTR id = next_timer_id_++;
+    if (SetTimer(form_, id, static_cast<UINT>(interval), nullptr) == 0) return;
+    timer_ids_[&timer] = id;
+    timers_[id] = &timer;
 }
 
 void Win32Backend::stop_timer(Control& timer) {
     pending_timers_.erase(&timer);
-    if (form_ != nullptr) KillTimer(form_, kTimerBase + timer.index());
+    kill_timer(timer);
+}
+
+void Win32Backend::kill_timer(const Control& timer) {
+    const auto found = timer_ids_.find(&timer);
+    if (found == timer_ids_.end()) return;
+    if (form_ != nullptr) KillTimer(form_, found->second);
+    timers_.erase(found->second);
+    timer_ids_.erase(found);
 }
 
 void Win32Backend::focus_changed(Control& control) {
@@ -295,12 +310,7 @@ bool Win32Backend::give_focus_back() {
 }
 
 void Win32Backend::held_down(Control& control, bool down) {
-    const Kind kind = control.kind();
-    if (kind != Kind::CommandButton && kind != Kind::CheckBox && kind != Kind::OptionButton) return;
-    // The buttons' own pushed look, as when the mouse holds them.
-    if (const View* view = view_of(control)) {
-        SendMessageW(view->hwnd(), BM_SETSTATE, down ? TRUE : FALSE, 0);
-    }
+    if (View* view = view_of(control)) view->held_down(down);
 }
 
 void Win32Backend::beep() { MessageBeep(MB_OK); }
@@ -313,11 +323,7 @@ long long Win32Backend::milliseconds() const {
 
 void Win32Backend::report(const Report& report) {
     // No tick comes while the user reads it.
-    if (window_ != nullptr && form_ != nullptr) {
-        for (const auto& control : window_->controls()) {
-            if (control->kind() == Kind::Timer) KillTimer(form_, kTimerBase + control->index());
-        }
-    }
+    while (!timer_ids_.empty()) kill_timer(*timer_ids_.begin()->first);
     HWND owner = form_ != nullptr && IsWindowVisible(form_) ? form_ : nullptr;
     MessageBoxW(owner, widen(report.message).c_str(), widen(report.title).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
@@ -443,10 +449,9 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
             }
             return 0;
         case WM_TIMER: {
-            const UINT_PTR index = wparam - kTimerBase;
-            if (!ended_ && window_ && index < window_->controls().size()) {
-                runtime().timer_tick(*window_->controls()[index]);
-            }
+            // A tick of a start that has ended names no timer now.
+            const auto found = timers_.find(wparam);
+            if (!ended_ && window_ && found != timers_.end()) runtime().timer_tick(*found->second);
             return 0;
         }
         case WM_ACTIVATE:
@@ -474,6 +479,8 @@ LRESULT Win32Backend::form_message(HWND hwnd, UINT message, WPARAM wparam, LPARA
                          suggested.right - suggested.left, suggested.bottom - suggested.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             for (const auto& [control, view] : views_) view->rescaled();
+            // Rows are told apart in pixels: at another scale the reading order may differ.
+            order_all_windows();
             set_icons();
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;

@@ -65,9 +65,11 @@ class Win32Backend final : public Backend, private ViewHost {
     // What shows `container`'s colour is painted again.
     void container_colour_changed(const Control& container);
     void set_icons();
+    void kill_timer(const Control& timer);
     // A container's windows in the order a reader meets its controls (screen_order), so that
     // what the system lists of it, and MSAA's children, follow the accessible tree's order.
     void order_windows(const Control& container);
+    void order_all_windows();
     // The runtime's focused control takes the keyboard; false when there is none to take it.
     bool give_focus_back();
     // The key, pressed or let go, is the runtime's to answer; true when it did.
@@ -90,6 +92,10 @@ class Win32Backend final : public Backend, private ViewHost {
     // The window's tree for screen readers; gone with the window, before the runtime's.
     std::unique_ptr<Accessibility> accessibility_;
     std::map<Control*, long> pending_timers_;  // started before the window existed
+    // The running timers by their system identifiers, one per start, and the other way.
+    std::unordered_map<UINT_PTR, Control*> timers_;
+    std::unordered_map<const Control*, UINT_PTR> timer_ids_;
+    UINT_PTR next_timer_id_ = 1;
     int wheel_delta_ = 0;
     int status_ = 0;
     bool ended_ = false;

@@ -14,6 +14,7 @@
 namespace forms::win32 {
 
 void start(ProjectDescription description, StartOptions options) {
+    phase("start");
     int status = 1;
     const std::string program = description.title;
     try {

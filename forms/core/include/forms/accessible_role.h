@@ -23,7 +23,10 @@ enum class Role {
     Label,
     Text,
     Image,
-    Graphic
+    Graphic,
+    // A box around controls with no meaning of its own: a frame whose caption names what it
+    // holds is their label, not a group, so that the caption is said once.
+    Filler
 };
 std::string_view role_name(Role role);  // as screen readers say it: "push button"
 

@@ -9,6 +9,8 @@ class CommandButtonView final : public View {
   public:
     using View::View;
 
+    void held_down(bool down) override { SendMessageW(hwnd_, BM_SETSTATE, down ? TRUE : FALSE, 0); }
+
     void command(WORD code) override {
         if ((code == BN_CLICKED || code == BN_DOUBLECLICKED) && acting()) {
             runtime().user_click(control_);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "conversions.h"
+#include "forms/placement.h"
 #include "forms/presentation/presentation.h"
 
 namespace forms::win32 {
@@ -49,14 +50,51 @@ LRESULT DrawnView::pass(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
+void DrawnView::created() {
+    if (!container_may_draw()) return;
+    drawn_by_ = dynamic_cast<const DrawnView*>(host_.view_of(*control_.container()));
+    if (drawn_by_ == nullptr) return;
+    // No pixels of its own: it neither paints nor clips its container, which draws it.
+    SetWindowRgn(hwnd_, CreateRectRgn(0, 0, 0, 0), FALSE);
+    placed_ = local_pixel_bounds(control_, host_.twips_per_pixel());
+}
+
+void DrawnView::damage(const PixelRect& box) const {
+    const RECT area{box.x, box.y, box.x + box.width, box.y + box.height};
+    InvalidateRect(drawn_by_->hwnd(), &area, FALSE);
+}
+
 void DrawnView::redraw() {
     kept_.reset();
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    if (drawn_by_ != nullptr) {
+        damage(placed_);
+    } else {
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
 }
 
 void DrawnView::update(Prop prop) {
+    if (drawn_by_ != nullptr && moves_control(prop)) {
+        // The window is neither copied nor repainted by the move: the container repaints where
+        // the control was and is, in one rectangle when the two meet (a tick of the ball).
+        const PixelRect before = placed_;
+        placed_ = place(SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+        if (placed_.width != before.width || placed_.height != before.height) kept_.reset();
+        RECT was{before.x, before.y, before.x + before.width, before.y + before.height};
+        const RECT now{placed_.x, placed_.y, placed_.x + placed_.width, placed_.y + placed_.height};
+        RECT both;
+        if (IntersectRect(&both, &was, &now)) {
+            UnionRect(&was, &was, &now);
+        } else {
+            InvalidateRect(drawn_by_->hwnd(), &now, FALSE);
+        }
+        InvalidateRect(drawn_by_->hwnd(), &was, FALSE);
+        return;
+    }
     if (moves_control(prop) || prop == Prop::Visible || prop == Prop::Enabled) {
-        return View::update(prop);
+        View::update(prop);
+        if (drawn_by_ != nullptr) damage(placed_);
+        return;
     }
     redraw();
 }
@@ -64,6 +102,10 @@ void DrawnView::update(Prop prop) {
 void DrawnView::rescaled() {
     kept_.reset();
     View::rescaled();
+    if (drawn_by_ != nullptr) {
+        placed_ = local_pixel_bounds(control_, host_.twips_per_pixel());
+        damage(placed_);
+    }
 }
 
 std::optional<LRESULT> DrawnView::own_message(UINT message, WPARAM, LPARAM) {
@@ -84,6 +126,53 @@ std::optional<LRESULT> DrawnView::own_message(UINT message, WPARAM, LPARAM) {
     }
 }
 
+HBITMAP DrawnView::kept(int width, int height) {
+    if (kept_ && kept_width_ == width && kept_height_ == height) return kept_.get();
+    Gdiplus::Bitmap canvas(width, height, PixelFormat32bppARGB);
+    {
+        GdiplusPainter painter(canvas);
+        painter.paint({painter_colour(under())});
+        draw(painter, width, height);
+        if (const auto failure = painter.failure()) {
+            std::fprintf(stderr, "%s: cannot draw %s: %s\n", host_.program().c_str(),
+                         control_.name().c_str(), failure->c_str());
+        }
+    }
+    HBITMAP bitmap = nullptr;
+    canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0), &bitmap);
+    kept_.reset(bitmap);
+    kept_width_ = width;
+    kept_height_ = height;
+    return kept_.get();
+}
+
+namespace {
+
+// The part `area` of `dc` from `bitmap`, whose corner is at `x`, `y` of `dc`.
+void blit(HDC dc, HDC memory, HBITMAP bitmap, const RECT& area, int x, int y) {
+    if (bitmap == nullptr) return;
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
+           area.left - x, area.top - y, SRCCOPY);
+    SelectObject(memory, previous);
+}
+
+}  // namespace
+
+void DrawnView::draw_children(HDC dc, HDC memory, const RECT& area) {
+    // Bottom first: the first in the reading order is on top, as the windows are ordered.
+    const std::vector<Control*> order = screen_order(control_.children(), host_.twips_per_pixel());
+    for (auto child = order.rbegin(); child != order.rend(); ++child) {
+        auto* view = dynamic_cast<DrawnView*>(host_.view_of(**child));
+        if (view == nullptr || view->drawn_by_ != this || !visible(**child)) continue;
+        const PixelRect& box = view->placed_;
+        const RECT there{box.x, box.y, box.x + box.width, box.y + box.height};
+        RECT part;
+        if (box.width <= 0 || box.height <= 0 || !IntersectRect(&part, &there, &area)) continue;
+        blit(dc, memory, view->kept(box.width, box.height), part, box.x, box.y);
+    }
+}
+
 void DrawnView::paint() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd_, &paint);
@@ -91,30 +180,15 @@ void DrawnView::paint() {
     GetClientRect(hwnd_, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    if (width > 0 && height > 0) {
-        if (!kept_ || kept_width_ != width || kept_height_ != height) {
-            Gdiplus::Bitmap canvas(width, height, PixelFormat32bppARGB);
-            {
-                GdiplusPainter painter(canvas);
-                painter.paint({painter_colour(under())});
-                draw(painter, width, height);
-                if (const auto failure = painter.failure()) {
-                    std::fprintf(stderr, "%s: cannot draw %s: %s\n", host_.program().c_str(),
-                                 control_.name().c_str(), failure->c_str());
-                }
-            }
-            HBITMAP bitmap = nullptr;
-            canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0), &bitmap);
-            kept_.reset(bitmap);
-            kept_width_ = width;
-            kept_height_ = height;
-        }
+    RECT area;
+    // A control its container draws has nothing to paint here.
+    if (drawn_by_ == nullptr && width > 0 && height > 0 &&
+        IntersectRect(&area, &paint.rcPaint, &client)) {
         HDC memory = CreateCompatibleDC(dc);
-        const HGDIOBJ previous = SelectObject(memory, kept_.get());
-        BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-        DeleteDC(memory);
+        blit(dc, memory, kept(width, height), area, 0, 0);
         decorate(dc, client);
+        draw_children(dc, memory, area);
+        DeleteDC(memory);
     }
     EndPaint(hwnd_, &paint);
 }

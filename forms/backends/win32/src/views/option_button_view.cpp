@@ -10,6 +10,8 @@ class OptionButtonView final : public View {
   public:
     using View::View;
 
+    void held_down(bool down) override { SendMessageW(hwnd_, BM_SETSTATE, down ? TRUE : FALSE, 0); }
+
     void update(Prop prop) override {
         if (prop == Prop::Value) return show_values();
         View::update(prop);

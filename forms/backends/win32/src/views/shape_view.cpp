@@ -21,6 +21,8 @@ class ShapeView final : public DrawnView {
         shape_drawing::draw_shape(painter, presentation::shape_look(control_), width, height);
     }
 
+    bool container_may_draw() const override { return true; }
+
     std::optional<LRESULT> own_message(UINT message, WPARAM wparam, LPARAM lparam) override {
         if (message == WM_NCHITTEST) return HTTRANSPARENT;
         return DrawnView::own_message(message, wparam, lparam);

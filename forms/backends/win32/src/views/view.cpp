@@ -68,10 +68,11 @@ void View::create(HWND parent) {
     created();
 }
 
-void View::place() {
+PixelRect View::place(UINT flags) {
     const PixelRect box = local_pixel_bounds(control_, host_.twips_per_pixel());
     SetWindowPos(hwnd_, nullptr, box.x, box.y, std::max(0, box.width), std::max(0, box.height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    return box;
 }
 
 void View::apply_font(bool redraw) {
@@ -88,7 +89,10 @@ void View::rescaled() {
 }
 
 void View::update(Prop prop) {
-    if (moves_control(prop)) return place();
+    if (moves_control(prop)) {
+        place();
+        return;
+    }
     switch (prop) {
         case Prop::Caption:
             SetWindowTextW(hwnd_, caption_of(control_).c_str());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/control.h"
+#include "forms/placement.h"
 #include "forms/runtime.h"
 
 namespace forms::win32 {
@@ -67,8 +68,9 @@ class View {
 
     // Makes the control's window inside `parent`, once, in its place and with its font.
     void create(HWND parent);
-    // Moves the window to the control's stored place at the window's scale.
-    void place();
+    // Moves the window to the control's stored place at the window's scale, with `flags` added
+    // to the move's; the place it moved to.
+    PixelRect place(UINT flags = 0);
     // Shows the stored value of one property.
     virtual void update(Prop prop);
     // Shows the values the window was made without (a value, a text), once it is made.
@@ -78,6 +80,9 @@ class View {
     virtual void rescaled();
     // The colour of the control's container changed: what shows it is painted again.
     virtual void container_colour_changed() {}
+    // A key that acts on its release holds the control down, or no longer does: a button shows
+    // its own pushed look, as when the mouse holds it.
+    virtual void held_down(bool /*down*/) {}
 
     // A message to the control's own window.
     LRESULT message(UINT message, WPARAM wparam, LPARAM lparam);

@@ -17,4 +17,10 @@ struct StartOptions {
 
 [[noreturn]] void start(ProjectDescription description, StartOptions options = {});
 
+// With FORMS_PHASES set in the environment, says on standard error that a step of the start-up
+// has ended, in ms since the process was made and with the process's CPU time by then: what
+// the window's first paint waits on. The runtime says its own steps; a program may add its
+// first ("main", as its entry begins).
+void phase(const char* step);
+
 }  // namespace forms::win32
