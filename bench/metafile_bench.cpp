@@ -117,7 +117,8 @@ std::vector<std::uint8_t> text_and_bitmap_picture() {
 // Every family of records at once, 6 x 4 inches at 96 units an inch: shapes and lines, the
 // window and viewport, text, the clip and regions, each bitmap record (device-independent and
 // old device bitmaps, a 96 x 96 photograph-like one among them), META_PATBLT, the three kinds
-// of pattern brush, and a palette with colours and a bitmap naming its entries.
+// of pattern brush, a palette with colours and a bitmap naming its entries, flood fills of both
+// kinds, escapes and a right-to-left layout.
 std::vector<std::uint8_t> every_family_picture() {
     using wmfgen::Bitmap;
     using wmfgen::BitmapRecordKind;
@@ -216,6 +217,17 @@ std::vector<std::uint8_t> every_family_picture() {
     w.select_object(by_index);
     w.rectangle({390, 230, 570, 300});
     w.bitmap(BitmapRecordKind::StretchDib, {390, 310, 570, 370}, indices);
+    // Flood fills: the first ellipse's yellow replaced, the first triangle filled to its outline;
+    // escapes that only talk to a printer; a right-to-left stretch.
+    w.escape(0x000A, "STARTDOC");
+    const auto green = w.create_brush(wmfgen::BrushStyle::Solid, {0, 160, 0});
+    w.select_object(green);
+    w.ext_flood_fill(true, {35, 90}, {255, 200, 0});
+    w.flood_fill({35, 45}, {0, 0, 80});
+    w.set_layout(forms::metafile::kLayoutRtl);
+    w.rectangle({0, 376, 40, 382});
+    w.set_layout(0);
+    w.escape(0x000B, "");
     w.set_viewport_org(100, 0);
     w.rectangle({390, 376, 470, 382});
     return w.finish();

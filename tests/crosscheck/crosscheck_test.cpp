@@ -869,7 +869,10 @@ TEST(AgreesOnBitmaps, OfEachPixelSize) {
 // whose chord it draws on past the ellipse, META_FRAMEREGION, which it outlines one pixel wide
 // whatever the frame's width and height, META_INVERTREGION, which it does not draw, palette-index
 // colours, which it draws black, and pattern brushes and old device bitmaps, of which it reads no
-// pixels.
+// pixels. Flood fills are left out too: ImageMagick 6.9.11 refuses a file holding META_FLOODFILL
+// ("Bad record - unexpectedly short!", reading one word more than the record holds), fills to a
+// border with the border's colour, and does not fill a surface at all; nor does it mirror a
+// right-to-left META_SETLAYOUT.
 TEST(AgreesOnArcsLinesAndRegions, AsTheFormatDrawsThem) {
     ScratchDir dir;
     const auto w = [](int v) { return word16(v); };
@@ -913,18 +916,19 @@ TEST(AgreesOnArcsLinesAndRegions, AsTheFormatDrawsThem) {
 struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
-Ink blue_ink(const Pixels& p) {
+Ink ink_in(const Pixels& p, std::uint32_t rgb) {
     Ink ink;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
-            if (!p.drawn[i] || colour_distance(p.colour[i], 0x0000FF) > 96) continue;
+            if (!p.drawn[i] || colour_distance(p.colour[i], rgb) > 96) continue;
             ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
                    std::max(ink.bottom, y)};
         }
     }
     return ink;
 }
+Ink blue_ink(const Pixels& p) { return ink_in(p, 0x0000FF); }
 
 // Left and centred text, on its top or its baseline. Not right-aligned text, which ImageMagick
 // lets run past its reference point, nor text on its bottom edge, which it puts on the baseline
@@ -979,10 +983,14 @@ TEST(AgreesOnText, WhereItStands) {
     }
 }
 
-// A plain file that gives no window and draws text alone is framed as ImageMagick frames it, at
-// the same density: its height within a tenth of the reference's. ImageMagick takes the width
-// only from the texts' reference points, and so cuts the text off on the right, where ours
-// reaches the end of the longest text; ours is wider by that much and no narrower.
+// A plain file that gives no window and draws text alone is framed by its text, measured with
+// the faces the player draws with. Its height is within a tenth of ImageMagick's frame at the
+// same density. Its width cannot be: ImageMagick (libwmf) takes a frame's width from the texts'
+// reference points alone and cuts the text off there, and given room it draws this text at
+// about two thirds of the size its own frame's height allows for (the file's 20 points), so
+// neither its frame nor its ink is the text's width. That first fact is checked, so that a
+// reference that comes to frame by the text shows here; ours is checked against the player's
+// own measure of the longest line and against its own rendering, which holds the text whole.
 TEST(AgreesOnFraming, APlainFileOfTextWithoutAWindow) {
     ScratchDir dir;
     const fs::path fixture = fs::path(FIXTURES_DIR) / "plain-text.wmf";
@@ -997,12 +1005,36 @@ TEST(AgreesOnFraming, APlainFileOfTextWithoutAWindow) {
     ASSERT_EQ(cairo_surface_status(reference.get()), CAIRO_STATUS_SUCCESS);
     const int their_width = cairo_image_surface_get_width(reference.get());
     const int their_height = cairo_image_surface_get_height(reference.get());
-    const auto ours = mf::natural_size(mf::read(bytes), 96, mf::cairo_text_measure());
+    const mf::Metafile picture = mf::read(bytes);
+    const auto measure = mf::cairo_text_measure();
+    const auto ours = mf::natural_size(picture, 96, measure);
     ASSERT_TRUE(ours);
     std::printf("plain text: ours %d x %d, the reference %d x %d\n", ours->width, ours->height,
                 their_width, their_height);
     EXPECT_NEAR(ours->height, their_height, 0.1 * their_height);
-    EXPECT_GE(ours->width, their_width);
+
+    // The reference points' span, and the texts' right ends as the player measures them, at 96
+    // pixels for 72 units.
+    const double scale = 96.0 / 72.0;
+    std::optional<mf::LogFont> font;
+    double left = 1e9, right = -1e9, right_end = -1e9;
+    for (const auto& record : picture.records) {
+        if (const auto* f = std::get_if<mf::CreateFont>(&record.body)) font = f->font;
+        const auto* text = std::get_if<mf::TextOut>(&record.body);
+        if (text == nullptr) continue;
+        const auto size = measure(font.value_or(mf::LogFont{}), text->bytes);
+        ASSERT_TRUE(size);
+        left = std::min<double>(left, text->origin.x);
+        right = std::max<double>(right, text->origin.x);
+        right_end = std::max(right_end, text->origin.x + size->width);
+    }
+    EXPECT_NEAR(their_width, (right - left) * scale, 1)
+        << "the reference now frames by more than the reference points: compare the widths";
+    EXPECT_NEAR(ours->width, (right_end - left) * scale, 2);
+    const auto drawn = mf::render(picture, ours->width, ours->height);
+    const Ink our_text = ink_in(pixels_of(drawn.get()), 0x000000);
+    EXPECT_LE(our_text.left, 3);
+    EXPECT_GE(our_text.right, ours->width - 4);
 }
 
 }  // namespace

@@ -891,10 +891,11 @@ TEST(MetafilePlayer, ReportsWhatItCannotObey) {
 TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     const auto picture = WmfWriter()
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
-                             .record(kFloodFill, {0, 0, 5, 5})
+                             .record(0x0999, {0, 0})  // no function of the format
                              .record(kTextOut, {2, 'h' | ('i' << 8), 0, 0})
                              .record(kEscape, {0x000F, 2, 0})  // a comment: nothing to skip
-                             .record(kEscape, {0x0001, 0})
+                             .record(kEscape, {0x0001, 0})     // a new page: neither
+                             .record(kEscape, {0x0025, 2, 0})  // PostScript: skipped
                              .record(kSetTextColor, {0, 0})
                              // State that changes nothing drawn, or is honoured: not skipped.
                              .record(kSetMapperFlags, {1, 0})
@@ -904,8 +905,9 @@ TEST(MetafilePlayer, CountsSkippedRecordsByFunction) {
     no_text.draw_text = false;
     const Played p = play_bytes(picture.bytes(), 8, 8, no_text);
     const std::map<Function, std::size_t> expected = {
-        {Function::TextOut, 2}, {Function::FloodFill, 1}, {Function::Escape, 1}};
+        {Function::TextOut, 2}, {static_cast<Function>(0x0999), 1}, {Function::Escape, 1}};
     EXPECT_EQ(p.result.skipped, expected);
+    EXPECT_EQ(p.result.skipped_escapes, (std::map<std::uint16_t, std::size_t>{{0x0025, 1}}));
     EXPECT_EQ(p.result.skipped_count(), 4u);
     EXPECT_TRUE(p.result.problems.empty());
 }

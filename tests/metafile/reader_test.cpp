@@ -150,7 +150,25 @@ TEST(MetafileReader, DecodesEachRecordKind) {
         {"drawing mode", kSetRop2, {7}, SetRop2{7}},
         {"save", kSaveDc, {}, SaveDc{}},
         {"restore", kRestoreDc, {word(-1)}, RestoreDc{-1}},
-        {"escape", kEscape, {0x000F, 3, 'h' | ('i' << 8), '!'}, Escape{0x000F, {'h', 'i', '!'}}},
+        {"an escape that draws",
+         kEscape,
+         {0x0025, 3, 'h' | ('i' << 8), '!'},
+         Escape{0x0025, {'h', 'i', '!'}}},
+        {"an escape that does not", kEscape, {0x000F, 3, 'h' | ('i' << 8), '!'}, NoEffect{}},
+        {"an escape the format does not name", kEscape, {0x7777, 0}, Escape{0x7777, {}}},
+        {"layout", kSetLayout, {9, 0}, SetLayout{9}},
+        {"flood fill",
+         kFloodFill,
+         {teal_low, teal_high, 4, 3},
+         FloodFill{FloodFill::Kind::Border, Point{3, 4}, teal}},
+        {"flood fill to a border",
+         kExtFloodFill,
+         {0, teal_low, teal_high, 4, 3},
+         FloodFill{FloodFill::Kind::Border, Point{3, 4}, teal}},
+        {"flood fill of a surface",
+         kExtFloodFill,
+         {1, teal_low, teal_high, 4, 3},
+         FloodFill{FloodFill::Kind::Surface, Point{3, 4}, teal}},
         {"move to", kMoveTo, {20, 10}, MoveTo{Point{10, 20}}},
         {"line to", kLineTo, {word(-20), 10}, LineTo{Point{10, -20}}},
         {"set pixel", kSetPixel, {teal_low, teal_high, 4, 3}, SetPixel{Point{3, 4}, teal}},
@@ -365,6 +383,11 @@ TEST(MetafileReader, RefusesMalformedFiles) {
              return b;
          },
          "byte count 9 is more than the 2 bytes left", 26},
+        {"a flood fill of no known type",
+         [] {
+             return WmfWriter().record(kExtFloodFill, {2, 0, 0, 4, 3}).bytes();
+         },
+         "flood fill type 2 is neither 0 (border) nor 1 (surface)", 24},
         {"a string longer than its record",
          [] {
              return WmfWriter().record(kTextOut, {50, 0}).bytes();

@@ -403,4 +403,28 @@ TEST(MetafileText, AFileWithoutAWindowIsFramedByItsTexts) {
     EXPECT_TRUE(result.problems.empty());
 }
 
+// A font of height 0 takes the default: a cell of 12 points of the picture, 16 pixels at 96 DPI,
+// so it grows with the picture as any other font does.
+TEST(MetafileText, SizesAFontOfHeightZeroAtTwelvePointsOfThePicture) {
+    WmfWriter w;
+    // One inch by half an inch at 1440 units an inch.
+    w.placeable(0, 0, 1440, 720, 1440).use_font(FontFields{.height = 0}).bk_mode(1);
+    w.text_out(100, 100, "HHHH");
+    const Metafile m = read(w.bytes(), Strictness::Strict);
+    EXPECT_EQ(default_font_height(m), 240);
+    const auto letters_at = [&](int width) {
+        const auto surface = render(m, width, width / 2);
+        return ink_box(surface.get(), 0x000000);
+    };
+    const InkBox at96 = letters_at(96);
+    const InkBox at192 = letters_at(192);
+    ASSERT_FALSE(at96.empty());
+    // A capital of a 16-pixel cell of Arial (its em about 14 pixels) stands about 10 high.
+    EXPECT_GE(at96.height(), 8);
+    EXPECT_LE(at96.height(), 12);
+    EXPECT_NEAR(at192.height(), 2 * at96.height(), 2);
+    // A plain file without a window counts 72 units an inch: 12 units of cell.
+    EXPECT_EQ(default_font_height(read(WmfWriter().text_out(0, 0, "x").bytes())), 12);
+}
+
 }  // namespace

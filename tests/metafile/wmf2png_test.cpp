@@ -128,7 +128,7 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
                           .placeable(0, 0, 40, 20, 96)
                           .bk_mode(kTransparent)
                           .record(kTextOut, {2, 'H' | ('H' << 8), 2, 2})
-                          .record(kFloodFill, {0, 0, 5, 5})
+                          .record(kEscape, {0x1013, 2, 0})  // PostScript, which is not drawn
                           .bytes();
     const auto in = write("text.wmf", text);
     const auto out = dir_ / "text.png";
@@ -146,7 +146,9 @@ TEST_F(Wmf2Png, DrawsTextUnlessToldToSkipIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(inked(), 10);
     EXPECT_EQ(r.err.find("META_TEXTOUT"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_FLOODFILL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("text.wmf: skipped 1 x META_ESCAPE (POSTSCRIPT_PASSTHROUGH)"),
+              std::string::npos)
+        << r.err;
 
     r = run({"--text=skip", in.string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -420,15 +422,16 @@ TEST(MetafileFixtures, HoldEveryRecordThePlayerPlays) {
             held.insert(static_cast<std::uint16_t>(record.function));
         }
     }
-    // Every function of the format but the end record, the flood fills and escapes that draw
-    // (reported as skipped), META_SETLAYOUT, and the two bitmap objects no record selects.
+    // Every function of the format but the end record and the two bitmap objects no record
+    // selects; the escapes they hold are those that draw nothing.
     const std::uint16_t expected[] = {
-        0x0035, 0x0037, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x0108, 0x0127, 0x0139,
-        0x0142, 0x0201, 0x0209, 0x020A, 0x020B, 0x020C, 0x020D, 0x020E, 0x020F, 0x0211, 0x0213,
-        0x0214, 0x0220, 0x0228, 0x0231, 0x0234, 0x0324, 0x0325, 0x0410, 0x0412, 0x0415, 0x0416,
-        0x0418, 0x041B, 0x041F, 0x0429, 0x0436, 0x0521, 0x0538, 0x061C, 0x061D, 0x0626, 0x06FF,
-        0x0817, 0x081A, 0x0830, 0x0922, 0x0940, 0x0A32, 0x0B23, 0x0B41, 0x0D33, 0x0F43, 0x001E,
-        0x012A, 0x012B, 0x012C, 0x012D, 0x012E, 0x01F0, 0x00F7, 0x01F9, 0x02FA, 0x02FB, 0x02FC};
+        0x0035, 0x0037, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x0108, 0x0127,
+        0x0139, 0x0142, 0x0201, 0x0209, 0x020A, 0x020B, 0x020C, 0x020D, 0x020E, 0x020F,
+        0x0211, 0x0213, 0x0214, 0x0220, 0x0228, 0x0231, 0x0234, 0x0324, 0x0325, 0x0410,
+        0x0412, 0x0415, 0x0416, 0x0418, 0x041B, 0x041F, 0x0429, 0x0436, 0x0521, 0x0538,
+        0x061C, 0x061D, 0x0626, 0x06FF, 0x0817, 0x081A, 0x0830, 0x0922, 0x0940, 0x0A32,
+        0x0B23, 0x0B41, 0x0D33, 0x0F43, 0x001E, 0x012A, 0x012B, 0x012C, 0x012D, 0x012E,
+        0x01F0, 0x00F7, 0x01F9, 0x02FA, 0x02FB, 0x02FC, 0x0419, 0x0548, 0x0149};
     for (const std::uint16_t function : expected) {
         EXPECT_TRUE(held.contains(function))
             << "no fixture holds " << mf::record_name(static_cast<mf::Function>(function));

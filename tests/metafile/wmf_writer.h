@@ -139,6 +139,8 @@ inline constexpr std::uint16_t kChord = 0x0830;
 inline constexpr std::uint16_t kBitBlt = 0x0922;
 inline constexpr std::uint16_t kStretchBlt = 0x0B23;
 inline constexpr std::uint16_t kFloodFill = 0x0419;
+inline constexpr std::uint16_t kExtFloodFill = 0x0548;
+inline constexpr std::uint16_t kSetLayout = 0x0149;
 inline constexpr std::uint16_t kSaveDc = 0x001E;
 inline constexpr std::uint16_t kSelectObject = 0x012D;
 inline constexpr std::uint16_t kDeleteObject = 0x01F0;
@@ -386,6 +388,15 @@ class WmfWriter {
     WmfWriter& justification(int extra, int count) {
         return record(kSetTextJustification, {word(count), word(extra)});
     }
+
+    // Flood fills: to a border colour, or (type 1) across a surface of one.
+    WmfWriter& flood_fill(int x, int y, std::uint32_t c) {
+        return record(kFloodFill, {low(c), high(c), word(y), word(x)});
+    }
+    WmfWriter& ext_flood_fill(int type, int x, int y, std::uint32_t c) {
+        return record(kExtFloodFill, {word(type), low(c), high(c), word(y), word(x)});
+    }
+    WmfWriter& layout(int flags) { return record(kSetLayout, {word(flags), 0}); }
 
     WmfWriter& intersect_clip(int l, int t, int r, int b) {
         return box(kIntersectClipRect, l, t, r, b);

@@ -1,5 +1,6 @@
 // The painter: the lengths of paths (which bound how many dashes a line may have), arcs turning
-// either way, clips with save and restore, and a painter whose surface has failed.
+// either way, clips with save and restore, what it has drawn read back, and a painter whose
+// surface has failed.
 #include "forms/painter/painter.h"
 
 #include <cairo.h>
@@ -168,6 +169,44 @@ TEST(CairoPainter, ReportsAFailedSurface) {
     const CairoPainter painter(cr.get());
     ASSERT_NE(painter.failure(), std::nullopt);
     EXPECT_NE(painter.failure()->find("invalid"), std::string::npos) << *painter.failure();
+}
+
+// What was drawn comes back as colours, not premultiplied, in the painter's coordinates, with
+// transparency beyond the surface; a scaled user space, whose pixels are not the surface's,
+// reads nothing.
+TEST(CairoPainter, ReadsBackWhatItDrew) {
+    Canvas canvas;
+    Path square;
+    square.rectangle(2, 2, 4, 4);
+    canvas.painter.fill(square, FillRule::Winding, red);
+    cairo_translate(canvas.cr.get(), 10, 0);
+    Path half;
+    half.rectangle(0, 0, 10, 5);
+    canvas.painter.fill(half, FillRule::Winding, Brush{.ink = {Colour{0, 0, 255}}});
+    cairo_set_source_rgba(canvas.cr.get(), 0, 1, 0, 0.5);
+    cairo_rectangle(canvas.cr.get(), 0, 10, 2, 2);
+    cairo_fill(canvas.cr.get());
+    // From user (-10, 0): the red square, then the blue band at user (0, 0), and half green.
+    const auto back = canvas.painter.read_back(-10, 0, 12, 12);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width, 12);
+    ASSERT_EQ(back->height, 12);
+    ASSERT_EQ(back->pixels.size(), 144u);
+    const auto at = [&](int x, int y) {
+        return back->pixels[static_cast<std::size_t>(y) * 12 + x];
+    };
+    EXPECT_EQ(at(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(at(10, 1), 0xFF0000FFu);
+    EXPECT_EQ(at(0, 0), 0u);
+    EXPECT_EQ(at(10, 10) >> 24, 0x80u);
+    EXPECT_EQ(at(10, 10) & 0x00FFFFFFu, 0x0000FF00u);
+    // Past the surface's right edge (x 20 and on) nothing is there.
+    const auto beyond = canvas.painter.read_back(8, 0, 4, 1);
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->pixels[1], 0xFF000000u | 0x0000FFu);  // surface x 19: the blue
+    EXPECT_EQ(beyond->pixels[2], 0u);
+    cairo_scale(canvas.cr.get(), 2, 2);
+    EXPECT_FALSE(canvas.painter.read_back(0, 0, 2, 2));
 }
 
 }  // namespace

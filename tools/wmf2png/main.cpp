@@ -246,8 +246,15 @@ void print_warnings(const std::string& path, const mf::Metafile& picture) {
 // Per file: the records it did not play, by function, then what it could not obey.
 void print_report(const std::string& path, const mf::PlayResult& result) {
     for (const auto& [function, count] : result.skipped) {
+        if (function == mf::Function::Escape) continue;
         std::cerr << "wmf2png: " << path << ": skipped " << count << " x "
                   << mf::record_name(function) << '\n';
+    }
+    // Escapes by what they carry, which is what a reader of the report can look up.
+    for (const auto& [escape, count] : result.skipped_escapes) {
+        std::cerr << "wmf2png: " << path << ": skipped " << count << " x "
+                  << mf::record_name(mf::Function::Escape) << " (" << mf::escape_name(escape)
+                  << ")\n";
     }
     for (const auto& problem : result.problems) {
         std::cerr << "wmf2png: " << path << ": "

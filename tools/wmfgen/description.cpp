@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "wmfgen/metafile_builder.h"
@@ -444,6 +445,10 @@ class Compiler {
             {"moveto", &Compiler::moveto},
             {"lineto", &Compiler::lineto},
             {"pixel", &Compiler::pixel},
+            {"floodfill", &Compiler::floodfill},
+            {"extfloodfill", &Compiler::extfloodfill},
+            {"escape", &Compiler::escape},
+            {"layout", &Compiler::layout},
             {"viewportorg", &Compiler::viewportorg},
             {"viewportext", &Compiler::viewportext},
             {"offsetwindoworg", &Compiler::offsetwindoworg},
@@ -865,6 +870,61 @@ class Compiler {
     void pixel(Cursor& in) {
         const Point at = in.point();
         builder_->set_pixel(at, in.colour());
+    }
+
+    void floodfill(Cursor& in) {
+        const Point at = in.point();
+        builder_->flood_fill(at, in.colour());
+    }
+
+    void extfloodfill(Cursor& in) {
+        const std::string& type = in.word("border or surface");
+        if (type != "border" && type != "surface") {
+            in.back_and_fail("expected border or surface, got " + quoted(type));
+        }
+        const Point at = in.point();
+        builder_->ext_flood_fill(type == "surface", at, in.colour());
+    }
+
+    // An escape by the name a report gives it, or by its number.
+    void escape(Cursor& in) {
+        const std::string& name = in.word("an escape's name or number");
+        std::optional<std::uint16_t> function;
+        std::uint16_t number = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (error == std::errc() && end == name.data() + name.size()) function = number;
+        // The format's names, gathered once from the reader's own table.
+        static const std::map<std::string, std::uint16_t> named = [] {
+            std::map<std::string, std::uint16_t> names;
+            for (std::uint32_t f = 0; f <= 0xFFFF; ++f) {
+                const auto number = static_cast<std::uint16_t>(f);
+                const std::string escape = forms::metafile::escape_name(number);
+                if (escape.rfind("escape ", 0) != 0) names.emplace(escape, number);
+            }
+            return names;
+        }();
+        if (const auto found = named.find(name); !function && found != named.end()) {
+            function = found->second;
+        }
+        if (!function) in.back_and_fail("no escape is named " + quoted(name));
+        builder_->escape(*function, in.at_end() ? std::string() : in.string("the escape's data"));
+    }
+
+    void layout(Cursor& in) {
+        std::uint16_t flags = 0;
+        const std::string& direction = in.word("ltr or rtl");
+        if (direction == "rtl") {
+            flags |= forms::metafile::kLayoutRtl;
+        } else if (direction != "ltr") {
+            in.back_and_fail("expected ltr or rtl, got " + quoted(direction));
+        }
+        if (!in.at_end()) {
+            if (in.word("keepbitmaps") != "keepbitmaps") {
+                in.back_and_fail("expected keepbitmaps or nothing after the direction");
+            }
+            flags |= forms::metafile::kLayoutBitmapOrientationPreserved;
+        }
+        builder_->set_layout(flags);
     }
 
     void viewportorg(Cursor& in) {

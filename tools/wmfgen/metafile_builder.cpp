@@ -424,17 +424,24 @@ void MetafileBuilder::restore_dc(std::int16_t which) {
     saved_states_ = remaining;
 }
 
-void MetafileBuilder::comment(std::string_view text) {
-    if (text.size() > std::numeric_limits<std::uint16_t>::max() - 1) {
-        throw BuildError("a comment is longer than a record can hold");
+void MetafileBuilder::comment(std::string_view text) { escape(kCommentEscape, text); }
+
+void MetafileBuilder::escape(std::uint16_t function, std::string_view data) {
+    if (data.size() > std::numeric_limits<std::uint16_t>::max() - 1) {
+        throw BuildError("an escape's data is longer than a record can hold");
     }
-    std::vector<std::uint16_t> params{kCommentEscape, static_cast<std::uint16_t>(text.size())};
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const auto low = static_cast<unsigned char>(text[i]);
-        const auto high = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    std::vector<std::uint16_t> params{function, static_cast<std::uint16_t>(data.size())};
+    for (std::size_t i = 0; i < data.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(data[i]);
+        const auto high = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
         params.push_back(static_cast<std::uint16_t>(low | (high << 8)));
     }
     record(Function::Escape, params);
+}
+
+void MetafileBuilder::set_layout(std::uint16_t layout) {
+    const std::uint16_t params[] = {layout, 0};
+    record(Function::SetLayout, params);
 }
 
 namespace {
@@ -641,6 +648,20 @@ void MetafileBuilder::set_pixel(Point at, Colour colour) {
     push_colour(params, colour);
     params.insert(params.end(), {word(at.y), word(at.x)});
     record(Function::SetPixel, params);
+}
+
+void MetafileBuilder::flood_fill(Point at, Colour colour) {
+    std::vector<std::uint16_t> params;
+    push_colour(params, colour);
+    params.insert(params.end(), {word(at.y), word(at.x)});
+    record(Function::FloodFill, params);
+}
+
+void MetafileBuilder::ext_flood_fill(bool surface, Point at, Colour colour) {
+    std::vector<std::uint16_t> params{static_cast<std::uint16_t>(surface ? 1 : 0)};
+    push_colour(params, colour);
+    params.insert(params.end(), {word(at.y), word(at.x)});
+    record(Function::ExtFloodFill, params);
 }
 
 void MetafileBuilder::slot_record(Function function, std::uint16_t slot, std::string_view action) {

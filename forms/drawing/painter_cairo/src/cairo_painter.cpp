@@ -321,4 +321,57 @@ std::optional<std::string> CairoPainter::failure() const {
     return cairo_status_to_string(status);
 }
 
+std::optional<Pixels> CairoPainter::read_back(int x, int y, int width, int height) {
+    if (width < 1 || height < 1) return std::nullopt;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (target == nullptr || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return std::nullopt;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return std::nullopt;
+    // Only a whole-pixel move of user space keeps a user pixel one surface pixel.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double offset_x = 0, offset_y = 0;
+    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+    const double dx = m.x0 + offset_x;
+    const double dy = m.y0 + offset_y;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || dx != std::round(dx) ||
+        dy != std::round(dy) || std::abs(dx) > 1e9 || std::abs(dy) > 1e9) {
+        return std::nullopt;
+    }
+    cairo_surface_flush(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    if (data == nullptr) return std::nullopt;
+    const int stride = cairo_image_surface_get_stride(target);
+    const long long surface_width = cairo_image_surface_get_width(target);
+    const long long surface_height = cairo_image_surface_get_height(target);
+    Pixels out{width, height,
+               std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+    const long long left = static_cast<long long>(x) + static_cast<long long>(dx);
+    const long long top = static_cast<long long>(y) + static_cast<long long>(dy);
+    for (int row = 0; row < height; ++row) {
+        const long long sy = top + row;
+        if (sy < 0 || sy >= surface_height) continue;
+        const auto* line = reinterpret_cast<const std::uint32_t*>(data + sy * stride);
+        const long long from = std::max(0LL, -left);
+        const long long to = std::min<long long>(width, surface_width - left);
+        for (long long col = from; col < to; ++col) {
+            std::uint32_t p = line[left + col];
+            if (format == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
+            // Premultiplied on the surface; the colour itself for the caller.
+            const std::uint32_t a = p >> 24;
+            if (a != 0 && a != 255) {
+                const auto un = [a](std::uint32_t c) {
+                    return std::min(255u, (c * 255 + a / 2) / a);
+                };
+                p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) |
+                    un(p & 0xFF);
+            }
+            out.pixels[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)] = p;
+        }
+    }
+    return out;
+}
+
 }  // namespace forms::painter

@@ -20,6 +20,7 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
       height_(height),
       options_(options),
       measure_(text_measure(painter)),
+      default_font_height_(default_font_height(picture)),
       budget_(options.area_budget * width * height),
       max_pen_width_(2 * (width + height) + 16) {
     // Without records saying otherwise, the bounding box of a placeable file fills the
@@ -623,8 +624,18 @@ void Player::on(const RestoreDc& r) {
     saved_.resize(static_cast<std::size_t>(index));
 }
 
+// The escapes read here are those that may carry drawing; the player draws none of them.
 void Player::on(const Escape& r) {
-    if (r.function != kCommentEscape) skip(Function::Escape);
+    skip(Function::Escape);
+    ++result_.skipped_escapes[r.function];
+}
+
+void Player::on(const SetLayout& r) {
+    const std::uint16_t known = kLayoutRtl | kLayoutBitmapOrientationPreserved;
+    if ((r.layout & ~known) != 0) {
+        report(record_->offset, "layout flags " + hex(r.layout & ~known) + " are ignored");
+    }
+    state_.layout = r.layout & known;
 }
 
 void Player::on(const UnknownRecord&) {
@@ -671,7 +682,9 @@ bool Player::valid_slot(std::uint16_t index, const char* action) {
 }
 
 double Player::x_scale() const {
-    return viewport_extent().x / state_.window_width * width_ / (frame_.x1 - frame_.x0);
+    const double scale =
+        viewport_extent().x / state_.window_width * width_ / (frame_.x1 - frame_.x0);
+    return right_to_left() ? -scale : scale;
 }
 
 double Player::y_scale() const {
@@ -687,7 +700,9 @@ double Player::clamp_coordinate(double v) {
 DPoint Player::device(double x, double y) const {
     // Logical units to the viewport's device units, then the picture's frame of those onto the
     // target.
-    const double dx = (state_.viewport_x - frame_.x0) * width_ / (frame_.x1 - frame_.x0);
+    double dx = (state_.viewport_x - frame_.x0) * width_ / (frame_.x1 - frame_.x0);
+    // Right to left, the picture's left edge is the target's right one: x becomes width - x.
+    if (right_to_left()) dx = width_ - dx;
     const double dy = (state_.viewport_y - frame_.y0) * height_ / (frame_.y1 - frame_.y0);
     return {clamp_coordinate((x - state_.window_x - mirror_x_) * x_scale() + dx),
             clamp_coordinate((y - state_.window_y - mirror_y_) * y_scale() + dy)};
@@ -786,7 +801,11 @@ bool Player::charge(Box box, double margin) {
 }
 
 bool Player::charge_reads(std::uint64_t reads) {
-    spent_ += static_cast<double>(reads) / kReadsPerPixel;
+    return spend(static_cast<double>(reads) / kReadsPerPixel);
+}
+
+bool Player::spend(double painted) {
+    spent_ += painted;
     if (spent_ > budget_) {
         result_.budget_exhausted = true;
         report(record_->offset, "drawing stopped: the picture paints more than its area allows");

@@ -20,9 +20,13 @@ void Player::on(const BitmapRecord& r) {
         op.value_or(BitmapInk{r.bitmap ? BitmapInk::Source::Bitmap : BitmapInk::Source::Brush});
     if (ink.source == BitmapInk::Source::Nothing) return;
     // The destination in device pixels, its sides signed: a negative one mirrors.
-    const DPoint a = device(r.dest.x, r.dest.y);
-    const DPoint b = device(static_cast<double>(r.dest.x) + r.dest_size.width,
-                            static_cast<double>(r.dest.y) + r.dest_size.height);
+    DPoint a = device(r.dest.x, r.dest.y);
+    DPoint b = device(static_cast<double>(r.dest.x) + r.dest_size.width,
+                      static_cast<double>(r.dest.y) + r.dest_size.height);
+    // A right-to-left layout mirrors bitmaps with everything else unless told to keep them.
+    if (right_to_left() && (state_.layout & kLayoutBitmapOrientationPreserved) != 0) {
+        std::swap(a.x, b.x);
+    }
     const Box box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     if (!charge(box)) return;
     paint::Path area;

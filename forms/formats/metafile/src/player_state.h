@@ -1,6 +1,6 @@
 // The player's state and its handling of each record family, shared by the files that play
 // them: shapes, objects, clipping and state here and in player.cpp, text in player_text.cpp,
-// bitmaps and pattern brushes in player_bitmaps.cpp.
+// bitmaps and pattern brushes in player_bitmaps.cpp, flood fills in player_flood.cpp.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "forms/metafile/ink.h"
+#include "forms/metafile/metafile.h"
 #include "forms/metafile/player.h"
 #include "forms/metafile/text.h"
 #include "forms/typeface/typeface.h"
@@ -33,7 +34,6 @@ constexpr double kCoordinateLimit = 4194304.0;
 // A dashed line with more dashes than this is drawn solid instead.
 constexpr double kMaxDashes = 100000.0;
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::uint16_t kCommentEscape = 0x000F;
 
 struct DPoint {
     double x = 0;
@@ -101,6 +101,7 @@ struct DcState {
     double char_extra = 0;   // logical units
     double break_extra = 0;  // logical units shared among the breaks
     std::uint16_t break_count = 0;
+    std::uint16_t layout = 0;  // META_SETLAYOUT's flags
 };
 
 inline paint::Colour colour_of(Colour c) { return {c.red, c.green, c.blue}; }
@@ -178,6 +179,17 @@ class Player {
     void on(const LineTo& r);
 
     void on(const SetPixel& r);
+
+    // ---- Flood fills (player_flood.cpp) ----
+
+    // Most pixels a flood fill reads back at once, so that one fill of a huge target costs a
+    // bounded amount of memory whatever the budget allows.
+    static constexpr long long kMostFloodPixels = 4096LL * 4096LL;
+    // A pixel read back and searched costs about as much as sixteen painted (a fill of a whole
+    // 4000 x 4000 target takes some 170 ms, painting it 10 ms), and is counted so.
+    static constexpr double kFloodCostPerPixel = 16;
+
+    void on(const FloodFill& r);
 
     // ---- Objects ----
 
@@ -332,6 +344,9 @@ class Player {
 
     void on(const Escape& r);
 
+    void on(const SetLayout& r);
+    bool right_to_left() const { return (state_.layout & kLayoutRtl) != 0; }
+
     void on(const NoEffect&) {}
     void on(const CreatePalette& r) {
         create(Palette{std::make_shared<std::vector<Colour>>(r.entries)});
@@ -352,7 +367,7 @@ class Player {
     bool valid_slot(std::uint16_t index, const char* action);
 
     bool metric_mode() const { return state_.map_mode >= 2 && state_.map_mode <= 6; }
-    // Device pixels a logical unit, signed.
+    // Device pixels a logical unit, signed (a right-to-left layout turns x round).
     double x_scale() const;
     double y_scale() const;
 
@@ -390,6 +405,9 @@ class Player {
     // Counts source pixels read against the same budget, kReadsPerPixel of them as one pixel
     // painted.
     bool charge_reads(std::uint64_t reads);
+
+    // Counts that many pixels painted against the budget; false once it is spent.
+    bool spend(double painted);
 
     // A palette-index colour as the selected palette's entry; others as they are.
     Colour resolved(Colour c) const {
@@ -511,14 +529,16 @@ class Player {
     double width_;
     double height_;
     PlayOptions options_;
-    TextMeasure measure_;    // for framing a file by what it draws
-    Box frame_{0, 0, 1, 1};  // see frame_viewport
-    double mirror_x_ = 0;    // see mirror_to_the_drawing
+    TextMeasure measure_;               // for framing a file by what it draws
+    std::int16_t default_font_height_;  // logical units, for fonts of height 0
+    Box frame_{0, 0, 1, 1};             // see frame_viewport
+    double mirror_x_ = 0;               // see mirror_to_the_drawing
     double mirror_y_ = 0;
     double budget_;
     double spent_ = 0;
     bool told_no_text_ = false;
     bool told_no_images_ = false;
+    bool told_no_read_back_ = false;
     bool told_outside_ = false;
     bool told_pattern_greys_ = false;
     std::set<std::uint8_t> told_charset_;

@@ -46,7 +46,9 @@ std::optional<paint::Font> choose_font(const LogFont& f, double sx, double sy,
     return font;
 }
 
-std::optional<paint::Font> Player::font_for(const LogFont& f) {
+std::optional<paint::Font> Player::font_for(const LogFont& logical) {
+    LogFont f = logical;
+    if (f.height == 0) f.height = default_font_height_;
     return choose_font(f, std::abs(x_scale()), std::abs(y_scale()), painter_,
                        4 * (width_ + height_) + 64);
 }
@@ -139,8 +141,13 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
     const double angle = logical.escapement / 10.0 * kPi / 180;
     const DPoint along{std::cos(angle), -std::sin(angle)};
     const DPoint down{std::sin(angle), std::cos(angle)};
+    // Right to left, a text's left reference point is its right end, and so on.
+    std::uint16_t horizontal = state_.text_align & kAlignHorizontal;
+    if (right_to_left() && horizontal != kAlignCentre) {
+        horizontal = horizontal == kAlignRight ? 0 : kAlignRight;
+    }
     double shift = 0;
-    switch (state_.text_align & kAlignHorizontal) {
+    switch (horizontal) {
         case kAlignRight:
             shift = -width;
             break;
@@ -168,7 +175,7 @@ void Player::text(Point origin, const std::vector<std::uint8_t>& bytes,
         // start; a centred text leaves it. Back in logical units by the signed scales, so a
         // mirrored axis moves it the way the text went on screen.
         double moved = 0;
-        switch (state_.text_align & kAlignHorizontal) {
+        switch (horizontal) {
             case kAlignRight:
                 moved = -width;
                 break;

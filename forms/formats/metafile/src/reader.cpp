@@ -215,9 +215,9 @@ bool is_drawing(const RecordBody& body) {
            std::holds_alternative<Rectangle>(body) || std::holds_alternative<RoundRect>(body) ||
            std::holds_alternative<Arc>(body) || std::holds_alternative<Pie>(body) ||
            std::holds_alternative<Chord>(body) || std::holds_alternative<LineTo>(body) ||
-           std::holds_alternative<SetPixel>(body) || std::holds_alternative<TextOut>(body) ||
-           std::holds_alternative<ExtTextOut>(body) || std::holds_alternative<BitmapRecord>(body) ||
-           std::holds_alternative<DrawRegion>(body);
+           std::holds_alternative<SetPixel>(body) || std::holds_alternative<FloodFill>(body) ||
+           std::holds_alternative<TextOut>(body) || std::holds_alternative<ExtTextOut>(body) ||
+           std::holds_alternative<BitmapRecord>(body) || std::holds_alternative<DrawRegion>(body);
 }
 
 bool creates_object(Function function) {
@@ -347,7 +347,8 @@ namespace {
 // The logical box of what the records draw, ignoring any change of window between them.
 class DrawnBox {
   public:
-    explicit DrawnBox(const TextMeasure& measure) : measure_(measure) {}
+    DrawnBox(const TextMeasure& measure, std::int16_t default_height)
+        : measure_(measure), default_font_height_(default_height) {}
 
     // A point, and as far round it as the pen reaches when a shape is being added.
     void add(Point p) {
@@ -400,6 +401,8 @@ class DrawnBox {
                     position = body.point;
                 } else if constexpr (std::is_same_v<T, SetPixel>) {
                     add(body.point);
+                } else if constexpr (std::is_same_v<T, FloodFill>) {
+                    add(body.start);  // how far it spreads depends on what was drawn before
                 } else if constexpr (std::is_same_v<T, TextOut> || std::is_same_v<T, ExtTextOut>) {
                     add_text(body.origin, body.bytes);
                 } else if constexpr (std::is_same_v<T, CreateFont>) {
@@ -451,7 +454,9 @@ class DrawnBox {
     // A text by the box its measured extent covers from its reference point, as its alignment
     // places it; by the point alone when it cannot be measured.
     void add_text(Point origin, const std::vector<std::uint8_t>& bytes) {
-        const auto size = measure_ ? measure_(font_.value_or(LogFont{}), bytes) : std::nullopt;
+        LogFont font = font_.value_or(LogFont{});
+        if (font.height == 0) font.height = default_font_height_;
+        const auto size = measure_ ? measure_(font, bytes) : std::nullopt;
         if (!size) {
             add(origin);
             return;
@@ -476,6 +481,7 @@ class DrawnBox {
     }
 
     const TextMeasure& measure_;
+    std::int16_t default_font_height_;
     std::vector<std::pair<bool, Slot>> slots_;  // taken, and the font or pen in it
     std::int32_t pen_reach_ = 0;                // half the selected pen's width, logical units
     std::int32_t margin_ = 0;
@@ -533,7 +539,7 @@ std::optional<Window> picture_window(const Metafile& picture, const TextMeasure&
     }
     if (!window) {
         // A file that never says its window is framed by what it draws, as peers show it.
-        DrawnBox box(measure);
+        DrawnBox box(measure, default_font_height(picture));
         Point position;
         for (const auto& record : picture.records) box.add(record, position);
         window = box.window(metric(first_map_mode(picture)));
@@ -542,7 +548,7 @@ std::optional<Window> picture_window(const Metafile& picture, const TextMeasure&
 }
 
 std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& measure) {
-    DrawnBox box(measure);
+    DrawnBox box(measure, default_font_height(picture));
     Point position;
     for (const auto& record : picture.records) box.add(record, position);
     return box.window(false);
@@ -579,6 +585,13 @@ double units_per_inch(const Metafile& picture) {
             // of its device, which is taken to be of 72 pixels an inch, as libwmf takes it.
             return picture.placeable || sets_window(picture) ? 1440 : 72;
     }
+}
+
+std::int16_t default_font_height(const Metafile& picture) {
+    const double inch = picture.placeable && picture.placeable->units_per_inch != 0
+                            ? picture.placeable->units_per_inch
+                            : units_per_inch(picture);
+    return static_cast<std::int16_t>(std::clamp(std::round(inch * 12 / 72), 1.0, 32767.0));
 }
 
 std::optional<PixelSize> natural_size(const Metafile& picture, double dpi,

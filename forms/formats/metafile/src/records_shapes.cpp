@@ -76,6 +76,22 @@ std::optional<RecordBody> read_shape(Function function, Reader& in) {
             record.point = reversed_point(in, "point");
             return record;
         }
+        case Function::FloodFill:
+        case Function::ExtFloodFill: {
+            FloodFill record;
+            if (function == Function::ExtFloodFill) {
+                const std::uint16_t mode = in.u16("flood fill type");
+                if (mode > 1) {
+                    throw Error(in.pos() - 2, in.piece() + ": flood fill type " +
+                                                  std::to_string(mode) +
+                                                  " is neither 0 (border) nor 1 (surface)");
+                }
+                record.kind = mode == 1 ? FloodFill::Kind::Surface : FloodFill::Kind::Border;
+            }
+            record.colour = colour(in, "colour");
+            record.start = reversed_point(in, "start point");
+            return record;
+        }
         default:
             return std::nullopt;
     }

@@ -125,6 +125,10 @@ class MetafileBuilder {
     void move_to(Point at);
     void line_to(Point at);
     void set_pixel(Point at, Colour colour);
+    // META_FLOODFILL (to the border colour), or META_EXTFLOODFILL to a border or across a
+    // surface of the colour.
+    void flood_fill(Point at, Colour colour);
+    void ext_flood_fill(bool surface, Point at, Colour colour);
 
     // Regions and palettes by their slots.
     void fill_region(std::uint16_t region, std::uint16_t brush);
@@ -164,6 +168,9 @@ class MetafileBuilder {
     // Negative: that many levels back from the latest save; positive: that saved state.
     void restore_dc(std::int16_t which);
     void comment(std::string_view text);  // META_ESCAPE carrying MFCOMMENT
+    // META_ESCAPE of any escape function, carrying the bytes.
+    void escape(std::uint16_t function, std::string_view data);
+    void set_layout(std::uint16_t layout);  // META_SETLAYOUT
 
     // Text: the string's bytes as they are (in the selected font's character set).
     void text_out(Point at, std::string_view bytes);

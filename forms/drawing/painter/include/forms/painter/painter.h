@@ -150,6 +150,14 @@ struct Image {
     std::span<const std::uint32_t> pixels;
 };
 
+// Pixels read back from a surface: rows from the top, each 0xAARRGGBB (not premultiplied),
+// width * height of them; transparent where nothing was drawn.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
 class Painter {
   public:
     virtual ~Painter() = default;
@@ -186,6 +194,19 @@ class Painter {
         (void)height;
         (void)blend;
         return false;
+    }
+
+    // What has been drawn so far in the rectangle of whole pixels at (x, y), `width` x `height`
+    // (each at least 1), for drawing that depends on it (a flood fill); parts beyond the surface
+    // read as transparent. A painter that cannot read its surface back, or not in its current
+    // coordinates, returns nothing, and its users skip such drawing (and say so). The caller
+    // bounds the rectangle.
+    virtual std::optional<Pixels> read_back(int x, int y, int width, int height) {
+        (void)x;
+        (void)y;
+        (void)width;
+        (void)height;
+        return std::nullopt;
     }
 
     // Draws the text's glyphs in the ink, with its font's underline and strike-out; called only

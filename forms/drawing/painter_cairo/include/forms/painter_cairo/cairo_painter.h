@@ -23,6 +23,9 @@ class CairoPainter : public Painter {
     void text(const Text& text, const Font& font, const Ink& ink) override;
     bool image(const Image& image, double x, double y, double width, double height,
                Blend blend) override;
+    // Reads an image surface (ARGB32 or RGB24) while user space is its pixels moved by whole
+    // pixels; nothing otherwise.
+    std::optional<Pixels> read_back(int x, int y, int width, int height) override;
 
   private:
     void trace(const Path& path);

@@ -392,10 +392,22 @@ struct RestoreDc {
     std::int16_t saved = 0;
     friend bool operator==(const RestoreDc&, const RestoreDc&) = default;
 };
+// An escape that may carry drawing for a device (PostScript, a printer's own data, ...); those
+// that cannot change a picture are read as NoEffect (`escape_has_no_effect`).
 struct Escape {
-    std::uint16_t function = 0;  // 0x000F is a comment
+    std::uint16_t function = 0;
     std::vector<std::uint8_t> data;
     friend bool operator==(const Escape&, const Escape&) = default;
+};
+// "POSTSCRIPT_DATA" and so on; "escape 0x1234" for numbers the format does not define.
+std::string escape_name(std::uint16_t function);
+// META_SETLAYOUT: LAYOUT_RTL mirrors what follows left to right across the picture;
+// LAYOUT_BITMAPORIENTATIONPRESERVED keeps bitmaps the right way round in their mirrored places.
+inline constexpr std::uint16_t kLayoutRtl = 0x0001;
+inline constexpr std::uint16_t kLayoutBitmapOrientationPreserved = 0x0008;
+struct SetLayout {
+    std::uint16_t layout = 0;
+    friend bool operator==(const SetLayout&, const SetLayout&) = default;
 };
 struct MoveTo {
     Point point;
@@ -409,6 +421,16 @@ struct SetPixel {
     Point point;
     Colour colour;
     friend bool operator==(const SetPixel&, const SetPixel&) = default;
+};
+// META_FLOODFILL and META_EXTFLOODFILL: the area around `start` filled with the brush, out to
+// where the colour `colour` begins (Border, FLOODFILLBORDER, and always META_FLOODFILL), or as
+// far as the colour there is `colour` (Surface, FLOODFILLSURFACE).
+struct FloodFill {
+    enum class Kind { Border, Surface };
+    Kind kind = Kind::Border;
+    Point start;
+    Colour colour;
+    friend bool operator==(const FloodFill&, const FloodFill&) = default;
 };
 // Clipping: the clip narrowed to a box, or to outside it, in the logical units of the time.
 struct IntersectClipRect {
@@ -550,29 +572,34 @@ struct ResizePalette {
     friend bool operator==(const ResizePalette&, const ResizePalette&) = default;
 };
 // A record that sets state no player draws with: META_SETMAPPERFLAGS (how fonts are matched
-// to the device's aspect), META_SETRELABS (a mode that nothing of the format reads) and
-// META_REALIZEPALETTE (colours resolve through the selected palette whenever they are drawn). Kept,
-// and played as nothing; `has_no_effect` lists them.
+// to the device's aspect), META_SETRELABS (a mode that nothing of the format reads),
+// META_REALIZEPALETTE (colours resolve through the selected palette whenever they are drawn), and
+// the escapes that only talk to a printer or ask it something. Kept, and played as nothing;
+// `has_no_effect` and `escape_has_no_effect` list them.
 struct NoEffect {
     friend bool operator==(const NoEffect&, const NoEffect&) = default;
 };
 // Whether records of this function are read as NoEffect.
 bool has_no_effect(Function function);
+// Whether META_ESCAPE records of this escape function are read as NoEffect.
+bool escape_has_no_effect(std::uint16_t escape_function);
 // Any other function, kept so that a player can skip it and say so.
 struct UnknownRecord {
     std::uint32_t size_words = 0;
     friend bool operator==(const UnknownRecord&, const UnknownRecord&) = default;
 };
 
-using RecordBody = std::variant<
-    Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord, CreatePen,
-    CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode, SetWindowOrg, SetWindowExt,
-    SetViewportOrg, SetViewportExt, OffsetWindowOrg, ScaleWindowExt, ScaleViewportExt,
-    OffsetViewportOrg, SetPolyFillMode, SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor,
-    SetRop2, SaveDc, RestoreDc, Escape, MoveTo, LineTo, SetPixel, IntersectClipRect,
-    ExcludeClipRect, OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion, TextOut, ExtTextOut,
-    SetTextAlign, SetTextCharExtra, SetTextJustification, BitmapRecord, CreatePatternBrush,
-    CreatePalette, SelectPalette, SetPalEntries, ResizePalette, NoEffect, UnknownRecord>;
+using RecordBody =
+    std::variant<Polygon, Polyline, PolyPolygon, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
+                 CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject, SetMapMode,
+                 SetWindowOrg, SetWindowExt, SetViewportOrg, SetViewportExt, OffsetWindowOrg,
+                 ScaleWindowExt, ScaleViewportExt, OffsetViewportOrg, SetPolyFillMode,
+                 SetStretchBltMode, SetBkMode, SetBkColor, SetTextColor, SetRop2, SaveDc, RestoreDc,
+                 Escape, SetLayout, MoveTo, LineTo, SetPixel, FloodFill, IntersectClipRect,
+                 ExcludeClipRect, OffsetClipRgn, SelectClipRegion, CreateRegion, DrawRegion,
+                 TextOut, ExtTextOut, SetTextAlign, SetTextCharExtra, SetTextJustification,
+                 BitmapRecord, CreatePatternBrush, CreatePalette, SelectPalette, SetPalEntries,
+                 ResizePalette, NoEffect, UnknownRecord>;
 
 // Whether a record puts something on the picture: shapes, lines, pixels, text, bitmaps, regions.
 bool is_drawing(const RecordBody& body);
@@ -685,6 +712,11 @@ std::optional<Window> drawn_box(const Metafile& picture, const TextMeasure& meas
 // before drawing, and 72 for one that does not, whose logical units are its device's pixels
 // (taken to be 72 an inch, a unit a point).
 double units_per_inch(const Metafile& picture);
+
+// The height of a font that gives 0 ("the default"), in the picture's logical units: a cell of
+// 12 points at `units_per_inch` (or the placeable header's), the size of a screen's usual
+// text (16 pixels at 96 DPI).
+std::int16_t default_font_height(const Metafile& picture);
 
 // The picture's size at `dpi`: the placeable bounding box at its units per inch, else the
 // window of a plain metafile (see `picture_window`) at `units_per_inch`. Empty when that is

@@ -34,9 +34,12 @@
 namespace forms::metafile {
 
 struct PlayResult {
-    // Records the player does not draw, by function: device-dependent bitmaps, palettes, region
-    // fills, escapes, ...; and text or bitmaps when the painter draws none or text is not wanted.
+    // Records the player does not draw, by function: escapes that carry a device's own drawing,
+    // records of functions the format does not define; flood fills on a painter that cannot
+    // read back what it drew; text or bitmaps when the painter draws none or text is not wanted.
     std::map<Function, std::size_t> skipped;
+    // The META_ESCAPE records among them, by escape function (`escape_name` names them).
+    std::map<std::uint16_t, std::size_t> skipped_escapes;
     // Records that could not be obeyed (each at the record's offset): bad object indices, a full
     // object table, restoring a state never saved, zero extents, and the like. Kept to the first
     // kMaxProblems.
