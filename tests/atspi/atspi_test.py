@@ -1146,13 +1146,81 @@ def case_toggles(sample, bell_watch):
     return session
 
 
-def toggle_40_times(session, pyatspi, pid, measured):
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libraries.supp")
+
+
+def case_toggles_freed(sample, bell_watch, leak_runtime):
+    """Published and withdrawn 40 times under LeakSanitizer, then closed: nothing is lost but
+    what libraries.supp names as the libraries' own, and the bridge's table is among that, one
+    a start (so the check ran, and the bridge's loss is the one the entry describes)."""
+    session = Session(sample, bell_watch)
+    session.start_bus(enabled=False)
+    pyatspi = connect_atspi(session)
+    session.start_sample(
+        LD_PRELOAD=leak_runtime,
+        # GLib's slice allocator keeps freed and lost objects alike in blocks of its own, and
+        # leaves stale pointers behind that would keep a lost object reachable.
+        G_SLICE="always-malloc", G_DEBUG="gc-friendly",
+        # Debian's libraries keep no frame pointers: unwound by their tables instead.
+        LSAN_OPTIONS=f"suppressions={SUPPRESSIONS}:print_suppressions=1:"
+                     "fast_unwind_on_malloc=0:malloc_context_size=40")
+    mapped_and_alive(session)
+    responsive(session)
+    toggle_40_times(session, pyatspi, session.program.pid, {}, while_published=announced_once)
+    # Closed as its close box closes it; the check and its report come before the exit.
+    tool = os.path.join(os.path.dirname(session.bell_watch), "close_window")
+    subprocess.run([tool, session.window_id()], env=session.env, check=True, timeout=DEADLINE)
+    try:
+        status = session.program.wait(timeout=3 * DEADLINE)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after its window closed")
+    said = session.stderr()
+    summary = [line for line in said.splitlines() if line.startswith("SUMMARY: LeakSanitizer")]
+    check(status == 0 and not summary, f"the program ended with {status}: {summary}")
+    used = suppressions_used(said)
+    check(used, f"LeakSanitizer did not report at the end: {said!r}")
+    bridge = used.get("atk_bridge_adaptor_init")
+    # The table, its arrays and names: at least five blocks a start, for 30 of the 40 at least
+    # (a start's table may still be pointed at from a stale word, and so not counted lost).
+    check(bridge and bridge[0] >= 30 * 5,
+          f"the bridge's table was not lost at each start (suppressions used: {used})")
+    print("suppressed: " + "; ".join(f"{name}: {count} blocks, {size} bytes"
+                                     for name, (count, size) in used.items()))
+    print(f"the bridge's per start: {bridge[1] / 40:.0f} bytes")
+    return session
+
+
+def announced_once(app):
+    """Beep! pressed: each publish makes its announcement's object too."""
+    find(app, "push button", "Beep!").queryAction().doAction(0)
+    wait_for("the announcement", lambda: any(n is not None and n.getRoleName() == "notification"
+                                             for n in app[0]))
+
+
+def suppressions_used(said):
+    """LeakSanitizer's closing list of the suppressions that matched: template -> (blocks,
+    bytes)."""
+    used = {}
+    lines = said.splitlines()
+    for at, line in enumerate(lines):
+        if line.strip() == "Suppressions used:":
+            for entry in lines[at + 2:]:
+                fields = entry.split()
+                if len(fields) != 3 or not fields[0].isdigit():
+                    break
+                used[fields[2].removeprefix("leak:")] = (int(fields[0]), int(fields[1]))
+    return used
+
+
+def toggle_40_times(session, pyatspi, pid, measured, while_published=None):
     for toggle in range(1, 41):
         set_enabled(session, True)
         app = wait_for(f"Sample on the bus ({toggle})", lambda: find_application(pyatspi))
         wait_for("its window", lambda: app.childCount == 1 and app[0].childCount > 0)
         for node in nodes(app):
             node.name  # read as a screen reader reads it
+        if while_published:
+            while_published(app)
         set_enabled(session, False)
         wait_for(f"Sample off the bus ({toggle})", lambda: find_application(pyatspi) is None)
         check(session.program.poll() is None, f"the program ended: {session.program.poll()}")
@@ -1394,6 +1462,8 @@ def main():
     try:
         if name == "late":
             session = case_late(sample, bell_watch)
+        elif name == "toggles_freed":
+            session = case_toggles_freed(sample, bell_watch, sys.argv[4])
         elif name == "toggles":
             session = case_toggles(sample, bell_watch)
         elif name == "restarts":
