@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,14 +24,34 @@ namespace a11y = forms::accessible;
 class AtkAdapter;
 extern AtkAdapter* adapter;  // one per process: ATK's root and listeners are global
 
+// Registers a subclass of `parent` (AtkObject or the node) whose class struct adds nothing,
+// with the interfaces it implements.
+inline GType register_type(
+    GType parent, const char* name, GClassInitFunc class_init, std::size_t instance_size,
+    std::initializer_list<std::pair<GType, GInterfaceInitFunc>> interfaces = {}) {
+    const GTypeInfo info{sizeof(AtkObjectClass),
+                         nullptr,
+                         nullptr,
+                         class_init,
+                         nullptr,
+                         nullptr,
+                         static_cast<guint16>(instance_size),
+                         0,
+                         nullptr,
+                         nullptr};
+    const GType type = g_type_register_static(parent, name, &info, GTypeFlags{});
+    for (const auto& [iface, init] : interfaces) {
+        const GInterfaceInfo added{init, nullptr, nullptr};
+        g_type_add_interface_static(type, iface, &added);
+    }
+    return type;
+}
+
 // --- node.cpp: one object per control, with the interfaces its role needs ------------------
 
 struct Node {
     AtkObject parent;
     Control* control;
-};
-struct NodeClass {
-    AtkObjectClass parent;
 };
 
 inline Control& control_of(gpointer object) { return *reinterpret_cast<Node*>(object)->control; }

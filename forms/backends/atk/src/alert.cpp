@@ -12,9 +12,6 @@ namespace {
 struct Part {
     AtkObject parent;
 };
-struct PartClass {
-    AtkObjectClass parent;
-};
 
 enum class Which { Dialog, Text, Button };
 
@@ -137,14 +134,8 @@ void part_class_init(gpointer klass, gpointer) {
 }
 
 GType part_type(const char* name, GType iface, GInterfaceInitFunc init) {
-    const GTypeInfo info{sizeof(PartClass), nullptr,      nullptr, part_class_init, nullptr,
-                         nullptr,           sizeof(Part), 0,       nullptr,         nullptr};
-    const GType type = g_type_register_static(ATK_TYPE_OBJECT, name, &info, GTypeFlags{});
-    const GInterfaceInfo component{component_init, nullptr, nullptr};
-    g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
-    const GInterfaceInfo added{init, nullptr, nullptr};
-    g_type_add_interface_static(type, iface, &added);
-    return type;
+    return register_type(ATK_TYPE_OBJECT, name, part_class_init, sizeof(Part),
+                         {{ATK_TYPE_COMPONENT, component_init}, {iface, init}});
 }
 
 AtkObject* make_part(GType type, AtkRole role, AtkObject* parent, const std::string& name) {

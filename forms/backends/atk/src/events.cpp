@@ -14,9 +14,6 @@ namespace {
 struct Plain {
     AtkObject parent;
 };
-struct PlainClass {
-    AtkObjectClass parent;
-};
 struct Item {
     AtkObject parent;
     std::size_t index;
@@ -27,20 +24,6 @@ AtkObject* events_list = nullptr;
 std::map<std::size_t, AtkObject*>& items() {
     static std::map<std::size_t, AtkObject*> made;
     return made;
-}
-
-GType register_type(const char* name, GClassInitFunc init, std::size_t instance_size) {
-    const GTypeInfo info{sizeof(PlainClass),
-                         nullptr,
-                         nullptr,
-                         init,
-                         nullptr,
-                         nullptr,
-                         static_cast<guint16>(instance_size),
-                         0,
-                         nullptr,
-                         nullptr};
-    return g_type_register_static(ATK_TYPE_OBJECT, name, &info, GTypeFlags{});
 }
 
 AtkStateSet* showing_states(bool manages) {
@@ -71,12 +54,8 @@ void frame_class_init(gpointer klass, gpointer) {
     atk->ref_state_set = frame_ref_state_set;
 }
 GType frame_type() {
-    static GType type = 0;
-    if (type == 0) {
-        type = register_type("FormsEventsFrame", frame_class_init, sizeof(Plain));
-        const GInterfaceInfo window{window_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
-    }
+    static const GType type = register_type(ATK_TYPE_OBJECT, "FormsEventsFrame", frame_class_init,
+                                            sizeof(Plain), {{ATK_TYPE_WINDOW, window_init}});
     return type;
 }
 
@@ -97,7 +76,8 @@ void item_class_init(gpointer klass, gpointer) {
     atk->ref_state_set = item_ref_state_set;
 }
 GType item_type() {
-    static GType type = register_type("FormsEventsLine", item_class_init, sizeof(Item));
+    static GType type =
+        register_type(ATK_TYPE_OBJECT, "FormsEventsLine", item_class_init, sizeof(Item));
     return type;
 }
 
@@ -137,7 +117,8 @@ void list_class_init(gpointer klass, gpointer) {
     atk->ref_state_set = list_ref_state_set;
 }
 GType list_type() {
-    static GType type = register_type("FormsEventsList", list_class_init, sizeof(Plain));
+    static GType type =
+        register_type(ATK_TYPE_OBJECT, "FormsEventsList", list_class_init, sizeof(Plain));
     return type;
 }
 

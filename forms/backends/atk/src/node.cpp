@@ -253,14 +253,8 @@ void node_class_init(gpointer klass, gpointer) {
 }
 
 GType node_get_type() {
-    static GType type = 0;
-    if (type == 0) {
-        const GTypeInfo info{sizeof(NodeClass), nullptr,      nullptr, node_class_init, nullptr,
-                             nullptr,           sizeof(Node), 0,       nullptr,         nullptr};
-        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsNode", &info, GTypeFlags{});
-        const GInterfaceInfo component{component_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
-    }
+    static const GType type = register_type(ATK_TYPE_OBJECT, "FormsNode", node_class_init,
+                                            sizeof(Node), {{ATK_TYPE_COMPONENT, component_init}});
     return type;
 }
 
@@ -377,14 +371,7 @@ void window_init(gpointer, gpointer) {}
 namespace {
 GType subtype(const char* name,
               std::initializer_list<std::pair<GType, GInterfaceInitFunc>> interfaces) {
-    const GTypeInfo info{sizeof(NodeClass), nullptr,      nullptr, nullptr, nullptr,
-                         nullptr,           sizeof(Node), 0,       nullptr, nullptr};
-    const GType type = g_type_register_static(node_get_type(), name, &info, GTypeFlags{});
-    for (const auto& [iface, init] : interfaces) {
-        const GInterfaceInfo i{init, nullptr, nullptr};
-        g_type_add_interface_static(type, iface, &i);
-    }
-    return type;
+    return register_type(node_get_type(), name, nullptr, sizeof(Node), interfaces);
 }
 }  // namespace
 

@@ -14,9 +14,6 @@ struct Notice {
     AtkObject parent;
     bool showing;
 };
-struct NoticeClass {
-    AtkObjectClass parent;
-};
 
 AtkStateSet* notice_ref_state_set(AtkObject* object) {
     AtkStateSet* set = atk_state_set_new();
@@ -88,22 +85,8 @@ void notice_class_init(gpointer klass, gpointer) {
 }  // namespace
 
 GType notice_get_type() {
-    static GType type = 0;
-    if (type == 0) {
-        const GTypeInfo info{sizeof(NoticeClass),
-                             nullptr,
-                             nullptr,
-                             notice_class_init,
-                             nullptr,
-                             nullptr,
-                             sizeof(Notice),
-                             0,
-                             nullptr,
-                             nullptr};
-        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsNotice", &info, GTypeFlags{});
-        const GInterfaceInfo text{name_text_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_TEXT, &text);
-    }
+    static const GType type = register_type(ATK_TYPE_OBJECT, "FormsNotice", notice_class_init,
+                                            sizeof(Notice), {{ATK_TYPE_TEXT, name_text_init}});
     return type;
 }
 

@@ -14,9 +14,6 @@ namespace {
 struct Application {
     AtkObject parent;
 };
-struct ApplicationClass {
-    AtkObjectClass parent;
-};
 
 // The window once it has been shown, then the report while there is one (a report that
 // comes during the load is published alone), then the events window if the program shows one.
@@ -49,20 +46,8 @@ void application_class_init(gpointer klass, gpointer) {
 }  // namespace
 
 GType application_get_type() {
-    static GType type = 0;
-    if (type == 0) {
-        const GTypeInfo info{sizeof(ApplicationClass),
-                             nullptr,
-                             nullptr,
-                             application_class_init,
-                             nullptr,
-                             nullptr,
-                             sizeof(Application),
-                             0,
-                             nullptr,
-                             nullptr};
-        type = g_type_register_static(ATK_TYPE_OBJECT, "FormsApplication", &info, GTypeFlags{});
-    }
+    static const GType type = register_type(ATK_TYPE_OBJECT, "FormsApplication",
+                                            application_class_init, sizeof(Application));
     return type;
 }
 
