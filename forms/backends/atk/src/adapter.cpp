@@ -30,10 +30,8 @@ AtkObject* AtkAdapter::build(Control& control, AtkObject* parent) {
 
 bool AtkAdapter::start(std::string& error) {
     install_util();
-    root_ = ATK_OBJECT(g_object_new(application_get_type(), nullptr));
-    atk_object_initialize(root_, nullptr);
-    root_->role = ATK_ROLE_APPLICATION;
-    atk_object_set_name(root_, host_.application_name().c_str());
+    root_ = make_object(application_get_type(), ATK_ROLE_APPLICATION, nullptr,
+                        host_.application_name().c_str());
     build(tree().window().root(), root_);
     events_ = make_events_frame(root_, host_);
     event_count_ = host_.event_count();
@@ -185,10 +183,7 @@ void AtkAdapter::events_changed() {
 void AtkAdapter::show_notice(const std::string& text) {
     AtkObject* window = object_of(&tree().window().root());
     if (notice_ == nullptr) {
-        notice_ = ATK_OBJECT(g_object_new(notice_get_type(), nullptr));
-        atk_object_initialize(notice_, nullptr);
-        notice_->role = ATK_ROLE_NOTIFICATION;
-        atk_object_set_parent(notice_, window);
+        notice_ = make_object(notice_get_type(), ATK_ROLE_NOTIFICATION, window);
         g_signal_emit_by_name(window, "children-changed::add",
                               static_cast<gint>(tree().children(tree().window().root()).size()),
                               notice_);

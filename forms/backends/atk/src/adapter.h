@@ -47,6 +47,17 @@ inline GType register_type(
     return type;
 }
 
+// A new object of `type` with its role, and its name and parent when given.
+inline AtkObject* make_object(GType type, AtkRole role, AtkObject* parent,
+                              const char* name = nullptr) {
+    AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
+    atk_object_initialize(object, nullptr);
+    object->role = role;
+    if (name != nullptr) atk_object_set_name(object, name);
+    if (parent != nullptr) atk_object_set_parent(object, parent);
+    return object;
+}
+
 // --- node.cpp: one object per control, with the interfaces its role needs ------------------
 
 struct Node {

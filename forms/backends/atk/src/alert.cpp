@@ -138,15 +138,6 @@ GType part_type(const char* name, GType iface, GInterfaceInitFunc init) {
                          {{ATK_TYPE_COMPONENT, component_init}, {iface, init}});
 }
 
-AtkObject* make_part(GType type, AtkRole role, AtkObject* parent, const std::string& name) {
-    AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
-    atk_object_initialize(object, nullptr);
-    object->role = role;
-    atk_object_set_name(object, name.c_str());
-    if (parent != nullptr) atk_object_set_parent(object, parent);
-    return object;
-}
-
 }  // namespace
 
 AlertObjects make_alert(AtkObject* parent, const std::string& title, const std::string& text) {
@@ -154,9 +145,9 @@ AlertObjects make_alert(AtkObject* parent, const std::string& title, const std::
     static const GType label = part_type("FormsAlertText", ATK_TYPE_TEXT, name_text_init);
     static const GType button = part_type("FormsAlertButton", ATK_TYPE_ACTION, action_init);
     AlertObjects made;
-    made.dialog = make_part(dialog, ATK_ROLE_ALERT, parent, title);
-    made.text = make_part(label, ATK_ROLE_LABEL, made.dialog, text);
-    made.button = make_part(button, ATK_ROLE_PUSH_BUTTON, made.dialog, "OK");
+    made.dialog = make_object(dialog, ATK_ROLE_ALERT, parent, title.c_str());
+    made.text = make_object(label, ATK_ROLE_LABEL, made.dialog, text.c_str());
+    made.button = make_object(button, ATK_ROLE_PUSH_BUTTON, made.dialog, "OK");
     // What OK acknowledges: where-am-I on the button reads the report again.
     atk_object_set_description(made.button, text.c_str());
     return made;

@@ -132,16 +132,8 @@ AtkObject* make_events_frame(AtkObject* parent, Host& host) {
     for (const auto& [index, item] : items()) g_object_unref(item);
     items().clear();
     if (events_list != nullptr) g_object_unref(events_list);
-    AtkObject* frame = ATK_OBJECT(g_object_new(frame_type(), nullptr));
-    atk_object_initialize(frame, nullptr);
-    frame->role = ATK_ROLE_FRAME;
-    atk_object_set_name(frame, title.c_str());
-    atk_object_set_parent(frame, parent);
-    events_list = ATK_OBJECT(g_object_new(list_type(), nullptr));
-    atk_object_initialize(events_list, nullptr);
-    events_list->role = ATK_ROLE_LIST;
-    atk_object_set_name(events_list, "Events");
-    atk_object_set_parent(events_list, frame);
+    AtkObject* frame = make_object(frame_type(), ATK_ROLE_FRAME, parent, title.c_str());
+    events_list = make_object(list_type(), ATK_ROLE_LIST, frame, "Events");
     return frame;
 }
 
