@@ -58,6 +58,18 @@ inline AtkObject* make_object(GType type, AtkRole role, AtkObject* parent,
     return object;
 }
 
+// The states of an object that stands for no control: enabled, and showing when it shows.
+inline AtkStateSet* plain_states(bool showing) {
+    AtkStateSet* set = atk_state_set_new();
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+    if (showing) {
+        atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+        atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    }
+    return set;
+}
+
 // --- node.cpp: one object per control, with the interfaces its role needs ------------------
 
 struct Node {

@@ -25,14 +25,8 @@ Which which(gpointer object) {
 bool alert_showing() { return adapter->host().alert_view().has_value(); }
 
 AtkStateSet* part_ref_state_set(AtkObject* object) {
-    AtkStateSet* set = atk_state_set_new();
-    atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
     const bool showing = alert_showing();
-    if (showing) {
-        atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-        atk_state_set_add_state(set, ATK_STATE_SHOWING);
-    }
+    AtkStateSet* set = plain_states(showing);
     switch (which(object)) {
         case Which::Dialog:
             atk_state_set_add_state(set, ATK_STATE_MODAL);

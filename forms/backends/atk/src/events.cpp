@@ -27,11 +27,7 @@ std::map<std::size_t, AtkObject*>& items() {
 }
 
 AtkStateSet* showing_states(bool manages) {
-    AtkStateSet* set = atk_state_set_new();
-    for (AtkStateType state :
-         {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) {
-        atk_state_set_add_state(set, state);
-    }
+    AtkStateSet* set = plain_states(true);
     if (manages) atk_state_set_add_state(set, ATK_STATE_MANAGES_DESCENDANTS);
     return set;
 }

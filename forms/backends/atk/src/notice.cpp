@@ -16,14 +16,7 @@ struct Notice {
 };
 
 AtkStateSet* notice_ref_state_set(AtkObject* object) {
-    AtkStateSet* set = atk_state_set_new();
-    atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-    if (reinterpret_cast<Notice*>(object)->showing) {
-        atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-        atk_state_set_add_state(set, ATK_STATE_SHOWING);
-    }
-    return set;
+    return plain_states(reinterpret_cast<Notice*>(object)->showing);
 }
 
 gint notice_get_index_in_parent(AtkObject*) {
