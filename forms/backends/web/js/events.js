@@ -6,13 +6,7 @@ var formsEvents = (() => {
   let button = null;  // the page's
   let panel = null;   // while shown: {element, list, pause}
 
-  function element(tag, className, parent, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text) e.textContent = text;
-    if (parent) parent.appendChild(e);
-    return e;
-  }
+  const element = formsPage.element;
 
   function show() {
     const win = document.querySelector('.forms-window');

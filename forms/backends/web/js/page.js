@@ -95,9 +95,10 @@ var formsPage = (() => {
   }
   watchRatio();
 
-  function element(tag, className, parent) {
+  function element(tag, className, parent, text) {
     const e = document.createElement(tag);
     if (className) e.className = className;
+    if (text) e.textContent = text;
     if (parent) parent.appendChild(e);
     return e;
   }
@@ -129,6 +130,7 @@ var formsPage = (() => {
   return {
     // Where the windows go (the page's own element), before the program starts.
     setHost(element) { host = element; },
+    element,
     create: controls.create,
     accessible: tree.accessible,
     relation: tree.relation,

@@ -225,10 +225,10 @@ std::optional<int> thumb_grab;  // where in the thumb the pointer took it; one d
 
 int pixel(double x) { return static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6))); }
 
-int action_at(Control& bar, double x, int slack) {
+int action_at(const forms::ScrollBarLayout& layout, int x, int slack) {
     using Part = forms::ScrollBarLayout::Part;
     using forms::ScrollAction;
-    switch (forms::web::scroll_bar_layout(bar).part_at(pixel(x), slack)) {
+    switch (layout.part_at(x, slack)) {
         case Part::LineLeft:
             return static_cast<int>(ScrollAction::LineLeft);
         case Part::PageLeft:
@@ -249,8 +249,9 @@ EMSCRIPTEN_KEEPALIVE int forms_scroll_press(int id, double x, double touch_width
     deliver(id, [&](Control& bar, Runtime&) {
         if (bar.kind() != forms::Kind::HScrollBar) return;
         const int slack = std::min(8, pixel(std::max(0.0, touch_width) / 2));
-        action = action_at(bar, x, slack);
-        if (action == -1) thumb_grab = pixel(x) - forms::web::scroll_bar_layout(bar).thumb_x;
+        const forms::ScrollBarLayout layout = forms::web::scroll_bar_layout(bar);
+        action = action_at(layout, pixel(x), slack);
+        if (action == -1) thumb_grab = pixel(x) - layout.thumb_x;
     });
     return action;
 }
@@ -258,7 +259,9 @@ EMSCRIPTEN_KEEPALIVE int forms_scroll_press(int id, double x, double touch_width
 EMSCRIPTEN_KEEPALIVE int forms_scroll_action_at(int id, double x) {
     int action = -2;
     deliver(id, [&](Control& bar, Runtime&) {
-        if (bar.kind() == forms::Kind::HScrollBar) action = action_at(bar, x, 0);
+        if (bar.kind() == forms::Kind::HScrollBar) {
+            action = action_at(forms::web::scroll_bar_layout(bar), pixel(x), 0);
+        }
     });
     return action;
 }
