@@ -1,16 +1,15 @@
 // CheckBox: a three-state check box without the automatic style: the runtime's rules decide
 // Value (unchecked, checked, grayed).
+#include "views/button_view.h"
 #include "views/views.h"
 
 namespace forms::win32 {
 
 namespace {
 
-class CheckBoxView final : public View {
+class CheckBoxView final : public ButtonView {
   public:
-    using View::View;
-
-    void held_down(bool down) override { SendMessageW(hwnd_, BM_SETSTATE, down ? TRUE : FALSE, 0); }
+    using ButtonView::ButtonView;
 
     void update(Prop prop) override {
         if (prop == Prop::Value) return show_values();
@@ -24,12 +23,6 @@ class CheckBoxView final : public View {
                      : value == 2 ? BST_INDETERMINATE
                                   : BST_UNCHECKED,
                      0);
-    }
-
-    void command(WORD code) override {
-        if ((code != BN_CLICKED && code != BN_DOUBLECLICKED) || !acting()) return;
-        runtime().user_click(control_);
-        if (!host_.ended()) show_values();
     }
 
   protected:

@@ -1,21 +1,14 @@
 // CommandButton: a push button; the runtime decides what a press does.
+#include "views/button_view.h"
 #include "views/views.h"
 
 namespace forms::win32 {
 
 namespace {
 
-class CommandButtonView final : public View {
+class CommandButtonView final : public ButtonView {
   public:
-    using View::View;
-
-    void held_down(bool down) override { SendMessageW(hwnd_, BM_SETSTATE, down ? TRUE : FALSE, 0); }
-
-    void command(WORD code) override {
-        if ((code == BN_CLICKED || code == BN_DOUBLECLICKED) && acting()) {
-            runtime().user_click(control_);
-        }
-    }
+    using ButtonView::ButtonView;
 
   protected:
     Look look() const override {

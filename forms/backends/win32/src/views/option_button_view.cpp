@@ -1,16 +1,15 @@
 // OptionButton: a radio button without the automatic style: the runtime's rules decide Value
 // (one selected per container).
+#include "views/button_view.h"
 #include "views/views.h"
 
 namespace forms::win32 {
 
 namespace {
 
-class OptionButtonView final : public View {
+class OptionButtonView final : public ButtonView {
   public:
-    using View::View;
-
-    void held_down(bool down) override { SendMessageW(hwnd_, BM_SETSTATE, down ? TRUE : FALSE, 0); }
+    using ButtonView::ButtonView;
 
     void update(Prop prop) override {
         if (prop == Prop::Value) return show_values();
@@ -20,13 +19,6 @@ class OptionButtonView final : public View {
     void show_values() override {
         SendMessageW(hwnd_, BM_SETCHECK,
                      control_.boolean(Prop::Value) ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-
-    void command(WORD code) override {
-        if ((code != BN_CLICKED && code != BN_DOUBLECLICKED) || !acting()) return;
-        runtime().user_click(control_);
-        // The runtime's Value is what shows, whatever the control made of the click.
-        if (!host_.ended()) show_values();
     }
 
   protected:
