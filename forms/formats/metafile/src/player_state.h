@@ -149,7 +149,8 @@ class Player {
     // far side of the origin, meaning that edge to be the picture's (as a viewport origin there
     // would make it); peers show such a picture mirrored rather than blank. So when everything
     // drawn lies on the far side, the window moves over by its extent on that axis.
-    void mirror_to_the_drawing(const Metafile& picture);
+    // `window` is the picture's, as `picture_window` gives it.
+    void mirror_to_the_drawing(const Metafile& picture, const std::optional<Window>& window);
 
     PlayResult run();
 
