@@ -201,9 +201,7 @@ void Player::on(const PolyPolygon& r) {
     for (const auto& polygon : r.polygons) {
         if (polygon.empty()) continue;
         const Box b = bounds_of(polygon);
-        box = box ? Box{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
-                        std::max(box->y1, b.y1)}
-                  : b;
+        box = box ? united(*box, b) : b;
     }
     if (!box) return;
     draw(*box, true, [&](paint::Path& path, bool snap, double w) {
@@ -385,8 +383,7 @@ void Player::on(const DrawRegion& r) {
     for (const Rect& rect : region->rects) {
         const Box b = bounds_of(rect);
         boxes.push_back(b);
-        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
-               std::max(all.y1, b.y1)};
+        all = united(all, b);
     }
     // Fill and frame take a brush object of their own for the record.
     const LogBrush kept_brush = state_.brush;

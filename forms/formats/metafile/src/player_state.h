@@ -47,6 +47,11 @@ struct Box {
     double y1 = 0;
 };
 
+// The smallest box holding both.
+inline Box united(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 struct UnsupportedObject {
     Function function;
 };
