@@ -469,11 +469,7 @@ class Player {
                 fill.background = ink(state_.bk_colour);
             }
         }
-        painter_.fill(path,
-                      state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
-                          ? paint::FillRule::Winding
-                          : paint::FillRule::EvenOdd,
-                      fill);
+        painter_.fill(path, rule, fill);
     }
 
     template <typename Trace>
