@@ -28,6 +28,8 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
     // what it draws; one logical unit per pixel when it draws nothing.
     state_.window_width = width;
     state_.window_height = height;
+    // Once: without a window the records set, it measures every text the file draws.
+    const auto window = picture_window(picture, measure_);
     if (picture.placeable) {
         const Rect& b = picture.placeable->bounds;
         if (b.right != b.left && b.bottom != b.top) {
@@ -38,14 +40,13 @@ Player::Player(const Metafile& picture, paint::Painter& painter, double width, d
         } else {
             report(0, "placeable bounding box is empty; drawing one unit per pixel");
         }
-    } else if (const auto window = picture_window(picture, measure_);
-               window && window->width != 0 && window->height != 0) {
+    } else if (window && window->width != 0 && window->height != 0) {
         state_.window_x = window->x;
         state_.window_y = window->y;
         state_.window_width = window->width;
         state_.window_height = window->height;
     }
-    mirror_to_the_drawing(picture);
+    mirror_to_the_drawing(picture, window);
     frame_viewport(picture);
 }
 
@@ -143,8 +144,7 @@ DPoint Player::viewport_extent() const {
     return {frame_.x1 - frame_.x0, frame_.y1 - frame_.y0};
 }
 
-void Player::mirror_to_the_drawing(const Metafile& picture) {
-    const auto window = picture_window(picture, measure_);
+void Player::mirror_to_the_drawing(const Metafile& picture, const std::optional<Window>& window) {
     // Only a negative extent can need it: measuring every text of a file is not free.
     if (!window || (window->width >= 0 && window->height >= 0)) return;
     const auto box = drawn_box(picture, measure_);
@@ -201,9 +201,7 @@ void Player::on(const PolyPolygon& r) {
     for (const auto& polygon : r.polygons) {
         if (polygon.empty()) continue;
         const Box b = bounds_of(polygon);
-        box = box ? Box{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
-                        std::max(box->y1, b.y1)}
-                  : b;
+        box = box ? united(*box, b) : b;
     }
     if (!box) return;
     draw(*box, true, [&](paint::Path& path, bool snap, double w) {
@@ -385,8 +383,7 @@ void Player::on(const DrawRegion& r) {
     for (const Rect& rect : region->rects) {
         const Box b = bounds_of(rect);
         boxes.push_back(b);
-        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
-               std::max(all.y1, b.y1)};
+        all = united(all, b);
     }
     // Fill and frame take a brush object of their own for the record.
     const LogBrush kept_brush = state_.brush;

@@ -77,10 +77,7 @@ void Player::on(const FloodFill& r) {
     for (const ClipStep& step : state_.clip) {
         if (step.exclude || step.boxes.empty()) continue;
         Box any{kCoordinateLimit, kCoordinateLimit, -kCoordinateLimit, -kCoordinateLimit};
-        for (const Box& b : step.boxes) {
-            any = {std::min(any.x0, b.x0), std::min(any.y0, b.y0), std::max(any.x1, b.x1),
-                   std::max(any.y1, b.y1)};
-        }
+        for (const Box& b : step.boxes) any = united(any, b);
         reach = {std::max(reach.x0, any.x0), std::max(reach.y0, any.y0), std::min(reach.x1, any.x1),
                  std::min(reach.y1, any.y1)};
     }
@@ -160,8 +157,7 @@ void Player::on(const FloodFill& r) {
         const Box b{static_cast<double>(left + span.first), static_cast<double>(top + o.top),
                     static_cast<double>(left + span.second), static_cast<double>(top + o.bottom)};
         boxes.push_back(b);
-        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
-               std::max(all.y1, b.y1)};
+        all = united(all, b);
     };
     for (int y = 0; y < height; ++y) {
         std::map<std::pair<int, int>, Open> next;

@@ -47,6 +47,11 @@ struct Box {
     double y1 = 0;
 };
 
+// The smallest box holding both.
+inline Box united(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 struct UnsupportedObject {
     Function function;
 };
@@ -149,7 +154,8 @@ class Player {
     // far side of the origin, meaning that edge to be the picture's (as a viewport origin there
     // would make it); peers show such a picture mirrored rather than blank. So when everything
     // drawn lies on the far side, the window moves over by its extent on that axis.
-    void mirror_to_the_drawing(const Metafile& picture);
+    // `window` is the picture's, as `picture_window` gives it.
+    void mirror_to_the_drawing(const Metafile& picture, const std::optional<Window>& window);
 
     PlayResult run();
 
@@ -463,11 +469,7 @@ class Player {
                 fill.background = ink(state_.bk_colour);
             }
         }
-        painter_.fill(path,
-                      state_.fill_mode == static_cast<std::uint16_t>(PolyFillMode::Winding)
-                          ? paint::FillRule::Winding
-                          : paint::FillRule::EvenOdd,
-                      fill);
+        painter_.fill(path, rule, fill);
     }
 
     template <typename Trace>
